@@ -450,9 +450,9 @@ int CTable::NeedsNoOfPages() {
 
 // ---- copies ----
 
-CTable& CTable::operator=(const CTable& source) {
+void CTable::TakeLayoutOf(const CTable& source) {
     if (&source == this)
-        return *this;
+        return;
     AssignBase(source);
     AssignRecord(source);
     m_currentColumn = source.m_currentColumn;
@@ -462,7 +462,6 @@ CTable& CTable::operator=(const CTable& source) {
     m_rotated = source.m_rotated;
     m_binding.TakeLayoutOf(source.m_binding);
     UpdateRect();
-    return *this;
 }
 
 std::unique_ptr<CTable> CTable::CreateCopy() {
@@ -498,7 +497,7 @@ void CTable::UpdateLinkedCopies() {
             copy->InvalidateObject();
             int left = copy->m_left;
             int top = copy->m_top;
-            *copy = *this;
+            copy->TakeLayoutOf(*this);
             copy->m_left = left;
             copy->m_top = top;
             copy->UpdateRect();
@@ -513,7 +512,7 @@ std::unique_ptr<CDrawObject> CTable::Copy() {
         if (m_parent != nullptr)
             return nullptr;
         auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
-        *copy = *this;
+        copy->TakeLayoutOf(*this);
         copy->MakeControls();
         if (CRMView* view = GetView())
             copy->Connect(view->GetName(), &m_binding.GetViewParameters());
@@ -738,7 +737,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
         int m = B;
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            CTableColumn& column = *m_columns[i];
+            const CTableColumn& column = *m_columns[i];
             const int w = widths[i];
             if (w <= 0)
                 continue;
@@ -828,7 +827,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
     QRV_CATCH("CTable::Draw()")
 }
 
-void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, int pageNumber,
+void CTable::DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int row, int pageNumber,
                       COLORREF textColour, COLORREF backColour, DWORD format, BOOL leftButton) {
     QRV_TRY {
         CRMView* view = DataView();
@@ -977,7 +976,7 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
             Fill(*dc, x + F + Lv / 2, y, x + W - Lv / 2, y + H, m_columns.front()->cellBackColour);
         bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
         for (std::size_t i = 0; drawContent && i < m_columns.size(); ++i) {
-            CTableColumn& column = *m_columns[i];
+            const CTableColumn& column = *m_columns[i];
             int top = y + static_cast<int>(i) * R;
             int bottom = top + R;
             int h = std::abs(column.headerFont.height);

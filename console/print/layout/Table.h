@@ -59,6 +59,7 @@
 
 #include "console/print/layout/DrawObject.h"
 #include "console/print/layout/TableBinding.h"
+#include "console/print/layout/TableEditKey.h"
 #include "console/print/layout/TableEditing.h"
 #include "console/print/layout/TableRecord.h"
 #include "console/print/layout/TableWriter.h"
@@ -107,10 +108,12 @@ public:
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
-    // The stored record, for reading, and for the edits outside the table (the property pages,
-    // the column editor and properties, the template maker) to write.
+    // A table is copied by Copy, and a continuation copy takes its parent's layout (TakeLayoutOf).
+    CTable(const CTable&) = delete;
+    CTable& operator=(const CTable&) = delete;
+    // The stored record, for reading; for writing by the writers CTableEditKey names.
     const CTableRecord& Record() const override { return *this; }
-    CTableRecord& EditRecord() override { return *this; }
+    CTableRecord& EditRecord(CTableEditKey /*writer*/) { return *this; }
 
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyData(ENotifyKind kind, CRMView* view) override;
@@ -175,7 +178,7 @@ public:
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
     // One cell of `column` in data row `row` of the page, in `cell` (layout units, edges).
-    virtual void DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, int pageNumber,
+    virtual void DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int row, int pageNumber,
                           COLORREF textColour, COLORREF backColour, DWORD format, BOOL leftButton);
     virtual void DrawTextBorder(QPainter* dc, QRect rect, const std::string& text, COLORREF colour,
                                 DWORD format, BOOL leftButton);
@@ -202,9 +205,10 @@ public:
     BOOL GetListEditing() const { return m_listEditing; }
     void SetListEditing(BOOL on) { m_listEditing = on; }
 
-    // The layout (see operator= in the class notes): box, lines, texts, fonts, colours, binding
-    // fields and copies of the columns; not the sort column.
-    CTable& operator=(const CTable& source);
+    // Takes the layout of `source`, as a copy of it and the continuation copies show it: box,
+    // lines, texts, fonts, colours, binding fields and copies of the columns; not the sort column,
+    // the view, the copies or the place among them.
+    void TakeLayoutOf(const CTable& source);
     // A new continuation copy of this table; the caller places and owns it.
     std::unique_ptr<CTable> CreateCopy();
     // Asks the window for the continuation copies whose positions the record held; a position
@@ -240,6 +244,7 @@ public:
 
 private:
     // What the in-place editing may read and write (TableWriter.h).
+    CTableRecord& EditRecord() override { return *this; }
     void SetBoxSize(int width, int height) override {
         m_width = width;
         m_height = height;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
@@ -22,6 +24,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
@@ -29,6 +32,41 @@
 namespace table_test {
 
 using templatetest::Bytes;
+
+// The door to the stored record: a holder of a table that is none of the writers CTableEditKey
+// names reads the record and reaches none of its writers, neither the table's nor the record's
+// own, nor a column to change through the record's reading side.
+template <class T>
+concept ReachesRecordWriters = requires(T& table) {
+    table.EditRecord();
+}
+|| requires(T& table) {
+    static_cast<CTableRecord&>(table);
+}
+|| requires(T& table) {
+    static_cast<CTableWriter&>(table);
+}
+|| requires(T& table) {
+    table.Record().SetRowHeight(20);
+}
+|| requires(T& table) {
+    table.Record().EditColumn(0);
+}
+|| requires(T& table) {
+    (*table.Record().Columns().begin())->width = 100;
+}
+|| requires(T& table) {
+    table.Record().SetVerticalHeaders(1);
+};
+static_assert(!ReachesRecordWriters<CTable>);
+static_assert(!std::is_default_constructible_v<CTableEditKey>);
+// What it may read, and what painting gets of a column.
+static_assert(requires(const CTable& table) {
+    table.Record().GetRowHeight();
+    table.Record().ShownHeaderFont(**table.Record().Columns().begin());
+});
+static_assert(
+    std::is_same_v<decltype(*std::declval<const CTable&>().Record().Columns().begin()), const CTableColumn*>);
 
 // The window makes the continuation copies a stored table asks for, as the editor does.
 class CCopyingWindow : public printtest::CRecordingWindow {
@@ -355,12 +393,12 @@ protected:
         table->SetBox(QRect(20, 20, 420, 40 + 24 + 10 * 22 + 1));
         table->SelectedColumns({60, 80, 180}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                                {"Pos", "No", "Name"});
-        table->EditRecord().SetTitleHeight(40);
-        table->EditRecord().SetHeaderHeight(24);
-        table->EditRecord().SetRowHeight(22);
-        table->EditRecord().SetRowsPerPage(10);
-        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
-        table->EditRecord().SetMarkSpecialFields(1);
+        FixtureEdit(*table).SetTitleHeight(40);
+        FixtureEdit(*table).SetHeaderHeight(24);
+        FixtureEdit(*table).SetRowHeight(22);
+        FixtureEdit(*table).SetRowsPerPage(10);
+        FixtureEdit(*table).SetLineWidths(1, 1, 2, 1, 2);
+        FixtureEdit(*table).SetMarkSpecialFields(1);
         table->SetTitleText("Race results");
         CParameters parameters = extra;
         parameters.Add("UniqueID", DWORD{7});
@@ -437,9 +475,9 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Name", "lgHeader_RunName1",
                                                "lgHeader_RunName3"};
         made->SelectedColumns({60, 180, 80, 80}, keys, keys);
-        made->EditRecord().SetViewName(c.viewName);
+        FixtureEdit(*made).SetViewName(c.viewName);
         made->SetUniqueId(41);
-        made->EditRecord().SetFollowActiveRun(c.followsActiveRun);
+        FixtureEdit(*made).SetFollowActiveRun(c.followsActiveRun);
         made->SetTitleText("");
         const Bytes record = Written(*made);
 
@@ -555,16 +593,16 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_EQ(QColor(90, 90, 255), page.pixelColor(nameLeft + 1, rowTop + 10));
     EXPECT_EQ(QColor(Qt::white), page.pixelColor(nameLeft + 1, rowTop - 12)) << "row 1 is not marked";
     // A row count no box holds draws the rows the box has room for.
-    table->EditRecord().SetRowsPerPage(1 << 30);
+    FixtureEdit(*table).SetRowsPerPage(1 << 30);
     EXPECT_EQ(page, Drawn(*table, 1));
-    table->EditRecord().SetRowsPerPage(10);
-    table->EditRecord().SetMarkSpecialFields(0);
+    FixtureEdit(*table).SetRowsPerPage(10);
+    FixtureEdit(*table).SetMarkSpecialFields(0);
     EXPECT_EQ(QColor(Qt::white), Drawn(*table, 1).pixelColor(nameLeft + 1, rowTop + 10));
 
     // Upright headers, then headers of two lines: the rows per page follow the header height.
     const QPoint corner(table->GetLeft() + table->GetWidth(), table->GetTop() + table->GetHeight());
-    table->EditRecord().SetVerticalHeaders(1);
-    table->EditRecord().SetHeaderHeight(70);
+    FixtureEdit(*table).SetVerticalHeaders(1);
+    FixtureEdit(*table).SetHeaderHeight(70);
     table->Resize(corner, nullptr, 0);
     EXPECT_EQ(7, table->Record().GetRowsPerPage());
     const QImage turned = Drawn(*table, 1);
@@ -572,14 +610,14 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_EQ(900, table->Record().Columns()[0]->headerFont.escapement) << "the edit turns the stored fonts";
     // A record may hold an upright font in a table of vertical headers: it is drawn turned, and
     // drawing leaves what a save writes as it was.
-    table->EditRecord().EditColumn(1)->headerFont.escapement =
-        table->EditRecord().EditColumn(1)->headerFont.orientation = 0;
+    FixtureEdit(*table).EditColumn(1)->headerFont.escapement =
+        FixtureEdit(*table).EditColumn(1)->headerFont.orientation = 0;
     const Bytes upright = Written(*table);
     EXPECT_EQ(turned, Drawn(*table, 1));
     EXPECT_EQ(upright, Written(*table)) << "painting writes nothing stored";
-    table->EditRecord().SetVerticalHeaders(0);
-    table->EditRecord().SetHeaderHeight(40);
-    table->EditRecord().EditColumn(2)->headerText = "Driver^Name";
+    FixtureEdit(*table).SetVerticalHeaders(0);
+    FixtureEdit(*table).SetHeaderHeight(40);
+    FixtureEdit(*table).EditColumn(2)->headerText = "Driver^Name";
     table->Resize(corner, nullptr, 0);
     printtest::SaveShot(Drawn(*table, 1), "table_two_line_headers.png");
     EXPECT_EQ(0, table->Record().Columns()[0]->headerFont.escapement);
@@ -652,7 +690,7 @@ TEST_F(LiveTable, DeletingACopyRenumbersTheRestAndDeletingTheTableTakesItsCopies
 
 TEST_F(LiveTable, ResizingKeepsWholeRowsAndColumnsWithAKey) {
     auto table = Bound();
-    table->EditRecord().SetLineWidths(0, 0, 0, 0, 0);
+    FixtureEdit(*table).SetLineWidths(0, 0, 0, 0, 0);
     // Lower than title, header and one row: that height; then whole rows only.
     table->Resize(QPoint(440, 40), nullptr, 0);
     EXPECT_EQ(40 + 24 + 22, table->GetHeight());
