@@ -5,8 +5,9 @@
 // view of the result-manager client while the document is edited, previewed or printed.
 //
 // Parts: the table holds its stored record (CTableRecord, TableRecord.h: what a save writes, and
-// who writes it: the reader and the edits, never binding or painting; a private base, read through
-// Record() and written by the edits outside the table through EditRecord()), bound to a view through
+// who writes it: the reader and the edits, never binding or painting; a member, read by anyone
+// through Record(), written outside the table only by the writers CTableEditKey names through
+// EditRecord(key) and by the in-place editing through CTableWriter), bound to a view through
 // CTableBinding (TableBinding.h: the bound run, sorting, the special columns; it sees the record as
 // const and hands back captions the columns show), edited in place by CTableEditing
 // (TableEditing.h: the controls, drags and choices, one of the record's writers), and laid out and
@@ -68,7 +69,7 @@ class CRMCell;
 class CRMViewRow;
 class QPainter;
 
-class CTable : public CDrawObject, private CTableRecord, private CTableWriter {
+class CTable : public CDrawObject, private CTableWriter {
 public:
     static constexpr int kDefaultWidth = 200;
     static constexpr int kDefaultHeight = 100;
@@ -112,8 +113,8 @@ public:
     CTable(const CTable&) = delete;
     CTable& operator=(const CTable&) = delete;
     // The stored record, for reading; for writing by the writers CTableEditKey names.
-    const CTableRecord& Record() const override { return *this; }
-    CTableRecord& EditRecord(CTableEditKey /*writer*/) { return *this; }
+    const CTableRecord& Record() const override { return m_record; }
+    CTableRecord& EditRecord(CTableEditKey /*writer*/) { return m_record; }
 
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyData(ENotifyKind kind, CRMView* view) override;
@@ -225,7 +226,10 @@ public:
     void SetRotated(BOOL on) { m_rotated = on; }
     // The title shown; emptied when rows arrive, while the record keeps its own.
     const std::string& GetTitleText() const { return m_titleText; }
-    void SetTitleText(const std::string& text) { m_titleText = m_storedTitleText = text; }
+    void SetTitleText(const std::string& text) {
+        m_titleText = text;
+        m_record.SetStoredTitleText(text);
+    }
     // The local folder the "Pictures" folder is in.
     void SetPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
     bool HasPicture() const { return !m_picture.isNull(); }
@@ -234,7 +238,7 @@ public:
     // The property pages' choice: it binds and is stored.
     void SetUniqueId(int id) {
         m_binding.SetBoundId(id);
-        m_storedUniqueId = id;
+        m_record.SetStoredUniqueId(id);
     }
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
@@ -244,7 +248,7 @@ public:
 
 private:
     // What the in-place editing may read and write (TableWriter.h).
-    CTableRecord& EditRecord() override { return *this; }
+    CTableRecord& EditRecord() override { return m_record; }
     void SetBoxSize(int width, int height) override {
         m_width = width;
         m_height = height;
@@ -254,8 +258,12 @@ private:
     void SetCurrentColumn(int index) override { m_currentColumn = index; }
     // Deletes that column; a table laid out flat narrows by its width, a rotated one by its band.
     void DeleteColumn(std::size_t at) override;
-    // Moves that column one place; the first place keeps its width whoever moves into it.
+    // Moves that column one place (CTableRecord::MoveColumn).
     void MoveColumn(std::size_t at, bool left) override;
+    // The one rule of the stored total: the columns' sum; in a table laid out rotated, whose
+    // columns are bands across the box, the box's width. Every edit of the columns or of a
+    // rotated table's box ends here.
+    void SettleTotalColumnWidth() override;
 
     // Gives a new column the view column that its place suggests for the view.
     void AutoAssignColumnType(CTableColumn* column);
@@ -279,6 +287,7 @@ private:
     // them.
     std::vector<int> ShownWidths(bool onPaper) const;
 
+    CTableRecord m_record;
     CTableBinding m_binding;
     int m_currentColumn = -1;
     BOOL m_rotated = 0;
