@@ -106,7 +106,7 @@ std::vector<int> CTable::FitWidths(const std::vector<int>& widths, int border, i
 }
 
 bool CTable::HasRowsOnPage(int pageNumber) const {
-    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    const CTable& owner = m_copies.Owner();
     CRMView* view = DataView();
     if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument || pageNumber <= 1 ||
         view == nullptr || view->GetRows().empty())
@@ -115,7 +115,7 @@ bool CTable::HasRowsOnPage(int pageNumber) const {
     rule.pageNumber = pageNumber;
     rule.rowsPerPage = owner.m_record.GetRowsPerPage();
     rule.startRow = owner.m_record.GetStartRow();
-    rule.copies = static_cast<int>(owner.m_linkedCopies.size());
+    rule.copies = static_cast<int>(owner.m_copies.Count());
     rule.viewRows = static_cast<int>(view->GetRows().size());
     rule.reversed = owner.m_record.GetReversed() != 0;
     return ViewRowIndex(rule) >= 0;
@@ -163,15 +163,8 @@ CTable::CTable(CRMComm* context, CDrawObjectServices* window, int type, int sect
 }
 
 CTable::~CTable() {
-    // Copies outlive their parent only until the document deletes them too; they then draw no
-    // rows instead of reading a parent that is gone.
-    for (CTable* copy : m_linkedCopies)
-        copy->m_parent = nullptr;
-    if (m_parent != nullptr) {
-        auto& siblings = m_parent->m_linkedCopies;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    if (m_parent == nullptr && GetView() != nullptr)
+    // The links to copies and parent go with the copies part.
+    if (!m_copies.IsCopy() && GetView() != nullptr)
         Detach(GetView(), 1);
 }
 
@@ -213,7 +206,7 @@ void CTable::Connect(const std::string& viewName, const CParameters* parameters)
 
 void CTable::OnDisconnect() {
     QRV_TRY {
-        if (GetView() != nullptr && m_parent == nullptr) {
+        if (GetView() != nullptr && !m_copies.IsCopy()) {
             CRMView* view = GetView();
             SetView(nullptr);
             Detach(view, 1);
@@ -295,7 +288,7 @@ void CTable::OnSubjectRemoved(CRMView* view) {
 }
 
 CRMView* CTable::DataView() const {
-    return m_parent != nullptr ? m_parent->GetView() : GetView();
+    return m_copies.IsCopy() ? m_copies.Parent()->GetView() : GetView();
 }
 
 // ---- columns ----
@@ -433,10 +426,10 @@ void CTable::SetFont(const SLogFont& font) {
 int CTable::NeedsNoOfPages() {
     QRV_TRY {
         CRMView* view = GetView();
-        if (view == nullptr || m_rotated || m_parent != nullptr)
+        if (view == nullptr || m_rotated || m_copies.IsCopy())
             return 0;
         return PagesNeeded(static_cast<int>(view->GetRows().size()), m_record.GetRowsPerPage(),
-                           m_record.GetStartRow(), static_cast<int>(m_linkedCopies.size()));
+                           m_record.GetStartRow(), m_copies.Count());
     }
     QRV_CATCH("CTable::NeedsNoOfPages()")
 }
@@ -460,49 +453,16 @@ void CTable::TakeLayoutOf(const CTable& source) {
 std::unique_ptr<CTable> CTable::CreateCopy() {
     QRV_TRY {
         auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
-        m_linkedCopies.push_back(copy.get());
-        copy->m_parent = this;
+        m_copies.Link(copy->m_copies);
         copy->SetView(nullptr);
-        copy->m_copyNumber = static_cast<int>(m_linkedCopies.size());
         return copy;
     }
     QRV_CATCH("CTable::CreateCopy()")
 }
 
-void CTable::PlaceStoredCopies() {
-    QRV_TRY {
-        if (GetWindow() == nullptr || m_parent != nullptr)
-            return;
-        std::vector<QPoint> left;
-        for (const QPoint& at : m_record.GetUnplacedCopies()) {
-            if (GetWindow()->CreateChild(this, at) == nullptr)
-                left.push_back(at);
-        }
-        m_record.SetUnplacedCopies(std::move(left));
-        UpdateLinkedCopies();
-    }
-    QRV_CATCH("CTable::PlaceStoredCopies()")
-}
-
-void CTable::UpdateLinkedCopies() {
-    QRV_TRY {
-        for (CTable* copy : m_linkedCopies) {
-            copy->InvalidateObject();
-            int left = copy->m_left;
-            int top = copy->m_top;
-            copy->TakeLayoutOf(*this);
-            copy->m_left = left;
-            copy->m_top = top;
-            copy->UpdateRect();
-            copy->InvalidateObject();
-        }
-    }
-    QRV_CATCH("CTable::UpdateLinkedCopies()")
-}
-
 std::unique_ptr<CDrawObject> CTable::Copy() {
     QRV_TRY {
-        if (m_parent != nullptr)
+        if (m_copies.IsCopy())
             return nullptr;
         auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
         copy->TakeLayoutOf(*this);
@@ -518,23 +478,12 @@ void CTable::DeleteThis() {
     QRV_TRY {
         if (GetContext() == nullptr || GetWindow() == nullptr)
             return;
-        if (m_parent != nullptr) {
-            auto& siblings = m_parent->m_linkedCopies;
-            auto it = std::find(siblings.begin(), siblings.end(), this);
-            if (it != siblings.end()) {
-                for (auto later = it + 1; later != siblings.end(); ++later)
-                    (*later)->m_copyNumber -= 1;
-                siblings.erase(it);
-            }
-            m_parent = nullptr;
+        if (m_copies.IsCopy()) {
+            m_copies.Leave();
         } else {
             OnDisconnect();
-            std::vector<CTable*> copies;
-            copies.swap(m_linkedCopies);
-            for (CTable* copy : copies) {
-                copy->m_parent = nullptr;
+            for (CTable* copy : m_copies.Release())
                 GetWindow()->RemoveObject(copy);
-            }
         }
         GetWindow()->RemoveObject(this);
     }
@@ -548,7 +497,7 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         CDrawObject::Serialize(block, version, save);
         if (save) {
             std::vector<QPoint> copies;
-            for (const CTable* copy : m_linkedCopies)
+            for (const CTable* copy : m_copies.Linked())
                 copies.emplace_back(copy->GetLeft(), copy->GetTop());
             m_record.Write(block, copies);
             UpdateLinkedCopies();
@@ -839,17 +788,17 @@ void CTable::DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int 
             viewColumn = column->viewColumnIndex;
         if (viewColumn < 0)
             return;
-        const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+        const CTable& owner = m_copies.Owner();
         SRowRule rule;
         rule.row = row;
         rule.pageNumber = pageNumber;
         rule.ownPage = GetPageNumber();
         rule.rowsPerPage = m_record.GetRowsPerPage();
         rule.startRow = m_record.GetStartRow();
-        rule.copies = static_cast<int>(owner.m_linkedCopies.size());
+        rule.copies = static_cast<int>(owner.m_copies.Count());
         rule.viewRows = static_cast<int>(view->GetRows().size());
         rule.reversed = m_record.GetReversed() != 0;
-        rule.copyNumber = m_parent != nullptr ? m_copyNumber : -1;
+        rule.copyNumber = m_copies.IsCopy() ? m_copies.Number() : -1;
         rule.parentRowsPerPage = owner.m_record.GetRowsPerPage();
         rule.repeats = owner.GetSection() != kSectionDocument;
         int index = ViewRowIndex(rule);
@@ -922,7 +871,7 @@ std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewC
     const CRMCell* data = viewRow.GetCell(viewColumn);
     if (data == nullptr)
         return {};
-    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    const CTable& owner = m_copies.Owner();
     std::string text = data->GetText();
     mark = data->GetFlags();
     if (!IsResultsView(view.GetName()))

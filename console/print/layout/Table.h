@@ -34,8 +34,9 @@
 // their widths, so that their lines can be dragged, and a table reaching past the printable area
 // shows the part beyond hatched in red behind a red rule at the area's edge.
 //
-// Continuation copies are tables with a parent: they draw from the parent's view with the
-// parent's layout, are never stored as objects, and the parent's record keeps their positions.
+// Continuation copies are tables with a parent (linked by the part TableCopies.h): they draw from
+// the parent's view with the parent's layout, are never stored as objects, and the parent's record
+// keeps their positions.
 // A copy position the window cannot make a copy for is kept and written back, so nothing stored
 // is lost.
 //
@@ -60,6 +61,7 @@
 
 #include "console/print/layout/DrawObject.h"
 #include "console/print/layout/TableBinding.h"
+#include "console/print/layout/TableCopies.h"
 #include "console/print/layout/TableEditKey.h"
 #include "console/print/layout/TableEditing.h"
 #include "console/print/layout/TableRecord.h"
@@ -128,7 +130,7 @@ public:
     void SetFont(const SLogFont& font) override;
     void ReloadColumnNames() override;
     int NeedsNoOfPages() override;
-    BOOL IsCopy() override { return m_parent != nullptr; }
+    BOOL IsCopy() override { return m_copies.IsCopy() ? 1 : 0; }
     void Connect(const std::string& viewName, const CParameters* parameters) override;
     void OnDisconnect() override;
     // Shows another's view (a list's) in place of its own; the view's sorting is left alone.
@@ -214,9 +216,9 @@ public:
     std::unique_ptr<CTable> CreateCopy();
     // Asks the window for the continuation copies whose positions the record held; a position
     // the window makes no copy for is kept and stored again.
-    void PlaceStoredCopies();
+    void PlaceStoredCopies() { m_copies.PlaceStored(m_record); }
     // Gives every copy this table's layout, keeping its position.
-    void UpdateLinkedCopies();
+    void UpdateLinkedCopies() { m_copies.FollowLayout(); }
 
     int GetCurrentColumn() const { return m_currentColumn; }
     // The rows the box holds below the title, the headers, their rule and the border (at least
@@ -243,8 +245,8 @@ public:
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
     const std::string& GetSortKey() const { return m_binding.SortKey(); }
-    int GetCopyNumber() const { return m_copyNumber; }
-    const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
+    // Its continuation copies, or of a copy its parent and number (TableCopies.h).
+    const CTableCopies& Copies() const { return m_copies; }
 
 private:
     // What the in-place editing may read and write (TableWriter.h).
@@ -294,9 +296,7 @@ private:
     std::string m_titleText;
     std::string m_pictureFolder;
     QImage m_picture;
-    std::vector<CTable*> m_linkedCopies;
-    CTable* m_parent = nullptr;
-    int m_copyNumber = -1;
+    CTableCopies m_copies{*this};
     BOOL m_listEditing = 0;
     // The width of the columns as the drawing in progress lays them out (whole-row cells reach
     // across it); -1 outside a drawing.

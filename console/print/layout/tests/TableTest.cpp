@@ -73,7 +73,7 @@ class CCopyingWindow : public printtest::CRecordingWindow {
 public:
     CDrawObject* CreateChild(CDrawObject* parent, const QPoint& at) override {
         auto* table = dynamic_cast<CTable*>(parent);
-        if (table == nullptr || table->GetCopyNumber() != -1)
+        if (table == nullptr || table->Copies().Number() != -1)
             return nullptr;
         std::unique_ptr<CTable> copy = table->CreateCopy();
         copy->PlaceAt(at);
@@ -174,16 +174,16 @@ TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
     }
     CCopyingWindow window;
     auto table = Read(fixture, 20, &window);
-    EXPECT_TRUE(table->GetLinkedCopies().empty()) << "copies are made once the document holds the table";
+    EXPECT_TRUE(table->Copies().Linked().empty()) << "copies are made once the document holds the table";
     table->PlaceStoredCopies();
-    ASSERT_EQ(2U, table->GetLinkedCopies().size());
+    ASSERT_EQ(2U, table->Copies().Linked().size());
     EXPECT_TRUE(table->Record().GetUnplacedCopies().empty());
-    const CTable& second = *table->GetLinkedCopies()[1];
-    EXPECT_EQ(2, second.GetCopyNumber());
+    const CTable& second = *table->Copies().Linked()[1];
+    EXPECT_EQ(2, second.Copies().Number());
     EXPECT_EQ(QRect(150, 600, 400, 300), second.GetBox()) << "the parent's layout at its own place";
     EXPECT_EQ(3, second.Record().GetColumnCount());
-    EXPECT_TRUE(table->GetLinkedCopies()[0]->IsCopy());
-    EXPECT_EQ(nullptr, table->GetLinkedCopies()[0]->Copy()) << "a copy is never copied";
+    EXPECT_TRUE(table->Copies().Linked()[0]->IsCopy());
+    EXPECT_EQ(nullptr, table->Copies().Linked()[0]->Copy()) << "a copy is never copied";
     EXPECT_EQ(fixture, Written(*table));
     // An old record comes back as it was read once written in the newest form.
     printtest::CRecordingWindow plain;
@@ -211,7 +211,7 @@ TEST(TableRecord, ATemplateDocumentMakesTheCopiesAndStoresOnlyTheirPositions) {
     EXPECT_EQ(2, copies);
     ASSERT_NE(nullptr, parent);
     EXPECT_EQ(QPoint(150, 600),
-              QPoint(parent->GetLinkedCopies()[1]->GetLeft(), parent->GetLinkedCopies()[1]->GetTop()));
+              QPoint(parent->Copies().Linked()[1]->GetLeft(), parent->Copies().Linked()[1]->GetTop()));
     CPrintDatablock block;
     t.Document().WriteTemplate(block, CDrawObject::kSectionDocument);
     EXPECT_EQ(fixture, templatetest::BlockBytes(block));
@@ -678,12 +678,12 @@ TEST_F(LiveTable, DeletingACopyRenumbersTheRestAndDeletingTheTableTakesItsCopies
         copies.push_back(window.CreateChild(table.get(), QPoint(20, 400 + 100 * i)));
     EXPECT_EQ(nullptr, window.CreateChild(copies[0], QPoint(0, 0))) << "no copy of a copy";
     copies[1]->DeleteThis();
-    ASSERT_EQ(2U, table->GetLinkedCopies().size());
-    EXPECT_EQ(1, table->GetLinkedCopies()[0]->GetCopyNumber());
-    EXPECT_EQ(2, table->GetLinkedCopies()[1]->GetCopyNumber());
-    EXPECT_EQ(copies[2], table->GetLinkedCopies()[1]);
+    ASSERT_EQ(2U, table->Copies().Linked().size());
+    EXPECT_EQ(1, table->Copies().Linked()[0]->Copies().Number());
+    EXPECT_EQ(2, table->Copies().Linked()[1]->Copies().Number());
+    EXPECT_EQ(copies[2], table->Copies().Linked()[1]);
     table->DeleteThis();
-    EXPECT_TRUE(table->GetLinkedCopies().empty());
+    EXPECT_TRUE(table->Copies().Linked().empty());
     EXPECT_EQ(nullptr, table->GetView());
     EXPECT_EQ((std::vector<CDrawObject*>{copies[1], copies[0], copies[2], table.get()}), window.Removed());
 }
