@@ -95,7 +95,7 @@ QPoint CTableEditing::CalcControlPos(int id) {
         TakeColumnUnderMouse(hit.index);
         return tableedit::ControlPlace(geometry, hit, id);
     }
-    QRV_CATCH("CTableEditing::CalcControlPos()")
+    QRV_CATCH("CPoint CTable::CalcControlPos(int ID)")
 }
 
 QRect CTableEditing::CalcComboPos(int id) {
@@ -108,7 +108,7 @@ QRect CTableEditing::CalcComboPos(int id) {
             return QRect();
         return EdgeRect(edges.left, edges.top, edges.right, edges.bottom);
     }
-    QRV_CATCH("CTableEditing::CalcComboPos()")
+    QRV_CATCH("CRect CTable::CalcComboPos(int ID)")
 }
 
 BOOL CTableEditing::NeedsUpdate() const {
@@ -152,7 +152,7 @@ void CTableEditing::OnControlAction(int id) {
                 m_object.CDrawObject::OnControlAction(id);
         }
     }
-    QRV_CATCH("CTableEditing::OnControlAction()")
+    QRV_CATCH("CTableObject::OnControlAction()")
 }
 
 void CTableEditing::InsertColumn() {
@@ -345,7 +345,7 @@ void CTableEditing::SetDataColor(int kind, COLORREF colour) {
         }
         m_object.InvalidateObject();
     }
-    QRV_CATCH("CTableEditing::SetDataColor()")
+    QRV_CATCH("CTable::SetDataColor")
 }
 
 void CTableEditing::FillColumnCombo() {
