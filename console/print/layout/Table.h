@@ -202,7 +202,7 @@ public:
     // flat widens by it when the columns reach past the box.
     void InsertColumn(std::size_t at) override;
     // The columns the column editor hands back: they replace the table's, the table widens to
-    // `widthSum` when narrower and the remembered column count follows.
+    // `widthSum` when narrower.
     void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
     // The column editor's list lies over the table while set; drawing leaves the table alone.
     BOOL GetListEditing() const { return m_listEditing; }
