@@ -23,6 +23,7 @@
 #include "console/print/layout/PrintDocument.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "datamodel/tests/FakeModule.h"
 
 namespace {
@@ -65,11 +66,11 @@ std::vector<BYTE> ReportTemplate(CRMComm& client) {
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_Gap", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Class", "Laps", "Total", "Gap", "Best"});
-    table->EditRecord().SetViewName("lgView_Results");
-    table->EditRecord().SetTitleHeight(30);
-    table->EditRecord().SetHeaderHeight(20);
-    table->EditRecord().SetRowHeight(18);
-    table->EditRecord().SetRowsPerPage(kRowsPerPage);
+    FixtureEdit(*table).SetViewName("lgView_Results");
+    FixtureEdit(*table).SetTitleHeight(30);
+    FixtureEdit(*table).SetHeaderHeight(20);
+    FixtureEdit(*table).SetRowHeight(18);
+    FixtureEdit(*table).SetRowsPerPage(kRowsPerPage);
     window.GetWorkspace()->AddDrawObject(std::move(table));
     CPrintDatablock block;
     window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);

@@ -19,6 +19,7 @@
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Text.h"
 #include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/print/text/TLTextServices.h"
 #include "datamodel/tests/FakeModule.h"
 
@@ -60,10 +61,10 @@ void BM_TablePageRepaint(benchmark::State& state) {
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Laps", "Total", "Best"});
-    table->EditRecord().SetTitleHeight(30);
-    table->EditRecord().SetHeaderHeight(20);
-    table->EditRecord().SetRowHeight(13);
-    table->EditRecord().SetRowsPerPage(kRows);
+    FixtureEdit(*table).SetTitleHeight(30);
+    FixtureEdit(*table).SetHeaderHeight(20);
+    FixtureEdit(*table).SetRowHeight(13);
+    FixtureEdit(*table).SetRowsPerPage(kRows);
     CParameters print("UniqueID", DWORD{0x40000001});
     table->Connect("lgView_Results", &print);
     CRMView* view = table->GetView();

@@ -60,6 +60,10 @@ bool Compose(char32_t base, char32_t mark, char32_t secondMark, char32_t& letter
 
 }  // namespace
 
+char32_t CCodePageText::ToUnicode(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? kHighControls[byte - 0x80] : byte;
+}
+
 bool CCodePageText::ToByte(char32_t code, char& byte) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
         byte = static_cast<char>(code);

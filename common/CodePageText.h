@@ -6,7 +6,10 @@
 // letter) is stored as '?'. A letter and the combining marks that follow it count as one letter, and
 // a decomposed letter the code page has ("e" + U+0301) is stored as that letter, without a word.
 //
-// It also reads UTF-8 strictly, for files that may be either UTF-8 or the code page.
+// It also reads UTF-8 strictly, for files that may be either UTF-8 or the code page. This is the
+// system's one table of the code page: the window texts (controls/TextCodec.h) and the UTF-8 of pages
+// and documents (common/UTF8Text.h, CXmlDocument::TextToUTF8) convert through it, so that a text
+// is stored alike whichever road it came by.
 //
 // Threads: any thread; no state.
 #pragma once
@@ -36,6 +39,10 @@ struct SCodePageText {
 class CCodePageText {
 public:
     static SCodePageText Fit(std::u32string_view text);
+    // The code point of a code page byte. Every byte has one: the five bytes the code page leaves
+    // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) are the control characters of the same number, so
+    // that ToByte gives them back.
+    static char32_t ToUnicode(unsigned char byte);
     // The code page byte of a code point, when the code page has one.
     static bool ToByte(char32_t code, char& byte);
     // The nearest text of one code point the code page has no byte for; empty when it has none.

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/CodePageText.h"
 #include "common/MarkupEscape.h"
-#include "common/UTF8Text.h"
 
 namespace {
 
@@ -344,13 +344,6 @@ std::string Unescape(std::string_view text) {
     }
     return out;
 }
-
-// Code page 1252 from 0x80 to 0x9F; 0 marks the five bytes it leaves undefined.
-constexpr std::uint16_t kCodePage1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
 
 // Attribute tokens of a start tag (`tag` holds exactly the start tag): offsets relative to it.
 struct Token {
@@ -970,67 +963,14 @@ std::string CXmlDocument::TextEscape(const std::string& text, bool attribute) {
     return EscapeMarkup(text, attribute ? kMarkupXmlAttribute : kMarkupText);
 }
 
-std::string UTF8ToText(const std::string& text, bool* exact) {
-    std::string out;
-    out.reserve(text.size());
-    bool all = true;
-    const auto unknown = [&] {
-        out += '?';
-        all = false;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        const int length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        std::uint32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
-        bool valid = length != 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms and surrogates are no characters.
-        valid = valid && !(length == 3 && code < 0x800) &&
-                !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) && IsUnicodeScalar(code);
-        if (!valid) {
-            unknown();
-            ++i;
-            continue;
-        }
-        i += static_cast<std::size_t>(length);
-        if (code >= 0xA0 && code <= 0xFF) {
-            out += static_cast<char>(code);
-            continue;
-        }
-        const std::uint16_t* high =
-            std::find(std::begin(kCodePage1252High), std::end(kCodePage1252High), code);
-        if (code > 0xFF && high != std::end(kCodePage1252High))
-            out += static_cast<char>(0x80 + (high - std::begin(kCodePage1252High)));
-        else
-            unknown();
-    }
-    if (exact != nullptr)
-        *exact = all;
-    return out;
-}
-
 std::string CXmlDocument::TextToUTF8(const std::string& text) {
     const std::string_view view = std::string_view(text).substr(0, text.find('\0'));
     std::string out;
     out.reserve(view.size() * 3);
     for (char c : view) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else if (byte < 0xA0) {
-            const std::uint16_t code = kCodePage1252High[byte - 0x80];
-            AppendUTF8(out, code != 0 ? code : 0xFFFD);
-        } else {
-            AppendUTF8(out, byte);  // 0xA0 to 0xFF are Latin-1
-        }
+        const char32_t code = CCodePageText::ToUnicode(static_cast<unsigned char>(c));
+        // The bytes the code page leaves undefined stand for controls no page shows.
+        AppendUTF8(out, code >= 0x80 && code < 0xA0 ? 0xFFFD : code);
     }
     return out;
 }

@@ -1,6 +1,8 @@
 // CQRVListCellDelegate: the cell drawer of the library's lists (CQRVListCtrl sets it): Qt's own,
-// with every row at least GetRowHeight tall. A list that draws its cells with a drawer of its own
-// derives that drawer from this one, so that its rows keep the same height.
+// with every row at least GetRowHeight tall. A list of this library (a CQRVListCtrl) that draws
+// its cells with a drawer of its own derives that drawer from this one, so that its rows keep the
+// same height (console/lists/CorrectionPictureDelegate.h); other item views (icon views, trees,
+// tables) keep Qt's drawer as the base of theirs.
 //
 // GetRowHeight: the least height of a row in which one line of text of a font, centred as the
 // item views centre it, shows whole: the accents over capitals ("Ö", "Å") and the descenders

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-// Code page 1252 to Unicode. Every byte has a character: the five bytes the code page leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, so
-// that FromQString gives them back unchanged.
+// Code page 1252 to Unicode, by the code page's one table (CCodePageText::ToUnicode): every byte
+// has a character, the five bytes the code page leaves undefined the control characters of the
+// same number, so that FromQString gives them back unchanged.
 QString ToQString(std::string_view text);
 
 // Unicode to code page 1252, as CCodePageText::Fit stores it (common/CodePageText.h): a letter

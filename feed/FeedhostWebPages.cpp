@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "common/CodePageText.h"
 #include "common/IniFile.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
@@ -588,8 +589,10 @@ void CSiteSettingsPage::ProcessPost(CQRVHttpRequest& request, CQRVHttpResponse& 
         // The name becomes part of the site's addresses: no separators, no control characters, not
         // the module's own folder, not another site's name.
         bool nameFits = nameExact && !name.empty() && name.front() != '_' && name != "." && name != "..";
-        for (unsigned char c : name)
-            nameFits = nameFits && c >= 0x20 && c != 0x7F && c != '/' && c != '\\';
+        for (unsigned char c : name) {
+            const char32_t code = CCodePageText::ToUnicode(c);
+            nameFits = nameFits && code >= 0x20 && !(code >= 0x7F && code < 0xA0) && c != '/' && c != '\\';
+        }
         for (const CFeedhostSite* other : m_feed->GetSites())
             nameFits = nameFits && (other == m_site || other->GetParameter("name") != name);
         if (!nameFits) {

@@ -533,8 +533,8 @@ TEST(XmlDocument, TextToUTF8) {
     }
 }
 
-// The way back: every byte code page 1252 defines comes back as it was; what it has no byte for,
-// and what is no UTF-8, is a '?' and said so.
+// The way back: every byte code page 1252 defines comes back as it was; a letter it lacks is its
+// nearest letters, what has none and what is no UTF-8 a '?', and either said so.
 TEST(XmlDocument, UTF8ToTextIsTheWayBack) {
     std::string all;
     for (int byte = 1; byte < 256; ++byte)
@@ -549,6 +549,7 @@ TEST(XmlDocument, UTF8ToTextIsTheWayBack) {
         std::string out;
     } const refused[] = {
         {"no byte for it", "a\xE6\x97\xA5z", "a?z"},
+        {"a letter it lacks", "\xC5\x81ukasz", "Lukasz"},
         {"a C1 control", "\xC2\x80", "?"},
         {"cut short", "J\xC3", "J?"},
         {"a lone continuation byte", "\xBC!", "?!"},

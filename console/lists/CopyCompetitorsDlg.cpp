@@ -9,7 +9,6 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "controls/DialogForm.h"
 #include "controls/PngImage.h"
 #include "controls/QRVGroupCtrl.h"
+#include "controls/QRVIndentDelegate.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
 #include "controls/QRVStatic.h"
@@ -44,7 +44,7 @@ namespace {
 // The tree's picture strip holds the target pictures: 2 a group, 4-12 the runs by state and kind.
 constexpr DWORD kTargetPictures = 10087;
 constexpr int kGroupPicture = 2;
-constexpr int kIndentRole = Qt::UserRole + 1;
+// The drop-down shows runs this far right of their group headings, per step.
 constexpr int kIndentPixels = 6;
 
 const char* const kTaskKeys[] = {"lgButton_SelectAll", "lgButton_DeselectAll", "lgButton_SelectQualified",
@@ -53,18 +53,6 @@ constexpr DWORD kTaskCommands[] = {
     CCopyCompetitorsDialog::kTaskSelectAll, CCopyCompetitorsDialog::kTaskDeselectAll,
     CCopyCompetitorsDialog::kTaskSelectQualified, CCopyCompetitorsDialog::kTaskSelectEven,
     CCopyCompetitorsDialog::kTaskSelectOdd};
-
-// Runs under their group headings in the drop-down.
-class CIndentDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(index.data(kIndentRole).toInt() * kIndentPixels, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-};
 
 using dialogform::Tr;
 
@@ -129,7 +117,7 @@ CCopyCompetitorsDialog::CCopyCompetitorsDialog(QWidget* parent) : CQRVDialog(kTe
         m_targets = new QComboBox(m_targetGroup);
         m_targets->setObjectName(QString::number(kIdTargets));
         m_targets->setModel(new QStandardItemModel(m_targets));
-        m_targets->setItemDelegate(new CIndentDelegate(m_targets));
+        m_targets->setItemDelegate(new CQRVIndentDelegate(kIndentPixels, m_targets));
         m_targets->setMaxVisibleItems(16);
         auto* targetLayout = new QVBoxLayout(m_targetGroup);
         targetLayout->setContentsMargins(8, m_targetGroup->GetCaptionHeight() + 8, 8, 8);
@@ -287,7 +275,7 @@ void CCopyCompetitorsDialog::UpdateRuns() {
             auto* item = new QStandardItem(ToQString(text));
             if (picture >= 0 && picture < m_targetImages.GetImageCount())
                 item->setIcon(QIcon(QPixmap::fromImage(m_targetImages.GetImage(picture))));
-            item->setData(indent, kIndentRole);
+            item->setData(indent, CQRVIndentDelegate::kIndentRole);
             item->setData(static_cast<uint>(id), Qt::UserRole);
             model->appendRow(item);
         };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/UTF8Text.h"
+
 namespace text_codec_test {
 
 TEST(TextCodecTest, ConvertsCodePage1252BothWays) {
@@ -38,6 +40,44 @@ TEST(TextCodecTest, CharactersOutsideTheCodePageBecomeTheirNearestLettersOrOneQu
     EXPECT_EQ(FromQString(QString::fromUtf8("\u0141ukasz Wi\u015Bniewski")), "Lukasz Wisniewski");
     // A letter typed as a base letter and a combining mark is the code page's letter.
     EXPECT_EQ(FromQString(QString::fromUtf8("Zoe\u0308")), "Zo\xEB");
+}
+
+// A text typed in a window (FromQString) and the same text posted by a browser or carried by a
+// UTF-8 document (UTF8ToText) are stored alike, and told alike as changed.
+TEST(TextCodecTest, BothRoadsFromUnicodeStoreAlike) {
+    struct Case {
+        const char* name;
+        const char* utf8;
+        std::string stored;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"ASCII", "Lap 12", "Lap 12", true},
+        {"the code page's letters", "Gr\u00F6\u00DFe \u20AC \u2013 \u0160\u0178",
+         "Gr\xF6\xDF"
+         "e \x80 \x96 \x8A\x9F",
+         true},
+        {"nearest letters", "\u0141ukasz \u015Bwi\u0119ty", "Lukasz swiety", false},
+        {"a decomposed letter of the code page", "Zoe\u0308", "Zo\xEB", true},
+        {"no nearest letter", "a\u03A9b\U0001F3C1c", "a?b?c", false},
+        {"an undefined byte's control", "\u0081", "\x81", true},
+        {"a control the code page has no byte for", "\u0080", "?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FromQString(QString::fromUtf8(c.utf8)), c.stored);
+        bool exact = !c.exact;
+        EXPECT_EQ(UTF8ToText(c.utf8, &exact), c.stored);
+        EXPECT_EQ(exact, c.exact);
+    }
+    // Every byte, shown in a window and sent on as UTF-8, comes back as it was.
+    for (int byte = 1; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string text(1, static_cast<char>(byte));
+        bool exact = false;
+        EXPECT_EQ(UTF8ToText(ToQString(text).toStdString(), &exact), text);
+        EXPECT_TRUE(exact);
+    }
 }
 
 }  // namespace text_codec_test

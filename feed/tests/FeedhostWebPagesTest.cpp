@@ -398,7 +398,8 @@ TEST_F(AdminFixture, SettingsRebuildOnlyForANewRootOrEventAndKeepRootsBelowTheSi
         EXPECT_EQ(post("Renamed", hostile).status, 404) << hostile;
     std::filesystem::create_symlink(m_folder.Path() / "Config", m_folder.Path() / "Feedhost/Sites/Link");
     EXPECT_EQ(post("Renamed", "Feedhost/Sites/Link").status, 404);
-    for (const char* name : {"a/b", "_server", "", "x\ty"})
+    // A letter the code page lacks, and a C1 control the code page keeps only as an undefined byte.
+    for (const char* name : {"a/b", "_server", "", "x\ty", "%C5%81ukasz", "%C2%81"})
         EXPECT_EQ(post(name, root).status, 404) << name;
     EXPECT_EQ(Site().GetRoot(), root);
 

@@ -23,6 +23,12 @@
 #include "kernel/Format.h"
 #include "tools/templatemaker/ReportDescriptions.h"
 
+// The template maker writes the record of the tables it builds, as the editor's writers do.
+class CTemplateMaker {
+public:
+    static CTableRecord& Edit(CTable& table) { return table.EditRecord(CTableEditKey()); }
+};
+
 namespace templatemaker {
 
 namespace {
@@ -110,25 +116,26 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
         headers.push_back(columns[i].header.empty() ? columns[i].key : columns[i].header);
     }
     table->SelectedColumns(widths, keys, headers);
+    CTableRecord& record = CTemplateMaker::Edit(*table);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        CTableColumn& column = *table->EditRecord().EditColumn(static_cast<int>(i));
+        CTableColumn& column = *record.EditColumn(static_cast<int>(i));
         column.cellAlignment = column.headerAlignment = static_cast<int>(columns[i].align);
         column.headerFont = Arial(fontSize, true);
         column.cellFont = Arial(fontSize);
         column.headerBackColour = headerHeight > 0 ? kBandColour : RGB(255, 255, 255);
     }
-    table->EditRecord().SetViewName(view);
+    record.SetViewName(view);
     table->SetTitleText("");
-    table->EditRecord().SetTitleHeight(0);
-    table->EditRecord().SetHeaderHeight(headerHeight);
-    table->EditRecord().SetRowHeight(rowHeight);
-    table->EditRecord().SetGridColour(kGridColour);
+    record.SetTitleHeight(0);
+    record.SetHeaderHeight(headerHeight);
+    record.SetRowHeight(rowHeight);
+    record.SetGridColour(kGridColour);
     // A band of headers over plain rows: ruled rows would run on below the last competitor to the
     // foot of every page.
-    table->EditRecord().SetLineWidths(0, 0, 0, headerHeight > 0 ? 1 : 0, 0);
+    record.SetLineWidths(0, 0, 0, headerHeight > 0 ? 1 : 0, 0);
     // The rows that fit below the title, the headers and their rule, as the editor counts them
     // when the box is sized.
-    table->EditRecord().SetRowsPerPage(table->RowsFitting());
+    record.SetRowsPerPage(table->RowsFitting());
     return table;
 }
 
@@ -201,7 +208,7 @@ void AddBody(CMainWnd& window, const SReport& report, const QRect& body) {
                 std::unique_ptr<CTable> made =
                     MakeTable(window, CDrawObject::kSectionDocument, table.view, table.columns,
                               QRect(body.left(), top, blockWidth, height), rowHeight, kColumnHeaderHeight, 9);
-                made->EditRecord().SetSortColumn(table.sortColumn);
+                CTemplateMaker::Edit(*made).SetSortColumn(table.sortColumn);
                 CTable* parent = made.get();
                 document.AddDrawObject(std::move(made));
                 for (int block = 1; block < table.blocks; ++block)

@@ -3,8 +3,10 @@
 // the copy-competitors dialog; both come back from the server. The test thread is the console's
 // user-interface thread while it pumps; every wait has a deadline.
 //
-// TARVEX_SHOTS=DIR saves the tree with its context menu open and the copy dialog with ticked rows.
+// TARVEX_SHOTS=DIR saves the tree with its context menu open and the copy dialog with ticked rows
+// and its targets' drop-down open.
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 
@@ -18,6 +20,7 @@
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerDataBuilder.h"
+#include "controls/QRVIndentDelegate.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseMerge.h"
@@ -215,6 +218,19 @@ TEST_F(ListsServerTest, ThreeTickedCompetitorsReachAnotherRunInOneSynchronisatio
     list.viewport()->repaint();
     consoletest::ExpectNothingClipped(dialog);
     consoletest::SaveShot(dialog, "copy-competitors.png");
+    // The drop-down is wide enough for each run with its indent under its group.
+    QComboBox& targetBox = *dialog.GetTargets();
+    targetBox.showPopup();
+    QAbstractItemView& popup = *targetBox.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.window()));
+    for (int item = 0; item < targetBox.count(); ++item) {
+        const int indent = targetBox.itemData(item, CQRVIndentDelegate::kIndentRole).toInt();
+        EXPECT_GE(popup.viewport()->width(),
+                  popup.fontMetrics().horizontalAdvance(targetBox.itemText(item)) + indent * 6)
+            << targetBox.itemText(item).toStdString();
+    }
+    consoletest::SaveShot(*popup.window(), "copy-competitors-targets.png");
+    targetBox.hidePopup();
 
     AddCounter additions(client.RunFind(m_final));
     QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);

@@ -148,7 +148,8 @@ void CEditListCtrl::OnChangeFont() {
 
 void CEditListCtrl::OnColumnClick(int column) {
     QRV_TRY {
-        CTableColumn* edited = m_table != nullptr ? m_table->EditRecord().EditColumn(column) : nullptr;
+        CTableColumn* edited =
+            m_table != nullptr ? m_table->EditRecord(CTableEditKey()).EditColumn(column) : nullptr;
         if (edited == nullptr)
             return;
         CTableColumn& target = *edited;
@@ -176,9 +177,9 @@ void CEditListCtrl::CheckRowHeightForFont() {
             {m_table->Record().GetRowHeight(), m_table->Record().GetHeaderHeight(),
              m_table->Record().GetRowsPerPage()},
             data, head);
-        m_table->EditRecord().SetRowHeight(heights.rowHeight);
-        m_table->EditRecord().SetRowsPerPage(heights.rows);
-        m_table->EditRecord().SetHeaderHeight(heights.headerHeight);
+        m_table->EditRecord(CTableEditKey()).SetRowHeight(heights.rowHeight);
+        m_table->EditRecord(CTableEditKey()).SetRowsPerPage(heights.rows);
+        m_table->EditRecord(CTableEditKey()).SetHeaderHeight(heights.headerHeight);
     }
     QRV_CATCH("CEditListCtrl::CheckRowHeightForFont()")
 }

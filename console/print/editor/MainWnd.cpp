@@ -365,7 +365,7 @@ void CMainWnd::RemoveObject(CDrawObject* object) {
 CDrawObject* CMainWnd::CreateChild(CDrawObject* parent, const QPoint& at) {
     QRV_TRY {
         auto* table = dynamic_cast<CTable*>(parent);
-        if (table == nullptr || table->GetCopyNumber() != -1 || table->IsCopy())
+        if (table == nullptr || table->Copies().Number() != -1 || table->IsCopy())
             return nullptr;
         std::unique_ptr<CTable> copy = table->CreateCopy();
         copy->SetBorder(table->GetBorder());

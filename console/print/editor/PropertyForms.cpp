@@ -81,15 +81,15 @@ STableRunForm RunFormOf(const CTable& table, const std::vector<std::string>& vie
     return form;
 }
 
-void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
+void ApplyRunForm(CTable& table, CTableEditKey writer, CRMComm* client, const STableRunForm& form,
                   const std::vector<std::string>& viewNames) {
     QRV_TRY {
         const DWORD event = form.selectedEvent;
-        table.EditRecord().SetReversed(form.reversed ? 1 : 0);
-        table.EditRecord().SetStartRow(form.startPosition - 1);
-        table.EditRecord().SetLap(form.lap);
-        table.EditRecord().SetFollowActiveRun(form.alwaysConnect ? 1 : 0);
-        table.EditRecord().SetSortColumn(form.sortColumnEntry < 0 ? -1 : form.sortColumnEntry - 1);
+        table.EditRecord(writer).SetReversed(form.reversed ? 1 : 0);
+        table.EditRecord(writer).SetStartRow(form.startPosition - 1);
+        table.EditRecord(writer).SetLap(form.lap);
+        table.EditRecord(writer).SetFollowActiveRun(form.alwaysConnect ? 1 : 0);
+        table.EditRecord(writer).SetSortColumn(form.sortColumnEntry < 0 ? -1 : form.sortColumnEntry - 1);
         if (form.alwaysConnect) {
             CRun* run = client != nullptr ? client->GetActiveRun() : nullptr;
             table.SetUniqueId(run != nullptr ? static_cast<int>(run->GetID()) : 0);
@@ -100,19 +100,19 @@ void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
             CRun* run = client != nullptr && id != kNoId ? client->RunFind(id) : nullptr;
             table.SetRunName(run != nullptr ? run->GetName() : std::string());
         }
-        table.EditRecord().SetTrackSection(form.section);
+        table.EditRecord(writer).SetTrackSection(form.section);
         if (form.viewEntry < 0)
             return;
         table.OnDisconnect();
         const std::string name = ViewNameAt(viewNames, form.viewEntry);
         if (name.empty())
             return;
-        table.EditRecord().SetViewName(name);
+        table.EditRecord(writer).SetViewName(name);
         const DWORD unique = name == kViewCompetitors ? event : static_cast<DWORD>(table.GetUniqueId());
         if (unique == kNoId)
             return;
         CParameters parameters("UniqueID", unique);
-        table.EditRecord().SetResultsSorting(name == kViewResults ? form.sortingEntry : -1);
+        table.EditRecord(writer).SetResultsSorting(name == kViewResults ? form.sortingEntry : -1);
         table.Connect(name, &parameters);
     }
     QRV_CATCH("ApplyRunForm()")
@@ -137,26 +137,26 @@ STableLayoutForm LayoutFormOf(const CTable& table) {
     return form;
 }
 
-void ApplyLayoutForm(CTable& table, const STableLayoutForm& form, bool hiddenAtOpen) {
+void ApplyLayoutForm(CTable& table, CTableEditKey writer, const STableLayoutForm& form, bool hiddenAtOpen) {
     QRV_TRY {
-        table.EditRecord().SetLineWidths(form.verticalLines, form.horizontalLines, form.tableBorder,
-                                         form.headerBorder, form.underline);
-        table.EditRecord().SetRowHeight(form.rowHeight);
-        table.EditRecord().SetTextBorder(form.textBorder ? 1 : 0);
-        table.EditRecord().SetVerticalHeaders(form.verticalHeaders ? 1 : 0);
-        table.EditRecord().SetMarkSpecialFields(form.markSpecialFields ? 1 : 0);
+        table.EditRecord(writer).SetLineWidths(form.verticalLines, form.horizontalLines, form.tableBorder,
+                                               form.headerBorder, form.underline);
+        table.EditRecord(writer).SetRowHeight(form.rowHeight);
+        table.EditRecord(writer).SetTextBorder(form.textBorder ? 1 : 0);
+        table.EditRecord(writer).SetVerticalHeaders(form.verticalHeaders ? 1 : 0);
+        table.EditRecord(writer).SetMarkSpecialFields(form.markSpecialFields ? 1 : 0);
         if (form.hideHeaders != hiddenAtOpen) {
             if (table.GetRotated()) {
-                if (CTableColumn* labels = table.EditRecord().EditColumn(0))
+                if (CTableColumn* labels = table.EditRecord(writer).EditColumn(0))
                     labels->width = form.hideHeaders ? 0 : kHeaderColumnShown;
             } else {
                 QRect box = table.GetBox();
                 if (form.hideHeaders) {
                     box.setHeight(box.height() - table.Record().GetHeaderHeight());
-                    table.EditRecord().SetHeaderHeight(0);
+                    table.EditRecord(writer).SetHeaderHeight(0);
                 } else {
                     box.setHeight(box.height() + kHeaderRowShown);
-                    table.EditRecord().SetHeaderHeight(kHeaderRowShown);
+                    table.EditRecord(writer).SetHeaderHeight(kHeaderRowShown);
                 }
                 table.SetBox(box);
             }

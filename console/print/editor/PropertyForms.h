@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "console/print/layout/TableEditKey.h"
 #include "platform/Types.h"
 
 class CRMComm;
@@ -73,7 +74,8 @@ std::string ViewNameAt(const std::vector<std::string>& viewNames, int entry);
 // The sort column chooser is offered for the results view only.
 bool SortColumnOffered(const std::string& viewName);
 // The run page's OK: binding, order and start of the table; reconnects it when a view is chosen.
-void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
+// The page that writes hands its key (CTableEditKey), as the layout page does below.
+void ApplyRunForm(CTable& table, CTableEditKey writer, CRMComm* client, const STableRunForm& form,
                   const std::vector<std::string>& viewNames);
 
 struct STableLayoutForm {
@@ -90,6 +92,6 @@ struct STableLayoutForm {
 };
 STableLayoutForm LayoutFormOf(const CTable& table);
 // The layout page's OK; `hiddenAtOpen` is what the hide-headers box showed when the page opened.
-void ApplyLayoutForm(CTable& table, const STableLayoutForm& form, bool hiddenAtOpen);
+void ApplyLayoutForm(CTable& table, CTableEditKey writer, const STableLayoutForm& form, bool hiddenAtOpen);
 
 }  // namespace propertyforms

@@ -194,7 +194,7 @@ void CTableRunPage::OnSelChanged() {
     QRV_TRY {
         if (m_table != nullptr) {
             m_table->SetUniqueId(static_cast<int>(m_tree->GetSelectedRun()));
-            m_table->EditRecord().SetCompetitor(-1);
+            m_table->EditRecord(CTableEditKey()).SetCompetitor(-1);
         }
         UpdateControls();
     }
@@ -242,7 +242,7 @@ void CTableRunPage::UpdateSettings() {
         form.sortingEntry = m_sorting->currentIndex();
         const std::vector<std::string> names =
             m_client != nullptr ? m_client->GetViewNames() : std::vector<std::string>();
-        propertyforms::ApplyRunForm(*m_table, m_client, form, names);
+        propertyforms::ApplyRunForm(*m_table, CTableEditKey(), m_client, form, names);
         // The in-place column chooser offers the columns of the view the table has now.
         m_table->FillColumnCombo();
         m_tree->Disconnect();
@@ -343,7 +343,7 @@ void CTableLayoutPage::UpdateSettings() {
         form.verticalHeaders = m_verticalHeaders->isChecked();
         form.markSpecialFields = m_markSpecial->isChecked();
         form.hideHeaders = m_hideHeaders->isChecked();
-        propertyforms::ApplyLayoutForm(*m_table, form, m_hiddenAtOpen);
+        propertyforms::ApplyLayoutForm(*m_table, CTableEditKey(), form, m_hiddenAtOpen);
     }
     QRV_CATCH("CTableLayoutPage::UpdateSettings()")
 }

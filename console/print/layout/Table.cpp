@@ -106,25 +106,25 @@ std::vector<int> CTable::FitWidths(const std::vector<int>& widths, int border, i
 }
 
 bool CTable::HasRowsOnPage(int pageNumber) const {
-    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    const CTable& owner = m_copies.Owner();
     CRMView* view = DataView();
     if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument || pageNumber <= 1 ||
         view == nullptr || view->GetRows().empty())
         return true;
     SRowRule rule;
     rule.pageNumber = pageNumber;
-    rule.rowsPerPage = owner.m_rowsPerPage;
-    rule.startRow = owner.m_startRow;
-    rule.copies = static_cast<int>(owner.m_linkedCopies.size());
+    rule.rowsPerPage = owner.m_record.GetRowsPerPage();
+    rule.startRow = owner.m_record.GetStartRow();
+    rule.copies = static_cast<int>(owner.m_copies.Count());
     rule.viewRows = static_cast<int>(view->GetRows().size());
-    rule.reversed = owner.m_reversed != 0;
+    rule.reversed = owner.m_record.GetReversed() != 0;
     return ViewRowIndex(rule) >= 0;
 }
 
 std::vector<int> CTable::ShownWidths(bool onPaper) const {
     std::vector<int> widths;
-    widths.reserve(m_columns.size());
-    for (const auto& column : m_columns)
+    widths.reserve(m_record.Columns().size());
+    for (const CTableColumn* column : m_record.Columns())
         widths.push_back(column->width);
     if (!onPaper)
         return widths;
@@ -134,8 +134,8 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
     if (view != nullptr && view->GetName() == "lgView_MergeResults" && view->ColumnGetCount() > 0) {
         std::vector<std::size_t> shown;
         int freed = 0;
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const std::string& key = m_columns[i]->key;
+        for (std::size_t i = 0; i < m_record.Columns().size(); ++i) {
+            const std::string& key = m_record.ColumnAt(i).key;
             if (key.rfind("lgHeader_RunName", 0) != 0)
                 continue;
             if (view->ColumnFind(key) < 0) {
@@ -150,7 +150,7 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
     }
     QRect printable;
     if (GetWindow() != nullptr && GetWindow()->GetPrintableArea(printable))
-        widths = FitWidths(widths, m_borderWidth, printable.x() + printable.width() - m_left);
+        widths = FitWidths(widths, m_record.GetBorderWidth(), printable.x() + printable.width() - m_left);
     return widths;
 }
 
@@ -163,15 +163,8 @@ CTable::CTable(CRMComm* context, CDrawObjectServices* window, int type, int sect
 }
 
 CTable::~CTable() {
-    // Copies outlive their parent only until the document deletes them too; they then draw no
-    // rows instead of reading a parent that is gone.
-    for (CTable* copy : m_linkedCopies)
-        copy->m_parent = nullptr;
-    if (m_parent != nullptr) {
-        auto& siblings = m_parent->m_linkedCopies;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    if (m_parent == nullptr && GetView() != nullptr)
+    // The links to copies and parent go with the copies part.
+    if (!m_copies.IsCopy() && GetView() != nullptr)
         Detach(GetView(), 1);
 }
 
@@ -179,15 +172,15 @@ void CTable::Initialize(int selector, int id) {
     QRV_TRY {
         auto column = std::make_unique<CTableColumn>();
         column->width = CTableColumn::kDefaultWidth;
-        m_currentColumn = m_storedCurrentColumn = 1;
+        m_currentColumn = 1;
+        m_record.SetStoredCurrentColumn(1);
         if (selector != -1) {
-            m_followActiveRun = 0;
+            m_record.SetFollowActiveRun(0);
             SetUniqueId(id);
         }
         FillColumnCombo();
         AutoAssignColumnType(column.get());
-        m_columns.push_back(std::move(column));
-        m_columnCount += 1;
+        m_record.InsertColumn(m_record.Columns().size(), std::move(column));
     }
     QRV_CATCH("CTable::Initialize()")
 }
@@ -200,9 +193,10 @@ void CTable::Connect(const std::string& viewName, const CParameters* parameters)
         OnDisconnect();
         // A view named is the property pages' choice of view: it is stored.
         if (!viewName.empty())
-            m_viewName = viewName;
-        if (m_binding.BoundId() != -1 && GetContext() != nullptr && !m_viewName.empty()) {
-            CRMView* view = GetContext()->CreateView(m_viewName, 1, m_binding.GetViewParameters(), 1);
+            m_record.SetViewName(viewName);
+        if (m_binding.BoundId() != -1 && GetContext() != nullptr && !m_record.GetViewName().empty()) {
+            CRMView* view =
+                GetContext()->CreateView(m_record.GetViewName(), 1, m_binding.GetViewParameters(), 1);
             SetView(view);
             Attach(view);
         }
@@ -212,7 +206,7 @@ void CTable::Connect(const std::string& viewName, const CParameters* parameters)
 
 void CTable::OnDisconnect() {
     QRV_TRY {
-        if (GetView() != nullptr && m_parent == nullptr) {
+        if (GetView() != nullptr && !m_copies.IsCopy()) {
             CRMView* view = GetView();
             SetView(nullptr);
             Detach(view, 1);
@@ -224,10 +218,10 @@ void CTable::OnDisconnect() {
 
 void CTable::NewCurrentRun() {
     QRV_TRY {
-        if (!m_binding.FollowActiveRun(*this, GetContext()))
+        if (!m_binding.FollowActiveRun(m_record, GetContext()))
             return;
         CParameters parameters("UniqueID", static_cast<DWORD>(m_binding.BoundId()));
-        Connect(m_viewName, &parameters);
+        Connect(m_record.GetViewName(), &parameters);
     }
     QRV_CATCH("CTable::NewCurrentRun()")
 }
@@ -236,7 +230,7 @@ void CTable::OnNotifyStructure(CRMView* view) {
     QRV_TRY {
         if (view == nullptr)
             return;
-        m_binding.TakeStructure(*this, *view);
+        m_binding.TakeStructure(m_record, *view);
         ShowColumnsOf(*view);
         InvalidateObject();
         AddCombo(CTableEditing::kChooserPicture, CTableEditing::kChooserPushedPicture,
@@ -247,12 +241,14 @@ void CTable::OnNotifyStructure(CRMView* view) {
 }
 
 void CTable::ShowColumnsOf(const CRMView& view) {
-    for (const CTableBinding::SShown& shown : m_binding.CaptionsFor(*this, view)) {
-        CTableColumn& column = *m_columns[shown.column];
+    for (const CTableBinding::SShown& shown : m_binding.CaptionsFor(m_record, view)) {
+        CTableColumn* column = m_record.EditColumn(static_cast<int>(shown.column));
+        if (column == nullptr)
+            continue;
         if (shown.headerOnly)
-            column.ShowHeaderCaption(shown.caption);
+            column->ShowHeaderCaption(shown.caption);
         else
-            column.ShowView(shown.caption, shown.alignment);
+            column->ShowView(shown.caption, shown.alignment);
     }
 }
 
@@ -292,7 +288,7 @@ void CTable::OnSubjectRemoved(CRMView* view) {
 }
 
 CRMView* CTable::DataView() const {
-    return m_parent != nullptr ? m_parent->GetView() : GetView();
+    return m_copies.IsCopy() ? m_copies.Parent()->GetView() : GetView();
 }
 
 // ---- columns ----
@@ -300,9 +296,9 @@ CRMView* CTable::DataView() const {
 void CTable::AutoAssignColumnType(CTableColumn* column) {
     QRV_TRY {
         CRMView* view = GetView();
-        if (column == nullptr || m_followActiveRun || view == nullptr)
+        if (column == nullptr || m_record.GetFollowActiveRun() || view == nullptr)
             return;
-        std::string key = KeyForPlace(view->GetName(), m_columnCount);
+        std::string key = KeyForPlace(view->GetName(), m_record.GetColumnCount());
         if (key.empty())
             return;
         column->key = key;
@@ -322,7 +318,7 @@ void CTable::ReloadColumnNames() {
         CRMView* view = GetView();
         if (view == nullptr)
             return;
-        for (auto& column : m_columns) {
+        for (int i = 0; CTableColumn* column = m_record.EditColumn(i); ++i) {
             for (const CColumn& viewColumn : view->GetColumns()) {
                 if (column->key == viewColumn.GetName())
                     column->ShowHeaderCaption(viewColumn.GetCaption());
@@ -340,8 +336,8 @@ void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<s
         if (keys.size() > widths.size())
             throw std::out_of_range("vector");
         CTableColumn first;
-        if (!m_columns.empty())
-            first.TakeLook(*m_columns.front());
+        if (!m_record.Columns().empty())
+            first.TakeLook(m_record.ColumnAt(0));
         std::vector<std::unique_ptr<CTableColumn>> columns;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             auto column = std::make_unique<CTableColumn>();
@@ -352,10 +348,9 @@ void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<s
             column->width = widths[i];
             columns.push_back(std::move(column));
         }
-        m_columns = std::move(columns);
-        m_columnCount = static_cast<int>(m_columns.size());
+        m_record.ReplaceColumns(std::move(columns));
         // Whole-row cells and the frame reach as far as the columns do.
-        SettleTotalColumnWidth(m_rotated != 0, m_width);
+        SettleTotalColumnWidth();
     }
     QRV_CATCH("CTable::SelectedColumns()")
 }
@@ -363,15 +358,13 @@ void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<s
 void CTable::InsertColumn(std::size_t at) {
     QRV_TRY {
         auto column = std::make_unique<CTableColumn>();
-        if (!m_columns.empty())
-            column->TakeLook(*m_columns.front());
+        if (!m_record.Columns().empty())
+            column->TakeLook(m_record.ColumnAt(0));
         column->width = CTableColumn::kDefaultWidth;
         AutoAssignColumnType(column.get());
-        m_columns.insert(m_columns.begin() + static_cast<std::ptrdiff_t>(std::min(at, m_columns.size())),
-                         std::move(column));
-        m_columnCount += 1;
-        SettleTotalColumnWidth(m_rotated != 0, m_width);
-        if (!m_rotated && m_width < m_totalColumnWidth)
+        m_record.InsertColumn(at, std::move(column));
+        SettleTotalColumnWidth();
+        if (!m_rotated && m_width < m_record.GetTotalColumnWidth())
             m_width += CTableColumn::kDefaultWidth;
         UpdateRect();
         InvalidateObject();
@@ -380,43 +373,34 @@ void CTable::InsertColumn(std::size_t at) {
 }
 
 void CTable::DeleteColumn(std::size_t at) {
-    if (at >= m_columns.size())
+    if (at >= m_record.Columns().size())
         return;
-    const auto column = m_columns.begin() + static_cast<std::ptrdiff_t>(at);
     if (m_rotated)
-        m_height -= m_rowHeight + m_horizontalLineWidth;
+        m_height -= m_record.GetRowHeight() + m_record.GetHorizontalLineWidth();
     else
-        m_width -= (*column)->width;
+        m_width -= m_record.ColumnAt(at).width;
     UpdateRect();
-    m_columns.erase(column);
-    m_columnCount -= 1;
-    SettleTotalColumnWidth(m_rotated != 0, m_width);
+    m_record.RemoveColumn(at);
+    SettleTotalColumnWidth();
 }
 
 void CTable::MoveColumn(std::size_t at, bool left) {
-    if (at >= m_columns.size() || (left && at == 0) || (!left && at + 1 == m_columns.size()))
-        return;
-    if (left) {
-        if (at == 1)
-            m_columns[1]->width = m_columns[0]->width;
-        std::swap(m_columns[at], m_columns[at - 1]);
-    } else {
-        std::swap(m_columns[at], m_columns[at + 1]);
-        if (at == 0)
-            m_columns[0]->width = m_columns[1]->width;
-    }
+    m_record.MoveColumn(at, left);
+}
+
+void CTable::SettleTotalColumnWidth() {
+    m_record.SetTotalColumnWidth(m_rotated != 0 ? m_width : m_record.ColumnWidthSum());
 }
 
 void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {
     QRV_TRY {
-        m_columns = std::move(columns);
-        m_columnCount = static_cast<int>(m_columns.size());
+        m_record.ReplaceColumns(std::move(columns));
         // Whole-row cells, new columns and drags reckon with the columns as they are now.
         if (GetWidth() < widthSum) {
             SetBox(QRect(GetLeft(), GetTop(), widthSum, GetHeight()));
             UpdateRect();
         }
-        SettleTotalColumnWidth(m_rotated != 0, m_width);
+        SettleTotalColumnWidth();
     }
     QRV_CATCH("CTable::TakeEditedColumns()")
 }
@@ -427,8 +411,10 @@ void CTable::SetFont(const SLogFont& font) {
             target.faceName = font.faceName;
             target.charSet = font.charSet;
         };
-        take(m_titleFont);
-        for (auto& column : m_columns) {
+        SLogFont title = m_record.GetTitleFont();
+        take(title);
+        m_record.SetTitleFont(title);
+        for (int i = 0; CTableColumn* column = m_record.EditColumn(i); ++i) {
             take(column->headerFont);
             take(column->cellFont);
         }
@@ -440,21 +426,21 @@ void CTable::SetFont(const SLogFont& font) {
 int CTable::NeedsNoOfPages() {
     QRV_TRY {
         CRMView* view = GetView();
-        if (view == nullptr || m_rotated || m_parent != nullptr)
+        if (view == nullptr || m_rotated || m_copies.IsCopy())
             return 0;
-        return PagesNeeded(static_cast<int>(view->GetRows().size()), m_rowsPerPage, m_startRow,
-                           static_cast<int>(m_linkedCopies.size()));
+        return PagesNeeded(static_cast<int>(view->GetRows().size()), m_record.GetRowsPerPage(),
+                           m_record.GetStartRow(), m_copies.Count());
     }
     QRV_CATCH("CTable::NeedsNoOfPages()")
 }
 
 // ---- copies ----
 
-CTable& CTable::operator=(const CTable& source) {
+void CTable::TakeLayoutOf(const CTable& source) {
     if (&source == this)
-        return *this;
+        return;
     AssignBase(source);
-    AssignRecord(source);
+    m_record.AssignRecord(source.m_record);
     m_currentColumn = source.m_currentColumn;
     m_pictureFolder = source.m_pictureFolder;
     m_picture = source.m_picture;
@@ -462,58 +448,24 @@ CTable& CTable::operator=(const CTable& source) {
     m_rotated = source.m_rotated;
     m_binding.TakeLayoutOf(source.m_binding);
     UpdateRect();
-    return *this;
 }
 
 std::unique_ptr<CTable> CTable::CreateCopy() {
     QRV_TRY {
         auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
-        m_linkedCopies.push_back(copy.get());
-        copy->m_parent = this;
+        m_copies.Link(copy->m_copies);
         copy->SetView(nullptr);
-        copy->m_copyNumber = static_cast<int>(m_linkedCopies.size());
         return copy;
     }
     QRV_CATCH("CTable::CreateCopy()")
 }
 
-void CTable::PlaceStoredCopies() {
-    QRV_TRY {
-        if (GetWindow() == nullptr || m_parent != nullptr)
-            return;
-        std::vector<QPoint> left;
-        for (const QPoint& at : m_unplacedCopies) {
-            if (GetWindow()->CreateChild(this, at) == nullptr)
-                left.push_back(at);
-        }
-        m_unplacedCopies = std::move(left);
-        UpdateLinkedCopies();
-    }
-    QRV_CATCH("CTable::PlaceStoredCopies()")
-}
-
-void CTable::UpdateLinkedCopies() {
-    QRV_TRY {
-        for (CTable* copy : m_linkedCopies) {
-            copy->InvalidateObject();
-            int left = copy->m_left;
-            int top = copy->m_top;
-            *copy = *this;
-            copy->m_left = left;
-            copy->m_top = top;
-            copy->UpdateRect();
-            copy->InvalidateObject();
-        }
-    }
-    QRV_CATCH("CTable::UpdateLinkedCopies()")
-}
-
 std::unique_ptr<CDrawObject> CTable::Copy() {
     QRV_TRY {
-        if (m_parent != nullptr)
+        if (m_copies.IsCopy())
             return nullptr;
         auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
-        *copy = *this;
+        copy->TakeLayoutOf(*this);
         copy->MakeControls();
         if (CRMView* view = GetView())
             copy->Connect(view->GetName(), &m_binding.GetViewParameters());
@@ -526,23 +478,12 @@ void CTable::DeleteThis() {
     QRV_TRY {
         if (GetContext() == nullptr || GetWindow() == nullptr)
             return;
-        if (m_parent != nullptr) {
-            auto& siblings = m_parent->m_linkedCopies;
-            auto it = std::find(siblings.begin(), siblings.end(), this);
-            if (it != siblings.end()) {
-                for (auto later = it + 1; later != siblings.end(); ++later)
-                    (*later)->m_copyNumber -= 1;
-                siblings.erase(it);
-            }
-            m_parent = nullptr;
+        if (m_copies.IsCopy()) {
+            m_copies.Leave();
         } else {
             OnDisconnect();
-            std::vector<CTable*> copies;
-            copies.swap(m_linkedCopies);
-            for (CTable* copy : copies) {
-                copy->m_parent = nullptr;
+            for (CTable* copy : m_copies.Release())
                 GetWindow()->RemoveObject(copy);
-            }
         }
         GetWindow()->RemoveObject(this);
     }
@@ -556,23 +497,23 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         CDrawObject::Serialize(block, version, save);
         if (save) {
             std::vector<QPoint> copies;
-            for (const CTable* copy : m_linkedCopies)
+            for (const CTable* copy : m_copies.Linked())
                 copies.emplace_back(copy->GetLeft(), copy->GetTop());
-            Write(block, copies);
+            m_record.Write(block, copies);
             UpdateLinkedCopies();
             return 1;
         }
-        Read(block, version);
+        m_record.Read(block, version);
         // The column under the pointer and the title are shown from what was read; the
         // controls and the rows' arrival change what is shown, the record stays.
-        m_currentColumn = m_storedCurrentColumn;
-        m_titleText = m_storedTitleText;
-        if (!m_pictureName.empty())
+        m_currentColumn = m_record.GetStoredCurrentColumn();
+        m_titleText = m_record.GetStoredTitleText();
+        if (!m_record.GetPictureName().empty())
             LoadPicture();
-        m_binding.AfterRead(*this, GetContext());
+        m_binding.AfterRead(m_record, GetContext());
         if (m_binding.BoundId() != -1) {
             CParameters parameters("UniqueID", static_cast<DWORD>(m_binding.BoundId()));
-            Connect(m_viewName, &parameters);
+            Connect(m_record.GetViewName(), &parameters);
         }
         UpdateLinkedCopies();
         return 1;
@@ -583,9 +524,10 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
 void CTable::LoadPicture() {
     m_picture = QImage();
     // Only a bare name inside the pictures folder: a stored path never reaches elsewhere.
-    std::filesystem::path name(m_pictureName);
-    if (m_pictureName.empty() || name.has_parent_path() || name.filename() != name || m_pictureName == ".." ||
-        m_pictureName == "." || m_pictureName.find('\\') != std::string::npos || m_pictureFolder.empty())
+    const std::string& stored = m_record.GetPictureName();
+    std::filesystem::path name(stored);
+    if (stored.empty() || name.has_parent_path() || name.filename() != name || stored == ".." ||
+        stored == "." || stored.find('\\') != std::string::npos || m_pictureFolder.empty())
         return;
     std::filesystem::path file = std::filesystem::path(m_pictureFolder) / "Pictures" / name;
     QFileInfo info(QString::fromStdString(file.string()));
@@ -647,25 +589,26 @@ void CTable::SelectLayoutFont(const SLogFont& font) {
 void CTable::DrawTextBorder(QPainter* dc, QRect rect, const std::string& text, COLORREF /*colour*/,
                             DWORD format, BOOL /*leftButton*/) {
     QRV_TRY {
-        if (dc == nullptr || !m_textBorder)
+        if (dc == nullptr || !m_record.GetTextBorder())
             return;
         // Drawn one unit right and down in the border colour, before the text: a shadow.
         rect.translate(1, 1);
         const SLogFont& font = GetWindow() != nullptr && GetWindow()->GetTextServices() != nullptr
                                    ? GetWindow()->GetTextServices()->GetLogFont()
-                                   : m_titleFont;
+                                   : m_record.GetTitleFont();
         DrawLayoutText(*dc, rect, text, font, std::abs(font.height), static_cast<int>(format & 3),
-                       m_textBorderColour);
+                       m_record.GetTextBorderColour());
     }
     QRV_CATCH("CTable::DrawTextBorder()")
 }
 
 void CTable::ShowBackgroundPicture(QPainter& dc) {
     QRV_TRY {
-        if (m_pictureName.empty() || m_picture.isNull())
+        if (m_record.GetPictureName().empty() || m_picture.isNull())
             return;
         QRect area =
-            EdgeRect(m_left, m_top, m_left + m_totalColumnWidth - m_columnCount + 1, m_top + m_height);
+            EdgeRect(m_left, m_top, m_left + m_record.GetTotalColumnWidth() - m_record.GetColumnCount() + 1,
+                     m_top + m_height);
         dc.drawImage(ToDevice(dc, area), m_picture);
     }
     QRV_CATCH("CTable::ShowBackgroundPicture(CDC *pDC, BOOL LeftButton)")
@@ -703,19 +646,19 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         if (onPaper && withArea)
             W = std::min(W, std::max(0, printableRight - x));
         const int H = m_height;
-        const int T = m_titleHeight;
-        const int Hh = m_headerHeight;
-        const int R = m_rowHeight;
-        const int Lv = m_verticalLineWidth;
-        const int Lr = m_horizontalLineWidth;
-        const int B = m_borderWidth;
-        const int Lh = m_headerLineWidth;
+        const int T = m_record.GetTitleHeight();
+        const int Hh = m_record.GetHeaderHeight();
+        const int R = m_record.GetRowHeight();
+        const int Lv = m_record.GetVerticalLineWidth();
+        const int Lr = m_record.GetHorizontalLineWidth();
+        const int B = m_record.GetBorderWidth();
+        const int Lh = m_record.GetHeaderLineWidth();
         // Rows are drawn only as far as the box reaches: a damaged record's row count or height
         // cannot make drawing run on.
         const long long room = static_cast<long long>(H) - T - Hh - Lh - 1;
-        const int n =
-            R > 0 ? static_cast<int>(std::clamp<long long>(m_rowsPerPage, 0, std::max(0LL, room / R + 1)))
-                  : 0;
+        const int n = R > 0 ? static_cast<int>(std::clamp<long long>(m_record.GetRowsPerPage(), 0,
+                                                                     std::max(0LL, room / R + 1)))
+                            : 0;
         // The title.
         // An empty title names the run or merge the table prints, so that a report says whose
         // results it holds; without one it says there is none.
@@ -728,23 +671,24 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
             shownTitle = CProgramContext::Translate("lgHeader_No_Current_Run");
         if (T > 10) {
             QRect title = EdgeRect(x, y, x + W, y + T);
-            DrawLayoutText(*dc, title.translated(1, 1), m_textBorder ? shownTitle : std::string(),
-                           m_titleFont, std::abs(m_titleFont.height), CTLTextServices::kAlignCentre,
-                           m_textBorderColour);
+            DrawLayoutText(*dc, title.translated(1, 1), m_record.GetTextBorder() ? shownTitle : std::string(),
+                           m_record.GetTitleFont(), std::abs(m_record.GetTitleFont().height),
+                           CTLTextServices::kAlignCentre, m_record.GetTextBorderColour());
             (void)kFormatTitle;
-            DrawLayoutText(*dc, title, shownTitle, m_titleFont, std::abs(m_titleFont.height),
-                           CTLTextServices::kAlignCentre, m_titleColour);
+            DrawLayoutText(*dc, title, shownTitle, m_record.GetTitleFont(),
+                           std::abs(m_record.GetTitleFont().height), CTLTextServices::kAlignCentre,
+                           m_record.GetTitleColour());
         }
-        bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
+        bool drawContent = !(IsSelected() && leftButton && !m_record.GetDrawWhileDragging());
         int m = B;
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            CTableColumn& column = *m_columns[i];
+        for (std::size_t i = 0; i < m_record.Columns().size(); ++i) {
+            const CTableColumn& column = m_record.ColumnAt(i);
             const int w = widths[i];
             if (w <= 0)
                 continue;
             if (drawContent) {
                 // Vertical headers turn the header font upwards.
-                const SLogFont headerFont = ShownHeaderFont(column);
+                const SLogFont headerFont = m_record.ShownHeaderFont(column);
                 if (!IsWhite(column.headerBackColour) && Hh != 0) {
                     if (i == 0)
                         Fill(*dc, x, y + T + Lh, x + B + Lh + 1, y + T + Hh + 1, column.headerBackColour);
@@ -765,13 +709,13 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                                               x + m + w - Lh / 2 - 2, y + T + Hh + 2 - (k - j) * h);
                         if (headerFont.italic && !line.empty())
                             line += ' ';
-                        if (m_verticalHeaders) {
+                        if (m_record.GetVerticalHeaders()) {
                             QFontMetrics metrics(ToQFont(headerFont));
                             rect.setRight(rect.right() + metrics.horizontalAdvance(ToQString(line)) - 20);
                         }
-                        if (m_textBorder)
+                        if (m_record.GetTextBorder())
                             DrawLayoutText(*dc, rect.translated(1, 1), line, headerFont, h,
-                                           column.headerAlignment, m_textBorderColour);
+                                           column.headerAlignment, m_record.GetTextBorderColour());
                         DrawLayoutText(*dc, rect, line, headerFont, h, column.headerAlignment,
                                        column.headerTextColour);
                     }
@@ -785,7 +729,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                 if (Lr > 0) {
                     for (int r = 1; r < n; ++r) {
                         int K = y + T + Hh + Lh + 1 + r * R;
-                        Fill(*dc, x + m, K - 1 - Lr / 2, x + m + w - 1, K + Lr / 2, m_gridColour);
+                        Fill(*dc, x + m, K - 1 - Lr / 2, x + m + w - 1, K + Lr / 2, m_record.GetGridColour());
                     }
                 }
                 DWORD format = static_cast<DWORD>(column.cellAlignment) | 4U | kFormatSingleLine;
@@ -800,17 +744,20 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
             }
             m += w - 1;
             if (i < lastShown) {
-                if (m_headerSeparators && Lh > 0)
-                    Fill(*dc, x + m - Lh / 2 - 1, y + T + 1, x + m + Lh / 2, y + T + Hh + 1, m_gridColour);
+                if (m_record.GetHeaderSeparators() && Lh > 0)
+                    Fill(*dc, x + m - Lh / 2 - 1, y + T + 1, x + m + Lh / 2, y + T + Hh + 1,
+                         m_record.GetGridColour());
                 if (Lv > 0)
-                    Fill(*dc, x + m - Lv / 2 - 1, y + T + Hh + Lh, x + m + Lv / 2, y + H, m_gridColour);
+                    Fill(*dc, x + m - Lv / 2 - 1, y + T + Hh + Lh, x + m + Lv / 2, y + H,
+                         m_record.GetGridColour());
             }
         }
-        if (m_underlineWidth > 0)
-            Fill(*dc, x, y + T + Hh + Lh - m_underlineWidth, x + m, y + T + Hh + Lh, m_gridColour);
-        if (!m_columns.empty() && B > 0) {
-            DrawBorder(*dc, x, y + T + Hh + 1, x + m, y + H, B, m_gridColour, 3);
-            DrawBorder(*dc, x, y + T + 1, x + m, y + T + Hh + Lh + 1, Lh, m_gridColour, 0);
+        if (m_record.GetUnderlineWidth() > 0)
+            Fill(*dc, x, y + T + Hh + Lh - m_record.GetUnderlineWidth(), x + m, y + T + Hh + Lh,
+                 m_record.GetGridColour());
+        if (!m_record.Columns().empty() && B > 0) {
+            DrawBorder(*dc, x, y + T + Hh + 1, x + m, y + H, B, m_record.GetGridColour(), 3);
+            DrawBorder(*dc, x, y + T + 1, x + m, y + T + Hh + Lh + 1, Lh, m_record.GetGridColour(), 0);
         }
         if (!onPaper && withArea && x + m > printableRight) {
             // What would not print: hatched behind a rule at the printable area's edge.
@@ -828,7 +775,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
     QRV_CATCH("CTable::Draw()")
 }
 
-void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, int pageNumber,
+void CTable::DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int row, int pageNumber,
                       COLORREF textColour, COLORREF backColour, DWORD format, BOOL leftButton) {
     QRV_TRY {
         CRMView* view = DataView();
@@ -841,18 +788,18 @@ void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, i
             viewColumn = column->viewColumnIndex;
         if (viewColumn < 0)
             return;
-        const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+        const CTable& owner = m_copies.Owner();
         SRowRule rule;
         rule.row = row;
         rule.pageNumber = pageNumber;
         rule.ownPage = GetPageNumber();
-        rule.rowsPerPage = m_rowsPerPage;
-        rule.startRow = m_startRow;
-        rule.copies = static_cast<int>(owner.m_linkedCopies.size());
+        rule.rowsPerPage = m_record.GetRowsPerPage();
+        rule.startRow = m_record.GetStartRow();
+        rule.copies = static_cast<int>(owner.m_copies.Count());
         rule.viewRows = static_cast<int>(view->GetRows().size());
-        rule.reversed = m_reversed != 0;
-        rule.copyNumber = m_parent != nullptr ? m_copyNumber : -1;
-        rule.parentRowsPerPage = owner.m_rowsPerPage;
+        rule.reversed = m_record.GetReversed() != 0;
+        rule.copyNumber = m_copies.IsCopy() ? m_copies.Number() : -1;
+        rule.parentRowsPerPage = owner.m_record.GetRowsPerPage();
         rule.repeats = owner.GetSection() != kSectionDocument;
         int index = ViewRowIndex(rule);
         if (index < 0)
@@ -864,9 +811,9 @@ void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, i
         int mark = 0;
         std::string text = CellText(*view, *viewRow, viewColumn, mark);
         const int wholeRowRight =
-            m_left + (m_shownColumnWidth >= 0 ? m_shownColumnWidth : m_totalColumnWidth) - 4;
+            m_left + (m_shownColumnWidth >= 0 ? m_shownColumnWidth : m_record.GetTotalColumnWidth()) - 4;
         COLORREF drawColour = textColour;
-        if (m_markSpecialFields && mark != 0) {
+        if (m_record.GetMarkSpecialFields() && mark != 0) {
             QRect area = EdgeRect(cell.left() - 3, cell.top(), cell.left() + cell.width() + 3,
                                   cell.top() + cell.height() - 1);
             int l = area.left();
@@ -924,7 +871,7 @@ std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewC
     const CRMCell* data = viewRow.GetCell(viewColumn);
     if (data == nullptr)
         return {};
-    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    const CTable& owner = m_copies.Owner();
     std::string text = data->GetText();
     mark = data->GetFlags();
     if (!IsResultsView(view.GetName()))
@@ -960,31 +907,31 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
         const int y = m_top;
         const int W = m_width;
         const int H = m_height;
-        const int R = m_rowHeight;
-        const int Lv = m_verticalLineWidth;
-        const int Lr = m_horizontalLineWidth;
-        const int B = m_borderWidth;
-        const int F = m_columns.empty() ? 0 : m_columns.front()->width;
+        const int R = m_record.GetRowHeight();
+        const int Lv = m_record.GetVerticalLineWidth();
+        const int Lr = m_record.GetHorizontalLineWidth();
+        const int B = m_record.GetBorderWidth();
+        const int F = m_record.Columns().empty() ? 0 : m_record.ColumnAt(0).width;
         bool printing = CQRVBufferDC::IsPrinting(*dc);
-        if (!m_columns.empty() && !IsWhite(m_columns.front()->headerBackColour))
-            Fill(*dc, x, y + B, x + F, y + H - B, m_columns.front()->headerBackColour);
-        if (IsSelected() && m_columns.empty() && !printing) {
+        if (!m_record.Columns().empty() && !IsWhite(m_record.ColumnAt(0).headerBackColour))
+            Fill(*dc, x, y + B, x + F, y + H - B, m_record.ColumnAt(0).headerBackColour);
+        if (IsSelected() && m_record.Columns().empty() && !printing) {
             dc->setPen(QPen(Qt::black, 0));
             dc->setBrush(Qt::NoBrush);
             dc->drawRect(EdgeRect(x + 4, y + 4, x + W - 5, y + H - 5));
         }
-        if (!m_columns.empty() && !IsWhite(m_columns.front()->cellBackColour))
-            Fill(*dc, x + F + Lv / 2, y, x + W - Lv / 2, y + H, m_columns.front()->cellBackColour);
-        bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
-        for (std::size_t i = 0; drawContent && i < m_columns.size(); ++i) {
-            CTableColumn& column = *m_columns[i];
+        if (!m_record.Columns().empty() && !IsWhite(m_record.ColumnAt(0).cellBackColour))
+            Fill(*dc, x + F + Lv / 2, y, x + W - Lv / 2, y + H, m_record.ColumnAt(0).cellBackColour);
+        bool drawContent = !(IsSelected() && leftButton && !m_record.GetDrawWhileDragging());
+        for (std::size_t i = 0; drawContent && i < m_record.Columns().size(); ++i) {
+            const CTableColumn& column = m_record.ColumnAt(i);
             int top = y + static_cast<int>(i) * R;
             int bottom = top + R;
             int h = std::abs(column.headerFont.height);
             QRect label = EdgeRect(x + 2, top, x + F - 1, bottom);
-            if (m_textBorder)
+            if (m_record.GetTextBorder())
                 DrawLayoutText(*dc, label.translated(1, 1), column.headerText, column.headerFont, h,
-                               column.headerAlignment, m_textBorderColour);
+                               column.headerAlignment, m_record.GetTextBorderColour());
             DrawLayoutText(*dc, label, column.headerText, column.headerFont, h, column.headerAlignment,
                            column.headerTextColour);
             SelectLayoutFont(column.cellFont);
@@ -995,13 +942,13 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
                      column.cellTextColour, column.cellBackColour, format, leftButton);
         }
         if (Lr != 0) {
-            for (int i = 0; i + 1 < m_columnCount; ++i)
-                Fill(*dc, x, y + (i + 1) * R, x + W - 1, y + (i + 1) * R + Lr, m_gridColour);
+            for (int i = 0; i + 1 < m_record.GetColumnCount(); ++i)
+                Fill(*dc, x, y + (i + 1) * R, x + W - 1, y + (i + 1) * R + Lr, m_record.GetGridColour());
         }
         if (Lv != 0)
-            Fill(*dc, x + F, y, x + F + Lv, y + H, m_gridColour);
-        if (!m_columns.empty() && B > 0)
-            DrawBorder(*dc, x, y, x + W, y + H, B, m_gridColour, 0);
+            Fill(*dc, x + F, y, x + F + Lv, y + H, m_record.GetGridColour());
+        if (!m_record.Columns().empty() && B > 0)
+            DrawBorder(*dc, x, y, x + W, y + H, B, m_record.GetGridColour(), 0);
         dc->restore();
         CDrawObject::Draw(dc, leftButton, pageNumber);
     }
@@ -1009,8 +956,9 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
 }
 
 int CTable::RowsFitting() const {
-    const int fixed = m_headerHeight + m_headerLineWidth + m_borderWidth + m_titleHeight;
-    return std::max(0, (m_height - fixed) / std::max(1, m_rowHeight));
+    const int fixed = m_record.GetHeaderHeight() + m_record.GetHeaderLineWidth() + m_record.GetBorderWidth() +
+                      m_record.GetTitleHeight();
+    return std::max(0, (m_height - fixed) / std::max(1, m_record.GetRowHeight()));
 }
 
 void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
@@ -1019,52 +967,54 @@ void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
         const bool leftHandle = handle == 2 || handle == 3 || handle == 4;
         const bool topHandle = handle == 4 || handle == 5 || handle == 6;
         CDrawObject::Resize(point, dc, handle);
-        const int B = m_borderWidth;
-        const int R = std::max(1, m_rowHeight);
+        const int B = m_record.GetBorderWidth();
+        const int R = std::max(1, m_record.GetRowHeight());
         if (m_rotated) {
-            m_rowsPerPage = 2;
-            int F = m_columns.empty() ? 0 : m_columns.front()->width;
-            if (m_height < (m_rowHeight + m_horizontalLineWidth) * m_columnCount) {
+            m_record.SetRowsPerPage(2);
+            int F = m_record.Columns().empty() ? 0 : m_record.ColumnAt(0).width;
+            if (m_height <
+                (m_record.GetRowHeight() + m_record.GetHorizontalLineWidth()) * m_record.GetColumnCount()) {
                 if (topHandle)
                     m_top = before.top();
-                m_height = m_columnCount * m_rowHeight;
+                m_height = m_record.GetColumnCount() * m_record.GetRowHeight();
             }
             if (m_width < F + 30) {
                 if (leftHandle)
                     m_left = before.left();
                 m_width = F + 30;
             }
-            while (m_columnCount < (m_height - B) / R)
-                InsertColumn(m_columns.size());
-            SettleTotalColumnWidth(true, m_width);
+            while (m_record.GetColumnCount() < (m_height - B) / R)
+                InsertColumn(m_record.Columns().size());
+            SettleTotalColumnWidth();
         } else {
-            const int sum = ColumnWidthSum();
+            const int sum = m_record.ColumnWidthSum();
             if (m_width < sum + B + 1) {
-                bool lastHasKey = !m_columns.empty() && !m_columns.back()->key.empty();
-                if (lastHasKey || m_columns.size() <= 1) {
+                bool lastHasKey = !m_record.Columns().empty() &&
+                                  !m_record.ColumnAt(m_record.Columns().size() - 1).key.empty();
+                if (lastHasKey || m_record.Columns().size() <= 1) {
                     int right = before.left() + before.width();
                     m_width = sum + B + 1;
                     if (leftHandle)
                         m_left = right - m_width;
                 } else {
-                    m_columns.pop_back();
-                    m_columnCount -= 1;
-                    if (m_currentColumn >= m_columnCount)
-                        m_currentColumn = m_columnCount - 1;
+                    m_record.RemoveColumn(m_record.Columns().size() - 1);
+                    if (m_currentColumn >= m_record.GetColumnCount())
+                        m_currentColumn = m_record.GetColumnCount() - 1;
                 }
             }
-            const int fixed = m_headerHeight + m_headerLineWidth + B + m_titleHeight;
-            if (m_height < fixed + m_rowHeight) {
+            const int fixed =
+                m_record.GetHeaderHeight() + m_record.GetHeaderLineWidth() + B + m_record.GetTitleHeight();
+            if (m_height < fixed + m_record.GetRowHeight()) {
                 int bottom = m_top + m_height;
-                m_height = fixed + m_rowHeight;
+                m_height = fixed + m_record.GetRowHeight();
                 if (topHandle)
                     m_top = bottom - m_height;
             }
-            m_rowsPerPage = RowsFitting();
-            SettleTotalColumnWidth(false, m_width);
-            int more = (m_width - m_totalColumnWidth) / CTableColumn::kDefaultWidth;
+            m_record.SetRowsPerPage(RowsFitting());
+            SettleTotalColumnWidth();
+            int more = (m_width - m_record.GetTotalColumnWidth()) / CTableColumn::kDefaultWidth;
             for (int i = 0; i < more; ++i)
-                InsertColumn(m_columns.size());
+                InsertColumn(m_record.Columns().size());
             int rest = (m_height - fixed) % R;
             m_height -= rest;
             if (topHandle)

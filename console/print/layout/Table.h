@@ -5,8 +5,9 @@
 // view of the result-manager client while the document is edited, previewed or printed.
 //
 // Parts: the table holds its stored record (CTableRecord, TableRecord.h: what a save writes, and
-// who writes it: the reader and the edits, never binding or painting; a private base, read through
-// Record() and written by the edits outside the table through EditRecord()), bound to a view through
+// who writes it: the reader and the edits, never binding or painting; a member, read by anyone
+// through Record(), written outside the table only by the writers CTableEditKey names through
+// EditRecord(key) and by the in-place editing through CTableWriter), bound to a view through
 // CTableBinding (TableBinding.h: the bound run, sorting, the special columns; it sees the record as
 // const and hands back captions the columns show), edited in place by CTableEditing
 // (TableEditing.h: the controls, drags and choices, one of the record's writers), and laid out and
@@ -33,8 +34,9 @@
 // their widths, so that their lines can be dragged, and a table reaching past the printable area
 // shows the part beyond hatched in red behind a red rule at the area's edge.
 //
-// Continuation copies are tables with a parent: they draw from the parent's view with the
-// parent's layout, are never stored as objects, and the parent's record keeps their positions.
+// Continuation copies are tables with a parent (linked by the part TableCopies.h): they draw from
+// the parent's view with the parent's layout, are never stored as objects, and the parent's record
+// keeps their positions.
 // A copy position the window cannot make a copy for is kept and written back, so nothing stored
 // is lost.
 //
@@ -59,6 +61,8 @@
 
 #include "console/print/layout/DrawObject.h"
 #include "console/print/layout/TableBinding.h"
+#include "console/print/layout/TableCopies.h"
+#include "console/print/layout/TableEditKey.h"
 #include "console/print/layout/TableEditing.h"
 #include "console/print/layout/TableRecord.h"
 #include "console/print/layout/TableWriter.h"
@@ -67,7 +71,7 @@ class CRMCell;
 class CRMViewRow;
 class QPainter;
 
-class CTable : public CDrawObject, private CTableRecord, private CTableWriter {
+class CTable : public CDrawObject, private CTableWriter {
 public:
     static constexpr int kDefaultWidth = 200;
     static constexpr int kDefaultHeight = 100;
@@ -107,10 +111,12 @@ public:
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
-    // The stored record, for reading, and for the edits outside the table (the property pages,
-    // the column editor and properties, the template maker) to write.
-    const CTableRecord& Record() const override { return *this; }
-    CTableRecord& EditRecord() override { return *this; }
+    // A table is copied by Copy, and a continuation copy takes its parent's layout (TakeLayoutOf).
+    CTable(const CTable&) = delete;
+    CTable& operator=(const CTable&) = delete;
+    // The stored record, for reading; for writing by the writers CTableEditKey names.
+    const CTableRecord& Record() const override { return m_record; }
+    CTableRecord& EditRecord(CTableEditKey /*writer*/) { return m_record; }
 
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyData(ENotifyKind kind, CRMView* view) override;
@@ -124,7 +130,7 @@ public:
     void SetFont(const SLogFont& font) override;
     void ReloadColumnNames() override;
     int NeedsNoOfPages() override;
-    BOOL IsCopy() override { return m_parent != nullptr; }
+    BOOL IsCopy() override { return m_copies.IsCopy() ? 1 : 0; }
     void Connect(const std::string& viewName, const CParameters* parameters) override;
     void OnDisconnect() override;
     // Shows another's view (a list's) in place of its own; the view's sorting is left alone.
@@ -175,7 +181,7 @@ public:
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
     // One cell of `column` in data row `row` of the page, in `cell` (layout units, edges).
-    virtual void DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, int pageNumber,
+    virtual void DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int row, int pageNumber,
                           COLORREF textColour, COLORREF backColour, DWORD format, BOOL leftButton);
     virtual void DrawTextBorder(QPainter* dc, QRect rect, const std::string& text, COLORREF colour,
                                 DWORD format, BOOL leftButton);
@@ -196,22 +202,23 @@ public:
     // flat widens by it when the columns reach past the box.
     void InsertColumn(std::size_t at) override;
     // The columns the column editor hands back: they replace the table's, the table widens to
-    // `widthSum` when narrower and the remembered column count follows.
+    // `widthSum` when narrower.
     void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
     // The column editor's list lies over the table while set; drawing leaves the table alone.
     BOOL GetListEditing() const { return m_listEditing; }
     void SetListEditing(BOOL on) { m_listEditing = on; }
 
-    // The layout (see operator= in the class notes): box, lines, texts, fonts, colours, binding
-    // fields and copies of the columns; not the sort column.
-    CTable& operator=(const CTable& source);
+    // Takes the layout of `source`, as a copy of it and the continuation copies show it: box,
+    // lines, texts, fonts, colours, binding fields and copies of the columns; not the sort column,
+    // the view, the copies or the place among them.
+    void TakeLayoutOf(const CTable& source);
     // A new continuation copy of this table; the caller places and owns it.
     std::unique_ptr<CTable> CreateCopy();
     // Asks the window for the continuation copies whose positions the record held; a position
     // the window makes no copy for is kept and stored again.
-    void PlaceStoredCopies();
+    void PlaceStoredCopies() { m_copies.PlaceStored(m_record); }
     // Gives every copy this table's layout, keeping its position.
-    void UpdateLinkedCopies();
+    void UpdateLinkedCopies() { m_copies.FollowLayout(); }
 
     int GetCurrentColumn() const { return m_currentColumn; }
     // The rows the box holds below the title, the headers, their rule and the border (at least
@@ -221,7 +228,10 @@ public:
     void SetRotated(BOOL on) { m_rotated = on; }
     // The title shown; emptied when rows arrive, while the record keeps its own.
     const std::string& GetTitleText() const { return m_titleText; }
-    void SetTitleText(const std::string& text) { m_titleText = m_storedTitleText = text; }
+    void SetTitleText(const std::string& text) {
+        m_titleText = text;
+        m_record.SetStoredTitleText(text);
+    }
     // The local folder the "Pictures" folder is in.
     void SetPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
     bool HasPicture() const { return !m_picture.isNull(); }
@@ -230,16 +240,17 @@ public:
     // The property pages' choice: it binds and is stored.
     void SetUniqueId(int id) {
         m_binding.SetBoundId(id);
-        m_storedUniqueId = id;
+        m_record.SetStoredUniqueId(id);
     }
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
     const std::string& GetSortKey() const { return m_binding.SortKey(); }
-    int GetCopyNumber() const { return m_copyNumber; }
-    const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
+    // Its continuation copies, or of a copy its parent and number (TableCopies.h).
+    const CTableCopies& Copies() const { return m_copies; }
 
 private:
     // What the in-place editing may read and write (TableWriter.h).
+    CTableRecord& EditRecord() override { return m_record; }
     void SetBoxSize(int width, int height) override {
         m_width = width;
         m_height = height;
@@ -249,8 +260,12 @@ private:
     void SetCurrentColumn(int index) override { m_currentColumn = index; }
     // Deletes that column; a table laid out flat narrows by its width, a rotated one by its band.
     void DeleteColumn(std::size_t at) override;
-    // Moves that column one place; the first place keeps its width whoever moves into it.
+    // Moves that column one place (CTableRecord::MoveColumn).
     void MoveColumn(std::size_t at, bool left) override;
+    // The one rule of the stored total: the columns' sum; in a table laid out rotated, whose
+    // columns are bands across the box, the box's width. Every edit of the columns or of a
+    // rotated table's box ends here.
+    void SettleTotalColumnWidth() override;
 
     // Gives a new column the view column that its place suggests for the view.
     void AutoAssignColumnType(CTableColumn* column);
@@ -274,15 +289,14 @@ private:
     // them.
     std::vector<int> ShownWidths(bool onPaper) const;
 
+    CTableRecord m_record;
     CTableBinding m_binding;
     int m_currentColumn = -1;
     BOOL m_rotated = 0;
     std::string m_titleText;
     std::string m_pictureFolder;
     QImage m_picture;
-    std::vector<CTable*> m_linkedCopies;
-    CTable* m_parent = nullptr;
-    int m_copyNumber = -1;
+    CTableCopies m_copies{*this};
     BOOL m_listEditing = 0;
     // The width of the columns as the drawing in progress lays them out (whole-row cells reach
     // across it); -1 outside a drawing.

@@ -29,23 +29,6 @@ void CTableColumn::TakeLook(const CTableColumn& other) {
     width = other.width;
 }
 
-void CTableColumn::CopyAll(const CTableColumn& other) {
-    if (&other == this)
-        return;
-    TakeLook(other);
-    key = other.key;
-    viewColumnIndex = other.viewColumnIndex;
-    viewTitle = other.viewTitle;
-    headerText = other.headerText;
-    storedViewTitle = other.storedViewTitle;
-    storedHeaderText = other.storedHeaderText;
-    storedHeaderAlignment = other.storedHeaderAlignment;
-    storedCellAlignment = other.storedCellAlignment;
-    headerAlignment = other.headerAlignment;
-    cellAlignment = other.cellAlignment;
-    cellFormat = other.cellFormat;
-}
-
 void CTableColumn::Write(CPrintDatablock& block) const {
     QRV_TRY {
         block << storedViewTitle.Written(viewTitle) << storedHeaderText.Written(headerText)

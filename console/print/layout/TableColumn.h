@@ -29,13 +29,12 @@ public:
     static int AlignmentOf(BYTE viewAlignment);
 
     CTableColumn();
-    // A copy is the whole column, its key, texts, index, alignments and what the record held.
+    // A copy is the whole column, its key, texts, index, alignments and what the record held: the
+    // one whole copy, so that a new field is copied without a word.
     CTableColumn(const CTableColumn& other) = default;
-    // Assigning would say neither of the two below: a column either becomes another whole or
-    // only looks like it.
+    // Assigning would say neither of the two: a column either is made a copy of another or only
+    // takes its look (TakeLook).
     CTableColumn& operator=(const CTableColumn& other) = delete;
-    // Everything, the key, texts, index, alignments and what the record held too.
-    void CopyAll(const CTableColumn& other);
     // Takes the look of `other`: the four colours, the header format, both fonts and the width;
     // keeps its own key, texts, index and alignments.
     void TakeLook(const CTableColumn& other);

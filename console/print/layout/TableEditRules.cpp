@@ -339,9 +339,8 @@ SAppliedColumns ColumnApply(std::vector<std::unique_ptr<CTableColumn>> tableColu
         kept.push_back(std::move(column));
     }
     for (size_t i = 0; i < keys.size(); ++i) {
-        auto added = std::make_unique<CTableColumn>();
-        if (!kept.empty())
-            added->CopyAll(*kept.front());
+        auto added =
+            kept.empty() ? std::make_unique<CTableColumn>() : std::make_unique<CTableColumn>(*kept.front());
         added->key = keys[i];
         added->viewColumnIndex = -1;
         if (const auto info = viewColumn ? viewColumn(keys[i]) : std::nullopt) {

@@ -244,7 +244,7 @@ void CTableEditing::ChooseViewColumn(int index) {
         if (m_table.IsRotated() || record.Columns().empty())
             return;
         m_table.SetBoxSize(std::max(m_object.GetWidth(), record.ColumnWidthSum()), m_object.GetHeight());
-        record.SettleTotalColumnWidth(false, m_object.GetWidth());
+        m_table.SettleTotalColumnWidth();
         m_object.UpdateRect();
         return;
     }
@@ -262,7 +262,7 @@ void CTableEditing::ChooseViewColumn(int index) {
         m_table.SetBoxSize(m_object.GetWidth() + width - column.width, m_object.GetHeight());
         column.width = width;
     }
-    record.SettleTotalColumnWidth(m_table.IsRotated(), m_object.GetWidth());
+    m_table.SettleTotalColumnWidth();
     m_object.UpdateRect();
     m_object.InvalidateObject();
 }

@@ -5,9 +5,11 @@
 // the drags. Where the controls sit and what a drag changes is decided in TableEditRules.h.
 //
 // It is one of the writers of the table's record (TableRecord.h lists them all): every change it
-// makes is an edit of the template, written through the table's CTableWriter (TableWriter.h); the
-// controls and the box it reaches through the table's CDrawObject. Ownership: the table owns its
-// editing part, which refers back to it. Threads: the user-interface thread.
+// makes is an edit of the template, written through the table's CTableWriter (TableWriter.h),
+// which only the table can hand it (a private base), and the column properties it opens write the
+// record it hands them; the controls and the box it reaches through the table's CDrawObject.
+// Ownership: the table owns its editing part, which refers back to it. Threads: the
+// user-interface thread.
 #pragma once
 
 #include <QtCore/QPoint>

@@ -24,7 +24,7 @@ CTableRecord::CTableRecord() : m_titleFont(SLogFont::Arial(-14, SLogFont::kWeigh
 
 void CTableRecord::Write(CPrintDatablock& block, const std::vector<QPoint>& copies) const {
     QRV_TRY {
-        block << m_headerHeight << m_columnCount << m_storedCurrentColumn << m_drawWhileDragging
+        block << m_headerHeight << GetColumnCount() << m_storedCurrentColumn << m_drawWhileDragging
               << m_rowsPerPage << m_headerSeparators << 0 << 0 << m_rowHeight << m_totalColumnWidth
               << m_headerLineWidth << m_borderWidth << m_horizontalLineWidth << m_verticalLineWidth
               << m_titleHeight << m_pictureName << m_textBorder << m_verticalHeaders << m_storedTitleText
@@ -49,7 +49,8 @@ void CTableRecord::Write(CPrintDatablock& block, const std::vector<QPoint>& copi
 void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
     QRV_TRY {
         int reserved = 0;
-        block >> m_headerHeight >> m_columnCount >> m_storedCurrentColumn >> m_drawWhileDragging >>
+        int claimedColumns = 0;  // the list that follows counts
+        block >> m_headerHeight >> claimedColumns >> m_storedCurrentColumn >> m_drawWhileDragging >>
             m_rowsPerPage >> m_headerSeparators >> reserved >> reserved >> m_rowHeight >>
             m_totalColumnWidth >> m_headerLineWidth >> m_borderWidth >> m_horizontalLineWidth >>
             m_verticalLineWidth >> m_titleHeight >> m_pictureName >> m_textBorder >> m_verticalHeaders >>
@@ -81,9 +82,8 @@ void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
             read.push_back(std::move(column));
         }
         std::reverse(read.begin(), read.end());
-        m_columns = std::move(read);
         // The count follows the list, whatever the record claimed.
-        m_columnCount = static_cast<int>(m_columns.size());
+        m_columns = std::move(read);
         if (version >= kCopiesFrom) {
             int copies = 0;
             block >> copies;
@@ -115,7 +115,6 @@ void CTableRecord::AssignRecord(const CTableRecord& source) {
     if (&source == this)
         return;
     m_headerHeight = source.m_headerHeight;
-    m_columnCount = source.m_columnCount;
     m_storedCurrentColumn = source.m_storedCurrentColumn;
     m_drawWhileDragging = source.m_drawWhileDragging;
     m_rowsPerPage = source.m_rowsPerPage;
@@ -196,4 +195,32 @@ CTableColumn* CTableRecord::EditColumn(int index) {
     if (index < 0 || index >= static_cast<int>(m_columns.size()))
         return nullptr;
     return m_columns[static_cast<std::size_t>(index)].get();
+}
+
+void CTableRecord::InsertColumn(std::size_t at, std::unique_ptr<CTableColumn> column) {
+    m_columns.insert(m_columns.begin() + static_cast<std::ptrdiff_t>(std::min(at, m_columns.size())),
+                     std::move(column));
+}
+
+void CTableRecord::RemoveColumn(std::size_t at) {
+    if (at < m_columns.size())
+        m_columns.erase(m_columns.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void CTableRecord::MoveColumn(std::size_t at, bool left) {
+    if (at >= m_columns.size() || (left && at == 0) || (!left && at + 1 == m_columns.size()))
+        return;
+    if (left) {
+        if (at == 1)
+            m_columns[1]->width = m_columns[0]->width;
+        std::swap(m_columns[at], m_columns[at - 1]);
+    } else {
+        std::swap(m_columns[at], m_columns[at + 1]);
+        if (at == 0)
+            m_columns[0]->width = m_columns[1]->width;
+    }
+}
+
+void CTableRecord::ReplaceColumns(std::vector<std::unique_ptr<CTableColumn>> columns) {
+    m_columns = std::move(columns);
 }

@@ -4,16 +4,16 @@
 // columns with their stored settings, and the positions of continuation copies not made (yet).
 //
 // Writers, each an edit of the template but the first two: the reader (Read); copying a table
-// (AssignRecord, for a copy and the continuation copies); the table's own edits (Table.h: a new
-// table, the view and run chosen, the title, inserting, replacing and sizing columns and the box,
-// the font face, placing stored copies); its in-place editing (TableEditing.h: the controls and
-// drags, through the table's CTableWriter); the column properties (HeaderAdjustDialog.h); the column editor
-// (editor/EditListCtrl.h); the property pages (editor/PropertyForms.h); and the template maker
-// (tools/templatemaker/MakeTemplates.cpp). They write through the setters and EditColumn, reached
-// only by CTable::EditRecord or the editing's CTableWriter, and the table's column operations. The binding to
-// a view gets this record only as const: what it shows (captions, the bound id, the run's title) lives
-// outside it, and painting derives what it draws (ShownHeaderFont), so binding and drawing leave the bytes a
-// save writes as they were.
+// (AssignRecord, for a copy and the continuation copies); the table that holds it as a member
+// (Table.h: a new table, the view and run chosen, the title, the column operations below with the
+// box and the stored total, the font face, placing stored copies); its in-place editing
+// (TableEditing.h, through the table's CTableWriter) and the column properties it opens
+// (HeaderAdjustDialog.h, handed the record); and the writers CTableEditKey names (TableEditKey.h:
+// the column editor, the property pages, the template maker), through CTable::EditRecord(key).
+// No other holder of a table reaches a setter, EditColumn or a column operation. The binding to a
+// view gets this record only as const: what it shows (captions, the bound id, the run's title)
+// lives outside it, and painting reads the columns as const and derives what it draws
+// (ShownHeaderFont), so binding and drawing leave the bytes a save writes as they were.
 //
 // The record (ints 4 bytes, strings one length byte): header height, column count, current
 // column, draw while dragging, rows per page, header separators, 0, 0, row height, total column
@@ -43,7 +43,6 @@
 class CTableRecord {
 public:
     CTableRecord();
-    virtual ~CTableRecord() = default;
     CTableRecord(const CTableRecord&) = delete;
     CTableRecord& operator=(const CTableRecord&) = delete;
 
@@ -62,23 +61,34 @@ public:
                    return static_cast<const CTableColumn*>(column.get());
                });
     }
+    // The column at `index`, which must name one.
+    const CTableColumn& ColumnAt(std::size_t index) const { return *m_columns[index]; }
     // Copies of the columns, whole, for an editor that hands back the columns it made of them.
     std::vector<std::unique_ptr<CTableColumn>> CopyOfColumns() const;
     // One column to edit (its fonts, colours, alignments, texts, width); nullptr for an index
-    // naming none. The columns themselves are inserted, deleted, moved and replaced by the table.
+    // naming none.
     CTableColumn* EditColumn(int index);
-    int GetColumnCount() const { return m_columnCount; }
+    // The column operations, for the table, which keeps its box and the stored total with them
+    // (CTable::InsertColumn, DeleteColumn, MoveColumn, TakeEditedColumns): `column` at `at` (past
+    // the end: last); the one at `at` dropped; the one at `at` moved one place, the first place
+    // keeping its width whoever moves into it; all of them replaced. An index naming no column
+    // drops or moves nothing.
+    void InsertColumn(std::size_t at, std::unique_ptr<CTableColumn> column);
+    void RemoveColumn(std::size_t at);
+    void MoveColumn(std::size_t at, bool left);
+    void ReplaceColumns(std::vector<std::unique_ptr<CTableColumn>> columns);
+    int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     // The columns' widths added up, as they are now.
     int ColumnWidthSum() const;
     // The total column width the record holds: as read, until an edit of the columns or the box
-    // settles it.
+    // settles it (CTable::SettleTotalColumnWidth, the one rule of it).
     int GetTotalColumnWidth() const { return m_totalColumnWidth; }
-    // The one rule of the stored total: the columns' sum; in a table laid out rotated, whose
-    // columns are bands across the box, the box's width. Every edit of the columns or of a
-    // rotated table's box ends here.
-    void SettleTotalColumnWidth(bool rotated, int boxWidth) {
-        m_totalColumnWidth = rotated ? boxWidth : ColumnWidthSum();
-    }
+    void SetTotalColumnWidth(int width) { m_totalColumnWidth = width; }
+    // The column under the pointer as the record keeps it (the table shows its own).
+    int GetStoredCurrentColumn() const { return m_storedCurrentColumn; }
+    void SetStoredCurrentColumn(int index) { m_storedCurrentColumn = index; }
+    BOOL GetDrawWhileDragging() const { return m_drawWhileDragging; }
+    BOOL GetHeaderSeparators() const { return m_headerSeparators; }
     int GetRowsPerPage() const { return m_rowsPerPage; }
     void SetRowsPerPage(int n) { m_rowsPerPage = n; }
     int GetStartRow() const { return m_startRow; }
@@ -121,8 +131,12 @@ public:
     void SetTitleFont(const SLogFont& font) { m_titleFont = font; }
     const std::string& GetViewName() const { return m_viewName; }
     void SetViewName(const std::string& name) { m_viewName = name; }
-    // The run id the record holds; the table binds to another (see CTableBinding).
+    // The title and the run id the record holds; the table shows and binds to others (see
+    // CTableBinding).
+    const std::string& GetStoredTitleText() const { return m_storedTitleText; }
+    void SetStoredTitleText(const std::string& text) { m_storedTitleText = text; }
     int GetStoredUniqueId() const { return m_storedUniqueId; }
+    void SetStoredUniqueId(int id) { m_storedUniqueId = id; }
     int GetCompetitor() const { return m_competitor; }
     void SetCompetitor(int id) { m_competitor = id; }
     int GetTrackSection() const { return m_trackSection; }
@@ -137,10 +151,10 @@ public:
     void SetPictureName(const std::string& name) { m_pictureName = name; }
     // Copy positions read that no copy was made for (yet); written back with the copies'.
     const std::vector<QPoint>& GetUnplacedCopies() const { return m_unplacedCopies; }
+    void SetUnplacedCopies(std::vector<QPoint> copies) { m_unplacedCopies = std::move(copies); }
 
-protected:
+private:
     std::vector<std::unique_ptr<CTableColumn>> m_columns;
-    int m_columnCount = 0;
     // The column under the pointer when the record was read or the operator chose one.
     int m_storedCurrentColumn = -1;
     int m_totalColumnWidth = 14;

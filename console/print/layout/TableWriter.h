@@ -1,9 +1,9 @@
 // CTableWriter: the print table as its in-place editing (TableEditing.h) sees it: the record to
 // read and to edit, the box's size, the layout (rotated or not), the column under the pointer,
 // and the column operations that keep the record whole (inserting, deleting and moving a column,
-// the stored total column width with them). The table is its one implementation; the editing
-// reaches nothing else of it, and the rest of the object (controls, box, window) through
-// CDrawObject.
+// the stored total column width with them). The table is its one implementation and a private
+// base of it, so only the editing, handed the table as this writer, reaches it; the rest of the
+// object (controls, box, window) the editing reaches through CDrawObject.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -30,6 +30,8 @@ public:
     virtual void InsertColumn(std::size_t at) = 0;
     virtual void DeleteColumn(std::size_t at) = 0;
     virtual void MoveColumn(std::size_t at, bool left) = 0;
+    // The stored total column width after an edit of the columns' widths (CTable's rule).
+    virtual void SettleTotalColumnWidth() = 0;
 
 protected:
     CTableWriter() = default;

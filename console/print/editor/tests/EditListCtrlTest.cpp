@@ -23,6 +23,7 @@
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
@@ -43,7 +44,7 @@ protected:
         window.show();
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
-        made->EditRecord().SetViewName("lgView_Results");
+        FixtureEdit(*made).SetViewName("lgView_Results");
         std::vector<std::unique_ptr<CTableColumn>> columns;
         const SLogFont font = SLogFont::Arial(-13, SLogFont::kWeightNormal);
         for (const auto& [key, caption, width] :
@@ -114,8 +115,8 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
 }
 
 TEST_F(ColumnEditor, TheListsColumnsAreAlignedAsTheTablesHeaders) {
-    table->EditRecord().EditColumn(1)->headerAlignment = 2;  // right
-    table->EditRecord().EditColumn(2)->headerAlignment = 1;  // centred
+    FixtureEdit(*table).EditColumn(1)->headerAlignment = 2;  // right
+    FixtureEdit(*table).EditColumn(2)->headerAlignment = 1;  // centred
     CEditListCtrl& editor = Open();
     auto alignment = [&](int column) {
         const int header = editor.model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
@@ -134,8 +135,8 @@ TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {
         font.weight = SLogFont::kWeightBold;
         return true;
     });
-    table->EditRecord().SetRowHeight(20);
-    table->EditRecord().SetRowsPerPage(10);
+    FixtureEdit(*table).SetRowHeight(20);
+    FixtureEdit(*table).SetRowsPerPage(10);
     editor.OnChangeFont();
     EXPECT_TRUE(editor.GetFontChanged());
     EXPECT_EQ(-13, table->Record().Columns()[0]->cellFont.height) << "not before applying";
@@ -148,7 +149,7 @@ TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {
 }
 
 TEST_F(ColumnEditor, TablesOfListlessViewsAndCopiesOpenNoEditor) {
-    table->EditRecord().SetViewName("lgView_LapTimes");
+    FixtureEdit(*table).SetViewName("lgView_LapTimes");
     EXPECT_FALSE(window.OpenColumnEditor(table));
     EXPECT_EQ(nullptr, window.GetColumnEditor());
 }

@@ -22,6 +22,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTabCtrl.h"
@@ -58,10 +59,10 @@ TEST_F(PropertyDialogsRaceTest, ATableGetsItsRunAndViewThroughItsPagesAndPrintsT
     CTable table(&Results(), &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table.SetBox(QRect(120, 40, 540, 40 + 24 + 1 + 10 * 28));
     table.SelectedColumns({70, 260}, {"lgHeader_No", "lgHeader_Name"}, {"No", "Name"});
-    table.EditRecord().SetTitleHeight(40);
-    table.EditRecord().SetHeaderHeight(24);
-    table.EditRecord().SetRowHeight(28);
-    table.EditRecord().SetRowsPerPage(10);
+    FixtureEdit(table).SetTitleHeight(40);
+    FixtureEdit(table).SetHeaderHeight(24);
+    FixtureEdit(table).SetRowHeight(28);
+    FixtureEdit(table).SetRowsPerPage(10);
     {
         CTableProperties dialog;
         dialog.Initialize(&Results(), &table, &look);

@@ -28,6 +28,7 @@
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Text.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTabCtrl.h"
@@ -151,10 +152,10 @@ TEST(TableLayoutForm, HideHeadersMovesTheHeaderRowOrColumnOnlyWhenChanged) {
         std::unique_ptr<CTable> table = c.Table();
         table->SetRotated(row.rotated);
         if (row.rotated) {
-            table->EditRecord().SetHeaderHeight(20);
-            table->EditRecord().EditColumn(0)->width = row.hiddenAtOpen ? 0 : 60;
+            FixtureEdit(*table).SetHeaderHeight(20);
+            FixtureEdit(*table).EditColumn(0)->width = row.hiddenAtOpen ? 0 : 60;
         } else {
-            table->EditRecord().SetHeaderHeight(row.hiddenAtOpen ? 0 : 20);
+            FixtureEdit(*table).SetHeaderHeight(row.hiddenAtOpen ? 0 : 20);
             table->SetBox(QRect(100, 100, 400, row.hiddenAtOpen ? 273 : 293));
         }
         propertyforms::STableLayoutForm form = propertyforms::LayoutFormOf(*table);
@@ -167,7 +168,7 @@ TEST(TableLayoutForm, HideHeadersMovesTheHeaderRowOrColumnOnlyWhenChanged) {
         form.underline = 5;
         form.rowHeight = 22;
         form.markSpecialFields = true;
-        propertyforms::ApplyLayoutForm(*table, form, row.hiddenAtOpen);
+        propertyforms::ApplyLayoutForm(*table, STableFixtureEdit::Key(), form, row.hiddenAtOpen);
         if (!row.rotated) {
             EXPECT_EQ(row.height, table->GetHeight());
         }
@@ -228,7 +229,8 @@ TEST(TableRunForm, TheChosenViewConnectsByRunMergeOrEvent) {
         form.startPosition = 3;
         form.reversed = true;
         form.sortColumnEntry = row.view == -1 ? -1 : 0;  // nothing chosen, or "Default"
-        propertyforms::ApplyRunForm(*table, &c.client, form, c.client.GetViewNames());
+        propertyforms::ApplyRunForm(*table, STableFixtureEdit::Key(), &c.client, form,
+                                    c.client.GetViewNames());
         EXPECT_EQ(row.connected, table->GetView() != nullptr);
         EXPECT_EQ(row.uniqueId, table->GetUniqueId());
         EXPECT_EQ(row.runName, table->GetRunName());
@@ -367,9 +369,9 @@ TEST(StartingGridProperties, EachPoleSideIsOneOfAPairAndEitherCanBeChosen) {
 TEST(TableProperties, OkWritesBothPagesAfterAnyTabsAndCancelWritesNothing) {
     SClient c;
     std::unique_ptr<CTable> table = c.Table();
-    table->EditRecord().SetHeaderHeight(20);
+    FixtureEdit(*table).SetHeaderHeight(20);
     table->SetBox(QRect(100, 100, 400, 293));
-    table->EditRecord().SetViewName("lgView_Lapchart");
+    FixtureEdit(*table).SetViewName("lgView_Lapchart");
     {
         CTableProperties dialog;
         dialog.Initialize(&c.client, table.get(), &c.look);
@@ -421,7 +423,7 @@ TEST(TableProperties, OkWritesBothPagesAfterAnyTabsAndCancelWritesNothing) {
 TEST(TableProperties, AlwaysConnectDisablesTheTree) {
     SClient c;
     std::unique_ptr<CTable> table = c.Table();
-    table->EditRecord().SetFollowActiveRun(1);
+    FixtureEdit(*table).SetFollowActiveRun(1);
     CTableProperties dialog;
     dialog.Initialize(&c.client, table.get(), &c.look);
     dialog.show();

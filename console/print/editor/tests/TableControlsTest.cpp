@@ -22,6 +22,7 @@
 #include "console/print/layout/TableEditRules.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
@@ -54,10 +55,10 @@ protected:
               std::tuple{"lgHeader_Name", "Name", 130}})
             columns.push_back(tableedittest::TableColumn(key, caption, width, cell, header));
         made->TakeEditedColumns(std::move(columns), 0);
-        made->EditRecord().SetTitleHeight(12);
-        made->EditRecord().SetHeaderHeight(14);
-        made->EditRecord().SetRowHeight(10);
-        made->EditRecord().SetRowsPerPage(4);
+        FixtureEdit(*made).SetTitleHeight(12);
+        FixtureEdit(*made).SetHeaderHeight(14);
+        FixtureEdit(*made).SetRowHeight(10);
+        FixtureEdit(*made).SetRowsPerPage(4);
         made->SetTitleText("Results");
         made->SetBox(QRect(QPoint(130, 22), QSize(310, 72)));
         made->SetBorder(window.GetWorkspace()->GetCurrentScreen()->GetBorder());
@@ -152,7 +153,7 @@ TEST_F(TableControls, TheColumnButtonsInsertDeleteAndMoveColumns) {
     EXPECT_EQ(1, table->GetCurrentColumn()) << "the index stays";
 
     Current({150, 70});  // the first column moves right, its successor takes its width
-    table->EditRecord().EditColumn(0)->width = 90;
+    FixtureEdit(*table).EditColumn(0)->width = 90;
     table->OnControlAction(kMoveRight);
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}), Keys());
     EXPECT_EQ((std::vector<int>{90, 90, 130}), Widths());

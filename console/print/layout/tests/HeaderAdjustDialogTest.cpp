@@ -13,6 +13,7 @@
 
 #include "console/print/layout/Table.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -34,13 +35,13 @@ protected:
             columns.push_back(std::move(column));
         }
         table.TakeEditedColumns(std::move(columns), 0);
-        table.EditRecord().SetRowHeight(20);
-        table.EditRecord().SetRowsPerPage(10);
+        FixtureEdit(table).SetRowHeight(20);
+        FixtureEdit(table).SetRowsPerPage(10);
         dialog.Initialize(&look);
-        dialog.SetColumn(table.EditRecord().EditColumn(1), &table.EditRecord());
+        dialog.SetColumn(FixtureEdit(table).EditColumn(1), &FixtureEdit(table));
         dialog.show();
     }
-    CTableColumn& Column() { return *table.EditRecord().EditColumn(1); }
+    CTableColumn& Column() { return *FixtureEdit(table).EditColumn(1); }
 
     QApplication& application = controlstest::TestApplication();
     printtest::SProgramPackage package;
@@ -88,7 +89,7 @@ TEST_F(ColumnProperties, ADataFontIsAlsoTheHeaderFontAndTheRowsKeepTheTableHeigh
         font.height = -5;
         return true;
     });
-    table.EditRecord().EditColumn(0)->cellFont.height = -30;  // 36 units: the other column stays the tallest
+    FixtureEdit(table).EditColumn(0)->cellFont.height = -30;  // 36 units: the other column stays the tallest
     dialog.DataFontButton()->click();
     EXPECT_EQ(36, table.Record().GetRowHeight());
     EXPECT_EQ(5, table.Record().GetRowsPerPage());

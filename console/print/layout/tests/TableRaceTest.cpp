@@ -14,6 +14,7 @@
 
 #include "console/print/layout/Table.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace tablerace_test {
@@ -58,11 +59,11 @@ TEST_F(TableRaceTest, AResultsTableFollowsTheRaceAndPrintsTwentyRowsAPage) {
     table.SelectedColumns({70, 70, 260, 100},
                           {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
                           {"Pos", "No", "Name", "Laps"});
-    table.EditRecord().SetTitleHeight(40);
-    table.EditRecord().SetHeaderHeight(24);
-    table.EditRecord().SetRowHeight(28);
-    table.EditRecord().SetRowsPerPage(20);
-    table.EditRecord().SetLineWidths(1, 1, 2, 1, 2);
+    FixtureEdit(table).SetTitleHeight(40);
+    FixtureEdit(table).SetHeaderHeight(24);
+    FixtureEdit(table).SetRowHeight(28);
+    FixtureEdit(table).SetRowsPerPage(20);
+    FixtureEdit(table).SetLineWidths(1, 1, 2, 1, 2);
     CParameters print("UniqueID", m_runId);
     table.Connect("lgView_Results", &print);
     CRMView* view = table.GetView();

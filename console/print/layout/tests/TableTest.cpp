@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
@@ -22,6 +24,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
@@ -30,12 +33,47 @@ namespace table_test {
 
 using templatetest::Bytes;
 
+// The door to the stored record: a holder of a table that is none of the writers CTableEditKey
+// names reads the record and reaches none of its writers, neither the table's nor the record's
+// own, nor a column to change through the record's reading side.
+template <class T>
+concept ReachesRecordWriters = requires(T& table) {
+    table.EditRecord();
+}
+|| requires(T& table) {
+    static_cast<CTableRecord&>(table);
+}
+|| requires(T& table) {
+    static_cast<CTableWriter&>(table);
+}
+|| requires(T& table) {
+    table.Record().SetRowHeight(20);
+}
+|| requires(T& table) {
+    table.Record().EditColumn(0);
+}
+|| requires(T& table) {
+    (*table.Record().Columns().begin())->width = 100;
+}
+|| requires(T& table) {
+    table.Record().SetVerticalHeaders(1);
+};
+static_assert(!ReachesRecordWriters<CTable>);
+static_assert(!std::is_default_constructible_v<CTableEditKey>);
+// What it may read, and what painting gets of a column.
+static_assert(requires(const CTable& table) {
+    table.Record().GetRowHeight();
+    table.Record().ShownHeaderFont(**table.Record().Columns().begin());
+});
+static_assert(
+    std::is_same_v<decltype(*std::declval<const CTable&>().Record().Columns().begin()), const CTableColumn*>);
+
 // The window makes the continuation copies a stored table asks for, as the editor does.
 class CCopyingWindow : public printtest::CRecordingWindow {
 public:
     CDrawObject* CreateChild(CDrawObject* parent, const QPoint& at) override {
         auto* table = dynamic_cast<CTable*>(parent);
-        if (table == nullptr || table->GetCopyNumber() != -1)
+        if (table == nullptr || table->Copies().Number() != -1)
             return nullptr;
         std::unique_ptr<CTable> copy = table->CreateCopy();
         copy->PlaceAt(at);
@@ -136,16 +174,16 @@ TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
     }
     CCopyingWindow window;
     auto table = Read(fixture, 20, &window);
-    EXPECT_TRUE(table->GetLinkedCopies().empty()) << "copies are made once the document holds the table";
+    EXPECT_TRUE(table->Copies().Linked().empty()) << "copies are made once the document holds the table";
     table->PlaceStoredCopies();
-    ASSERT_EQ(2U, table->GetLinkedCopies().size());
+    ASSERT_EQ(2U, table->Copies().Linked().size());
     EXPECT_TRUE(table->Record().GetUnplacedCopies().empty());
-    const CTable& second = *table->GetLinkedCopies()[1];
-    EXPECT_EQ(2, second.GetCopyNumber());
+    const CTable& second = *table->Copies().Linked()[1];
+    EXPECT_EQ(2, second.Copies().Number());
     EXPECT_EQ(QRect(150, 600, 400, 300), second.GetBox()) << "the parent's layout at its own place";
     EXPECT_EQ(3, second.Record().GetColumnCount());
-    EXPECT_TRUE(table->GetLinkedCopies()[0]->IsCopy());
-    EXPECT_EQ(nullptr, table->GetLinkedCopies()[0]->Copy()) << "a copy is never copied";
+    EXPECT_TRUE(table->Copies().Linked()[0]->IsCopy());
+    EXPECT_EQ(nullptr, table->Copies().Linked()[0]->Copy()) << "a copy is never copied";
     EXPECT_EQ(fixture, Written(*table));
     // An old record comes back as it was read once written in the newest form.
     printtest::CRecordingWindow plain;
@@ -173,7 +211,7 @@ TEST(TableRecord, ATemplateDocumentMakesTheCopiesAndStoresOnlyTheirPositions) {
     EXPECT_EQ(2, copies);
     ASSERT_NE(nullptr, parent);
     EXPECT_EQ(QPoint(150, 600),
-              QPoint(parent->GetLinkedCopies()[1]->GetLeft(), parent->GetLinkedCopies()[1]->GetTop()));
+              QPoint(parent->Copies().Linked()[1]->GetLeft(), parent->Copies().Linked()[1]->GetTop()));
     CPrintDatablock block;
     t.Document().WriteTemplate(block, CDrawObject::kSectionDocument);
     EXPECT_EQ(fixture, templatetest::BlockBytes(block));
@@ -355,12 +393,12 @@ protected:
         table->SetBox(QRect(20, 20, 420, 40 + 24 + 10 * 22 + 1));
         table->SelectedColumns({60, 80, 180}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                                {"Pos", "No", "Name"});
-        table->EditRecord().SetTitleHeight(40);
-        table->EditRecord().SetHeaderHeight(24);
-        table->EditRecord().SetRowHeight(22);
-        table->EditRecord().SetRowsPerPage(10);
-        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
-        table->EditRecord().SetMarkSpecialFields(1);
+        FixtureEdit(*table).SetTitleHeight(40);
+        FixtureEdit(*table).SetHeaderHeight(24);
+        FixtureEdit(*table).SetRowHeight(22);
+        FixtureEdit(*table).SetRowsPerPage(10);
+        FixtureEdit(*table).SetLineWidths(1, 1, 2, 1, 2);
+        FixtureEdit(*table).SetMarkSpecialFields(1);
         table->SetTitleText("Race results");
         CParameters parameters = extra;
         parameters.Add("UniqueID", DWORD{7});
@@ -437,9 +475,9 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Name", "lgHeader_RunName1",
                                                "lgHeader_RunName3"};
         made->SelectedColumns({60, 180, 80, 80}, keys, keys);
-        made->EditRecord().SetViewName(c.viewName);
+        FixtureEdit(*made).SetViewName(c.viewName);
         made->SetUniqueId(41);
-        made->EditRecord().SetFollowActiveRun(c.followsActiveRun);
+        FixtureEdit(*made).SetFollowActiveRun(c.followsActiveRun);
         made->SetTitleText("");
         const Bytes record = Written(*made);
 
@@ -555,16 +593,16 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_EQ(QColor(90, 90, 255), page.pixelColor(nameLeft + 1, rowTop + 10));
     EXPECT_EQ(QColor(Qt::white), page.pixelColor(nameLeft + 1, rowTop - 12)) << "row 1 is not marked";
     // A row count no box holds draws the rows the box has room for.
-    table->EditRecord().SetRowsPerPage(1 << 30);
+    FixtureEdit(*table).SetRowsPerPage(1 << 30);
     EXPECT_EQ(page, Drawn(*table, 1));
-    table->EditRecord().SetRowsPerPage(10);
-    table->EditRecord().SetMarkSpecialFields(0);
+    FixtureEdit(*table).SetRowsPerPage(10);
+    FixtureEdit(*table).SetMarkSpecialFields(0);
     EXPECT_EQ(QColor(Qt::white), Drawn(*table, 1).pixelColor(nameLeft + 1, rowTop + 10));
 
     // Upright headers, then headers of two lines: the rows per page follow the header height.
     const QPoint corner(table->GetLeft() + table->GetWidth(), table->GetTop() + table->GetHeight());
-    table->EditRecord().SetVerticalHeaders(1);
-    table->EditRecord().SetHeaderHeight(70);
+    FixtureEdit(*table).SetVerticalHeaders(1);
+    FixtureEdit(*table).SetHeaderHeight(70);
     table->Resize(corner, nullptr, 0);
     EXPECT_EQ(7, table->Record().GetRowsPerPage());
     const QImage turned = Drawn(*table, 1);
@@ -572,14 +610,14 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_EQ(900, table->Record().Columns()[0]->headerFont.escapement) << "the edit turns the stored fonts";
     // A record may hold an upright font in a table of vertical headers: it is drawn turned, and
     // drawing leaves what a save writes as it was.
-    table->EditRecord().EditColumn(1)->headerFont.escapement =
-        table->EditRecord().EditColumn(1)->headerFont.orientation = 0;
+    FixtureEdit(*table).EditColumn(1)->headerFont.escapement =
+        FixtureEdit(*table).EditColumn(1)->headerFont.orientation = 0;
     const Bytes upright = Written(*table);
     EXPECT_EQ(turned, Drawn(*table, 1));
     EXPECT_EQ(upright, Written(*table)) << "painting writes nothing stored";
-    table->EditRecord().SetVerticalHeaders(0);
-    table->EditRecord().SetHeaderHeight(40);
-    table->EditRecord().EditColumn(2)->headerText = "Driver^Name";
+    FixtureEdit(*table).SetVerticalHeaders(0);
+    FixtureEdit(*table).SetHeaderHeight(40);
+    FixtureEdit(*table).EditColumn(2)->headerText = "Driver^Name";
     table->Resize(corner, nullptr, 0);
     printtest::SaveShot(Drawn(*table, 1), "table_two_line_headers.png");
     EXPECT_EQ(0, table->Record().Columns()[0]->headerFont.escapement);
@@ -640,19 +678,19 @@ TEST_F(LiveTable, DeletingACopyRenumbersTheRestAndDeletingTheTableTakesItsCopies
         copies.push_back(window.CreateChild(table.get(), QPoint(20, 400 + 100 * i)));
     EXPECT_EQ(nullptr, window.CreateChild(copies[0], QPoint(0, 0))) << "no copy of a copy";
     copies[1]->DeleteThis();
-    ASSERT_EQ(2U, table->GetLinkedCopies().size());
-    EXPECT_EQ(1, table->GetLinkedCopies()[0]->GetCopyNumber());
-    EXPECT_EQ(2, table->GetLinkedCopies()[1]->GetCopyNumber());
-    EXPECT_EQ(copies[2], table->GetLinkedCopies()[1]);
+    ASSERT_EQ(2U, table->Copies().Linked().size());
+    EXPECT_EQ(1, table->Copies().Linked()[0]->Copies().Number());
+    EXPECT_EQ(2, table->Copies().Linked()[1]->Copies().Number());
+    EXPECT_EQ(copies[2], table->Copies().Linked()[1]);
     table->DeleteThis();
-    EXPECT_TRUE(table->GetLinkedCopies().empty());
+    EXPECT_TRUE(table->Copies().Linked().empty());
     EXPECT_EQ(nullptr, table->GetView());
     EXPECT_EQ((std::vector<CDrawObject*>{copies[1], copies[0], copies[2], table.get()}), window.Removed());
 }
 
 TEST_F(LiveTable, ResizingKeepsWholeRowsAndColumnsWithAKey) {
     auto table = Bound();
-    table->EditRecord().SetLineWidths(0, 0, 0, 0, 0);
+    FixtureEdit(*table).SetLineWidths(0, 0, 0, 0, 0);
     // Lower than title, header and one row: that height; then whole rows only.
     table->Resize(QPoint(440, 40), nullptr, 0);
     EXPECT_EQ(40 + 24 + 22, table->GetHeight());

@@ -15,6 +15,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Text.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
@@ -238,15 +239,15 @@ TEST(WorkspaceTest, AnImpossiblePositionOrSizeRefusesTheTemplateAndNothingIsLost
         {"a text font of the lowest height", Marked(text(kMarker), kMarker, kLowest)},
         {"a text font of an impossible height", Marked(text(kMarker), kMarker, 100000)},
         {"a table row 0x7FFFFFFF high",
-         Marked(table([&](CTable& t) { t.EditRecord().SetRowHeight(kMarker); }), kMarker, kHighest)},
+         Marked(table([&](CTable& t) { FixtureEdit(t).SetRowHeight(kMarker); }), kMarker, kHighest)},
         {"a table header of negative height",
-         Marked(table([&](CTable& t) { t.EditRecord().SetHeaderHeight(kMarker); }), kMarker, kLowest)},
+         Marked(table([&](CTable& t) { FixtureEdit(t).SetHeaderHeight(kMarker); }), kMarker, kLowest)},
         {"a table of 0x7FFFFFFF rows per page",
-         Marked(table([&](CTable& t) { t.EditRecord().SetRowsPerPage(kMarker); }), kMarker, kHighest)},
+         Marked(table([&](CTable& t) { FixtureEdit(t).SetRowsPerPage(kMarker); }), kMarker, kHighest)},
         {"a table starting at row 0x7FFFFFFF",
-         Marked(table([&](CTable& t) { t.EditRecord().SetStartRow(kMarker); }), kMarker, kHighest)},
+         Marked(table([&](CTable& t) { FixtureEdit(t).SetStartRow(kMarker); }), kMarker, kHighest)},
         {"a table line of the thickest pen",
-         Marked(table([&](CTable& t) { t.EditRecord().SetLineWidths(0, 0, kMarker, 0, 0); }), kMarker,
+         Marked(table([&](CTable& t) { FixtureEdit(t).SetLineWidths(0, 0, kMarker, 0, 0); }), kMarker,
                 kHighest)},
         {"a paper 0x7FFFFFFF mm wide", WithShared(nullptr, kHighest)},
         {"a paper of negative width", WithShared(nullptr, kLowest)},

@@ -34,6 +34,7 @@
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/print/output/PrintDialogs.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/PrintLaunch.h"
@@ -126,12 +127,12 @@ protected:
         table->SelectedColumns({60, 60, 320, 80},
                                {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
                                {"Pos", "No", "Name", "Laps"});
-        table->EditRecord().SetViewName("lgView_Results");
-        table->EditRecord().SetTitleHeight(30);
-        table->EditRecord().SetHeaderHeight(20);
-        table->EditRecord().SetRowHeight(18);
-        table->EditRecord().SetRowsPerPage(rows);
-        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
+        FixtureEdit(*table).SetViewName("lgView_Results");
+        FixtureEdit(*table).SetTitleHeight(30);
+        FixtureEdit(*table).SetHeaderHeight(20);
+        FixtureEdit(*table).SetRowHeight(18);
+        FixtureEdit(*table).SetRowsPerPage(rows);
+        FixtureEdit(*table).SetLineWidths(1, 1, 2, 1, 2);
         window.GetWorkspace()->AddDrawObject(std::move(table));
         CPrintDatablock block;
         window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);

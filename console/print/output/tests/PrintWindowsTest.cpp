@@ -22,6 +22,7 @@
 #include "console/print/layout/Text.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/print/output/PreviewControls.h"
 #include "console/print/output/PrintPreviewDialog.h"
 #include "console/print/output/PrintTemplateDialog.h"
@@ -129,7 +130,7 @@ protected:
     CTable* AddTable(const std::string& view, const QRect& box) {
         auto made = std::make_unique<CTable>(&client, &preview.Window(), CDrawObject::kTypeTable,
                                              CDrawObject::kSectionDocument);
-        made->EditRecord().SetViewName(view);
+        FixtureEdit(*made).SetViewName(view);
         made->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                               {"Pos", "No", "Name"});
         made->SetBox(box);
@@ -207,7 +208,7 @@ TEST(PrintList, CompetitorAndMergeTablesTakeTheListsViewAndColumns) {
         auto table = std::make_unique<CTable>(nullptr, &window.window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SelectedColumns({100}, {"lgHeader_Pos"}, {"Pos"});
-        table->EditRecord().SetViewName(entry.view);
+        FixtureEdit(*table).SetViewName(entry.view);
         made.push_back(table.get());
         document.AddDrawObject(std::move(table));
     }

@@ -19,6 +19,7 @@
 #include "console/print/layout/StartingGrid.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/print/output/PrintPreviewDialog.h"
 #include "console/print/output/TemplateManagerDialog.h"
 #include "console/print/output/tests/PreviewRaceTest.h"
@@ -166,7 +167,7 @@ TEST_F(ReportTemplatesRaceTest, TheGridReportGetsAnotherHeaderAndItsPoleOnTheRig
             bound.push_back(static_cast<CTable*>(object.get()));
     ASSERT_FALSE(bound.empty()) << "the header shows no view";
     for (CTable* table : bound)
-        for (int i = 0; CTableColumn* column = table->EditRecord().EditColumn(i); ++i)
+        for (int i = 0; CTableColumn* column = FixtureEdit(*table).EditColumn(i); ++i)
             column->viewTitle = column->key;  // as the template holds it
     document.KeepArrivedSections();           // as it arrived
     for (CTable* table : bound)

@@ -25,6 +25,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 #include "console/print/output/PrintDialogs.h"
 #include "console/print/output/PrintLaunch.h"
 #include "console/print/output/PrintPreviewDialog.h"
@@ -59,12 +60,12 @@ protected:
         table->SetBox(QRect(120, 120, 500, 30 + 20 + 10 * 18));
         table->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                                {"Pos", "No", "Name"});
-        table->EditRecord().SetViewName("lgView_Results");
-        table->EditRecord().SetTitleHeight(30);
-        table->EditRecord().SetHeaderHeight(20);
-        table->EditRecord().SetRowHeight(18);
-        table->EditRecord().SetRowsPerPage(10);
-        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
+        FixtureEdit(*table).SetViewName("lgView_Results");
+        FixtureEdit(*table).SetTitleHeight(30);
+        FixtureEdit(*table).SetHeaderHeight(20);
+        FixtureEdit(*table).SetRowHeight(18);
+        FixtureEdit(*table).SetRowsPerPage(10);
+        FixtureEdit(*table).SetLineWidths(1, 1, 2, 1, 2);
         window.GetWorkspace()->AddDrawObject(std::move(table));
         CPrintDatablock block;
         window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);

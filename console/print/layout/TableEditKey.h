@@ -1,0 +1,29 @@
+// CTableEditKey: who may write a print table's stored record from outside the table. Each writer
+// is named below and makes a key to hand to CTable::EditRecord (or to the forms it fills,
+// editor/PropertyForms.h); no one else can make one, so any other holder of a table reads the
+// record (CTable::Record) and cannot write it. The in-place editing (TableEditing.h) writes
+// through the table's CTableWriter and the column properties through the record it hands them,
+// so neither needs a key.
+//
+// Threads: none of its own; a key is a permission, not a state.
+#pragma once
+
+class CTableEditKey {
+public:
+    CTableEditKey(const CTableEditKey&) = default;
+    CTableEditKey& operator=(const CTableEditKey&) = default;
+
+private:
+    CTableEditKey() = default;
+
+    // The column editor (editor/EditListCtrl.h).
+    friend class CEditListCtrl;
+    // The table's property pages (editor/TableProperties.h).
+    friend class CTableRunPage;
+    friend class CTableLayoutPage;
+    // The template maker (tools/templatemaker), which builds the shipped templates' tables.
+    friend class CTemplateMaker;
+    // The fixtures of the print tests and benchmarks, which build tables as the editor does
+    // (layout/tests/TableFixtureEdit.h).
+    friend struct STableFixtureEdit;
+};
