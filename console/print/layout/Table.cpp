@@ -148,8 +148,9 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
         widths.push_back(column->width);
     if (!onPaper)
         return widths;
-    // A merge of fewer runs than the template has run columns for: the runs it has share the
-    // room of those it lacks, each up to twice its own width.
+    // A merge of fewer runs than the template has run columns for: the room of those it lacks
+    // goes to a cut name first (GiveWay), then the runs it has share it, each up to twice its own
+    // width.
     CRMView* view = DataView();
     std::vector<std::size_t> shown;
     int freed = 0;
