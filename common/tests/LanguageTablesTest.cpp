@@ -199,9 +199,10 @@ TEST(LanguageTables, EveryKeyTheProgramsNameHasAText) {
         "lgHeader_Count_During_Yellow", "lgHeader_EventID", "lgHeader_IsRunning", "lgHeader_Marker",
         "lgHeader_PIC", "lgHeader_ParentEvent", "lgHeader_ParentEventID", "lgHeader_Preamble",
         "lgHeader_RMFlags", "lgHeader_ResultID", "lgHeader_RunID", "lgHeader_RunName", "lgHeader_RunName1",
-        "lgHeader_RunName2", "lgHeader_RunName3", "lgHeader_RunName4", "lgHeader_RunName2nd",
-        "lgHeader_RunNameBest", "lgHeader_RunType", "lgHeader_Space", "lgHeader_Staggered_Start",
-        "lgHeader_Start_On_Green", "lgHeader_Timestamp",
+        "lgHeader_RunName2", "lgHeader_RunName3", "lgHeader_RunName4", "lgHeader_RunName5",
+        "lgHeader_RunName2nd", "lgHeader_RunNameBest", "lgHeader_RunNameBest1", "lgHeader_RunNameBest2",
+        "lgHeader_RunNameBest3", "lgHeader_RunNameBest4", "lgHeader_RunNameBest5", "lgHeader_RunType",
+        "lgHeader_Space", "lgHeader_Staggered_Start", "lgHeader_Start_On_Green", "lgHeader_Timestamp",
         // the product's field lists
         "lgHeader_CarAdditional", "lgHeader_EventAdditional",
         // captions and texts replaced before the window shows

@@ -71,29 +71,38 @@ const std::vector<SColumn> kMergeInfo = {
     {"lgHeader_ShortName", 8, L},
     {"lgHeader_Name", 40, L},
 };
-// A race merge also shows each source's laps and time ("5 [38.669]"), headed as the merge names
-// its sources; on paper the columns of sources a merge lacks take no room.
+// A merge also shows what each source gave, as the merge's own list does: a race merge each
+// source's laps and time ("5 [38.669]"), a practice merge each source's best time, a points merge
+// each source's points; headed as the merge names its sources. On paper the columns of sources a
+// merge lacks take no room.
 const std::vector<SColumn> kMergeRace = {
-    {"lgHeader_Pos", 4, R},       {"lgHeader_No", 5, R},        {"lgHeader_Name", 18, L},
-    {"lgHeader_Class", 9, L},     {"lgHeader_Laps", 5, R},      {"lgHeader_TotalTm", 10, R},
+    {"lgHeader_Pos", 4, R},       {"lgHeader_No", 5, R},        {"lgHeader_Name", 17, L},
+    {"lgHeader_Class", 8, L},     {"lgHeader_Laps", 5, R},      {"lgHeader_TotalTm", 10, R},
     {"lgHeader_Diff", 8, R},      {"lgHeader_Gap", 8, R},       {"lgHeader_InSession", 10, C},
-    {"lgHeader_RunName1", 12, R}, {"lgHeader_RunName2", 12, R}, {"lgHeader_RunName3", 12, R},
-    {"lgHeader_RunName4", 12, R},
+    {"lgHeader_RunName1", 11, R}, {"lgHeader_RunName2", 11, R}, {"lgHeader_RunName3", 11, R},
+    {"lgHeader_RunName4", 11, R}, {"lgHeader_RunName5", 11, R},
 };
 const std::vector<SColumn> kMergeQualify = {
-    {"lgHeader_Pos", 5, R},
-    {"lgHeader_No", 6, R},
-    {"lgHeader_Name", 21, L},
-    {"lgHeader_Class", 11, L},
-    {"lgHeader_OverallBestTime", 16, R},
-    {"lgHeader_Diff", 9, R},
-    {"lgHeader_Gap", 9, R},
-    {"lgHeader_InSession", 12, C},
+    {"lgHeader_Pos", 4, R},
+    {"lgHeader_No", 5, R},
+    {"lgHeader_Name", 18, L},
+    {"lgHeader_Class", 9, L},
+    {"lgHeader_OverallBestTime", 11, R},
+    {"lgHeader_Diff", 8, R},
+    {"lgHeader_Gap", 8, R},
+    {"lgHeader_InSession", 9, C},
+    {"lgHeader_RunNameBest1", 9, R},
+    {"lgHeader_RunNameBest2", 9, R},
+    {"lgHeader_RunNameBest3", 9, R},
+    {"lgHeader_RunNameBest4", 9, R},
+    {"lgHeader_RunNameBest5", 9, R},
 };
 const std::vector<SColumn> kMergePoints = {
-    {"lgHeader_Pos", 5, R},    {"lgHeader_No", 6, R},          {"lgHeader_Name", 24, L},
-    {"lgHeader_Class", 11, L}, {"lgHeader_TotalPoints", 9, R}, {"lgHeader_Diff", 8, R},
-    {"lgHeader_Gap", 8, R},    {"lgHeader_Laps", 6, R},        {"lgHeader_TotalTm", 11, R},
+    {"lgHeader_Pos", 4, R},      {"lgHeader_No", 5, R},          {"lgHeader_Name", 18, L},
+    {"lgHeader_Class", 9, L},    {"lgHeader_TotalPoints", 8, R}, {"lgHeader_Diff", 7, R},
+    {"lgHeader_Gap", 7, R},      {"lgHeader_Laps", 5, R},        {"lgHeader_TotalTm", 10, R},
+    {"lgHeader_RunName1", 6, R}, {"lgHeader_RunName2", 6, R},    {"lgHeader_RunName3", 6, R},
+    {"lgHeader_RunName4", 6, R}, {"lgHeader_RunName5", 6, R},
 };
 const std::vector<SColumn> kSchedule = {
     {"lgHeader_DateTime", 16, L}, {"lgHeader_Group", 14, L},        {"lgHeader_Name", 16, L},
@@ -122,15 +131,24 @@ SReport Tables(const std::string& file, const std::string& title, bool landscape
     return SReport{file, title, landscape, EBody::kTables, std::move(tables)};
 }
 
-// How many merged runs and merges the legend above a merge's results lists on one page.
+// What a landscape merge report adds to its name column's weight.
+constexpr int kLandscapeNameWeight = 7;
+
+// How many merged runs and merges each block of the legend above a merge's results lists on a page.
 constexpr int kMergeLegendRows = 4;
 
-// A merge report: the merged runs above the merged results.
+// A merge report: the merged runs above the merged results, the runs in two blocks side by side
+// (a fifth source would stand alone on a second sheet below one block).
 std::vector<SReport> Merge(const std::string& name, const std::string& title,
                            const std::vector<SColumn>& columns) {
-    std::vector<STableBody> body = {{"lgView_MergeInfo", kMergeInfo, 12, 1, -1, kMergeLegendRows},
+    std::vector<STableBody> body = {{"lgView_MergeInfo", kMergeInfo, 12, 2, -1, kMergeLegendRows},
                                     {"lgView_MergeResults", columns, 88}};
-    return {Tables(name + ".PMT", title, false, body), Tables("L" + name + ".PMT", title, true, body)};
+    // The landscape sheet's further width goes to the name first, so that a long one prints whole.
+    std::vector<STableBody> wide = body;
+    for (SColumn& column : wide.back().columns)
+        if (column.key == "lgHeader_Name")
+            column.weight += kLandscapeNameWeight;
+    return {Tables(name + ".PMT", title, false, body), Tables("L" + name + ".PMT", title, true, wide)};
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void ApplySettings(QPrinter& printer, const SPrinterSettings& settings) {
                                                                           : QPageLayout::Portrait);
     printer.setCopyCount(std::max(1, settings.copies));
     if (!settings.output.empty())
-        printer.setOutputFileName(ToQString(settings.output));
+        printer.setOutputFileName(QString::fromStdString(settings.output));
 }
 
 SPrinterSettings ReadSettings(const QPrinter& printer) {
@@ -51,7 +51,7 @@ SPrinterSettings ReadSettings(const QPrinter& printer) {
     settings.paperCode = static_cast<std::int16_t>(layout.pageSize().windowsId());
     settings.orientation = ToOrientation(layout.orientation());
     settings.copies = printer.copyCount();
-    settings.output = FromQString(printer.outputFileName());
+    settings.output = printer.outputFileName().toStdString();
     return settings;
 }
 

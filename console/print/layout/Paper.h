@@ -42,7 +42,9 @@ struct SPrinterSettings {
     std::int16_t paperCode = 9;
     std::int16_t orientation = 1;
     int copies = 1;
-    std::string output;  // a file to print into (a PDF); empty prints on the printer
+    // A file to print into (a PDF), in UTF-8 as the file system names it (not in the code page:
+    // a name's letters outside it must reach the disk as chosen); empty prints on the printer.
+    std::string output;
 
     bool operator==(const SPrinterSettings&) const = default;
 };

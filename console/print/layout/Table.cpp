@@ -105,6 +105,26 @@ std::vector<int> CTable::FitWidths(const std::vector<int>& widths, int border, i
     return fitted;
 }
 
+std::vector<int> CTable::GiveWay(std::vector<int> widths, const std::vector<int>& needs, int name,
+                                 int& freed) {
+    if (name < 0 || name >= static_cast<int>(widths.size()) || widths.size() != needs.size())
+        return widths;
+    const std::size_t n = static_cast<std::size_t>(name);
+    int spare = widths[n] - widths[n] / 2;
+    for (std::size_t i = 0; i < widths.size() && spare > 0; ++i) {
+        if (i == n || widths[i] <= 0 || needs[i] <= widths[i])
+            continue;
+        const int taken = std::min(spare, needs[i] - widths[i]);
+        widths[i] += taken;
+        widths[n] -= taken;
+        spare -= taken;
+    }
+    const int more = std::clamp(needs[n] - widths[n], 0, std::max(0, freed));
+    widths[n] += more;
+    freed -= more;
+    return widths;
+}
+
 bool CTable::HasRowsOnPage(int pageNumber) const {
     const CTable& owner = m_copies.Owner();
     CRMView* view = DataView();
@@ -128,12 +148,13 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
         widths.push_back(column->width);
     if (!onPaper)
         return widths;
-    // A merge of fewer runs than the template has run columns for: the runs it has share the
-    // room of those it lacks, each up to twice its own width.
+    // A merge of fewer runs than the template has run columns for: the room of those it lacks
+    // goes to a cut name first (GiveWay), then the runs it has share it, each up to twice its own
+    // width.
     CRMView* view = DataView();
+    std::vector<std::size_t> shown;
+    int freed = 0;
     if (view != nullptr && view->GetName() == "lgView_MergeResults" && view->ColumnGetCount() > 0) {
-        std::vector<std::size_t> shown;
-        int freed = 0;
         for (std::size_t i = 0; i < m_record.Columns().size(); ++i) {
             const std::string& key = m_record.ColumnAt(i).key;
             if (key.rfind("lgHeader_RunName", 0) != 0)
@@ -145,13 +166,63 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
                 shown.push_back(i);
             }
         }
-        for (std::size_t i : shown)
-            widths[i] += std::min(widths[i], freed / static_cast<int>(shown.size()));
     }
+    if (view != nullptr)
+        widths = GiveWay(widths, TextWidths(*view), NameColumn(), freed);
+    for (std::size_t i : shown)
+        widths[i] += std::min(widths[i], freed / static_cast<int>(shown.size()));
     QRect printable;
     if (GetWindow() != nullptr && GetWindow()->GetPrintableArea(printable))
         widths = FitWidths(widths, m_record.GetBorderWidth(), printable.x() + printable.width() - m_left);
     return widths;
+}
+
+std::string CTable::WrappedHeader(const std::string& text, const SLogFont& font, int room, int height) {
+    const int h = std::abs(font.height);
+    if (text.find('^') != std::string::npos || h <= 0 || height < 2 * h)
+        return text;
+    const QFontMetricsF metrics(ToQFont(font));
+    if (metrics.horizontalAdvance(ToQString(text)) <= room)
+        return text;
+    // The blank nearest the middle.
+    std::size_t best = std::string::npos;
+    for (std::size_t b = text.find(' '); b != std::string::npos; b = text.find(' ', b + 1))
+        if (b > 0 && b + 1 < text.size() &&
+            (best == std::string::npos ||
+             std::abs(static_cast<long>(2 * b) - static_cast<long>(text.size())) <
+                 std::abs(static_cast<long>(2 * best) - static_cast<long>(text.size()))))
+            best = b;
+    if (best == std::string::npos)
+        return text;
+    std::string wrapped = text;
+    wrapped[best] = '^';
+    return wrapped;
+}
+
+int CTable::NameColumn() const {
+    for (std::size_t i = 0; i < m_record.Columns().size(); ++i)
+        if (m_record.ColumnAt(i).key == "lgHeader_Name")
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<int> CTable::TextWidths(CRMView& view) const {
+    std::vector<int> needs(m_record.Columns().size(), 0);
+    for (std::size_t i = 0; i < m_record.Columns().size(); ++i) {
+        const CTableColumn& column = m_record.ColumnAt(i);
+        const int viewColumn = !column.key.empty() ? view.ColumnFind(column.key) : column.viewColumnIndex;
+        if (viewColumn < 0 || viewColumn >= static_cast<int>(view.ColumnGetCount()))
+            continue;
+        const QFontMetricsF metrics(ToQFont(column.cellFont));
+        double widest = 0;
+        for (const CRMViewRow* row : view.GetRows())
+            if (const CRMCell* cell = row->GetCell(viewColumn))
+                widest = std::max(widest, metrics.horizontalAdvance(ToQString(cell->GetText())));
+        // The cell's insets on both sides of its text (DrawCell), and a unit for rounding.
+        if (widest > 0)
+            needs[i] = static_cast<int>(std::ceil(widest)) + m_record.GetVerticalLineWidth() + 12;
+    }
+    return needs;
 }
 
 // ---- construction and binding ----
@@ -696,15 +767,19 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                 }
                 // Header lines, split at "^".
                 const int h = std::abs(headerFont.height);
-                const int k = Count(column.headerText, '^');
                 const int d = i == 0 ? Lh / 2 - B : 0;
+                const std::string header =
+                    m_record.GetVerticalHeaders()
+                        ? column.headerText
+                        : WrappedHeader(column.headerText, headerFont, w - Lh - 4 - d, Hh);
+                const int k = Count(header, '^');
                 if (Hh > 5) {
                     std::size_t begin = 0;
                     for (int j = 0; j <= k; ++j) {
-                        std::size_t end = column.headerText.find('^', begin);
-                        std::string line = column.headerText.substr(
-                            begin, end == std::string::npos ? std::string::npos : end - begin);
-                        begin = end == std::string::npos ? column.headerText.size() : end + 1;
+                        std::size_t end = header.find('^', begin);
+                        std::string line =
+                            header.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+                        begin = end == std::string::npos ? header.size() : end + 1;
                         QRect rect = EdgeRect(x + m + Lh / 2 + d + 2, y + T + Lh - 2 + j * h,
                                               x + m + w - Lh / 2 - 2, y + T + Hh + 2 - (k - j) * h);
                         if (headerFont.italic && !line.empty())

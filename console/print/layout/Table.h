@@ -28,11 +28,15 @@
 // whose rows all fit shows them on every page.
 //
 // On paper (printing, or the preview outside its edit mode) the columns are laid out to print:
-// a merge's run columns the merge lacks take no room, and columns reaching past the printable
-// area (CDrawObjectServices::GetPrintableArea) are narrowed in proportion to end inside it, their
-// texts shortened with an ellipsis; the record keeps the widths. In the edit mode the columns keep
-// their widths, so that their lines can be dragged, and a table reaching past the printable area
-// shows the part beyond hatched in red behind a red rule at the area's edge.
+// a merge's run columns the merge lacks take no room; a column too narrow for its widest text
+// takes what it lacks from the name column (GiveWay: a number is never cut, the name gives way
+// first), and a name cut so takes the room of the lacking run columns first; a header too wide
+// for its column takes a second line where the band has room for one; and columns reaching past
+// the printable area (CDrawObjectServices::GetPrintableArea) are narrowed in proportion to end
+// inside it, their texts shortened with an ellipsis; the record keeps the widths. In the edit
+// mode the columns keep their widths, so that their lines can be dragged, and a table reaching
+// past the printable area shows the part beyond hatched in red behind a red rule at the area's
+// edge.
 //
 // Continuation copies are tables with a parent (linked by the part TableCopies.h): they draw from
 // the parent's view with the parent's layout, are never stored as objects, and the parent's record
@@ -108,6 +112,15 @@ public:
     // `border` on and sharing one unit with each neighbour, end within `room` units; unchanged
     // when they do already or when the room holds nothing but the border.
     static std::vector<int> FitWidths(const std::vector<int>& widths, int border, int room);
+    // Column widths where their texts need `needs`: a number is never cut, the name gives way
+    // first. Every column but `name` takes what it lacks from the name column, which keeps half
+    // its width; then the name takes what it still lacks from `freed` (room no column uses),
+    // which keeps the rest. `name` -1: no column gives way.
+    static std::vector<int> GiveWay(std::vector<int> widths, const std::vector<int>& needs, int name,
+                                    int& freed);
+    // A header that does not fit `room` on one line broken at the blank nearest its middle ("^"),
+    // where the header band is `height` high enough for two lines; else as it is.
+    static std::string WrappedHeader(const std::string& text, const SLogFont& font, int room, int height);
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
@@ -288,6 +301,9 @@ private:
     // The widths the columns are drawn with (see the class notes): on paper or as the record has
     // them.
     std::vector<int> ShownWidths(bool onPaper) const;
+    // The index of the name column (-1: none); the width each column's widest text of `view` needs.
+    int NameColumn() const;
+    std::vector<int> TextWidths(CRMView& view) const;
 
     CTableRecord m_record;
     CTableBinding m_binding;

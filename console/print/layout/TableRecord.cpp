@@ -1,6 +1,8 @@
 #include "console/print/layout/TableRecord.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "console/print/layout/PrintDatablock.h"
 #include "kernel/QRVException.h"
@@ -75,6 +77,10 @@ void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
         int columns = 0;
         block >> columns;
         block.CheckCount(columns, CTableColumn::kRecordMinimum, "column count");
+        if (columns > kMaxColumns)
+            throw std::out_of_range("the template holds a table of " + std::to_string(columns) +
+                                    " columns, more than a sheet has room for (" +
+                                    std::to_string(kMaxColumns) + ")");
         std::vector<std::unique_ptr<CTableColumn>> read;
         for (int i = 0; i < columns; ++i) {
             auto column = std::make_unique<CTableColumn>();

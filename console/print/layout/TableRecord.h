@@ -49,6 +49,11 @@ public:
     // The table's part of the record as the template holds it; `copies` are the positions of the
     // continuation copies made, written before those not made.
     void Write(CPrintDatablock& block, const std::vector<QPoint>& copies) const;
+    // The most columns a table prints: the longest side of the largest paper the templates know
+    // (A3, 420 mm: 1356 layout units) at the narrowest column whose cells still show a letter (8
+    // units, inside their margins). A record of more can print no row and is refused on reading.
+    static constexpr int kMaxColumns = 1356 / 8;
+
     // Reads the table's part of a record of the given version into this one.
     void Read(CPrintDatablock& block, DWORD version);
     // The fields of `source`'s record, the columns copied whole; not the sort column and not the

@@ -270,13 +270,16 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
                 width += standings.ColumnGetAt(k)->width;
             return width;
         };
-        // The sheet's room goes to the headings that would lose letters first, on one line where
-        // all of them fit, else broken onto a second line between words ("Heat" over "1"), each
-        // its share when not even that fits; then to the longest name: a heading cut to "He…"
-        // tells nothing, a name cut late still tells who. Side by side headings keep a gap. The
-        // table stays a unit narrower than the sheet, which it would otherwise fill to a second
-        // sheet across.
-        const int limit = pageWidth - 1;
+        // The room of the sheets the table goes across goes to the headings that would lose
+        // letters first, on one line where all of them fit, else broken onto a second line
+        // between words ("Heat" over "1"), whole even when that takes a further sheet across;
+        // then to the longest name: a heading cut to "He" tells nothing, a name cut late still
+        // tells who. Side by side headings keep a gap. The table stays a unit narrower than its
+        // sheets, which it would otherwise fill to one more sheet across.
+        const auto sheetsRoom = [&] {
+            return pageWidth > 0 ? (tableWidth() / pageWidth + 1) * pageWidth - 1 : 0;
+        };
+        const int limit = sheetsRoom();
         std::vector<std::pair<std::string, std::string>> parts(static_cast<std::size_t>(columns));
         std::vector<int> oneLine(static_cast<std::size_t>(columns), 0);
         std::vector<int> twoLines(static_cast<std::size_t>(columns), 0);
@@ -326,7 +329,10 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
             for (int k = 0; k < columns; ++k)
                 extra += std::max(0, oneLine[static_cast<std::size_t>(k)] - standings.ColumnGetAt(k)->width);
             if (extra > limit - tableWidth()) {
-                grant(twoLines);
+                for (int k = 0; k < columns; ++k) {
+                    CQRVPrintColumn& column = *standings.ColumnGetAt(k);
+                    column.width = std::max(column.width, twoLines[static_cast<std::size_t>(k)]);
+                }
                 // The headings that do not fit on one line take a second row of the header.
                 bool split = false;
                 for (int k = 0; k < columns; ++k) {
@@ -357,8 +363,37 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
             }
         }
         CQRVPrintColumn& name = *standings.ColumnGetAt(kName);
-        const int room = limit - tableWidth();
+        const int room = sheetsRoom() - tableWidth();
         name.width += std::clamp(nameNeed - name.width, 0, std::max(0, room));
+
+        // A round that would straddle two sheets across starts the next one, the round before it
+        // (its columns alike) taking the gap: no heading or number is split between sheets.
+        if (pageWidth > 0) {
+            int x = 0;
+            for (int c = 0; c < fixed && c < columns; ++c)
+                x += standings.ColumnGetAt(c)->width;
+            int before = fixed - 1;
+            int beforeCount = 1;
+            for (int n = 0, c = fixed; n < championship.RoundGetCount() && c < columns; ++n) {
+                const CRound* round = championship.RoundGetAt(n);
+                const int count = std::min(
+                    (ShowsResults() ? round->ResultGetCount() : 0) + (ShowsTotals() ? 1 : 0), columns - c);
+                int group = 0;
+                for (int r = 0; r < count; ++r)
+                    group += standings.ColumnGetAt(c + r)->width;
+                if (group <= pageWidth && x / pageWidth != (x + group - 1) / pageWidth) {
+                    const int gap = (x / pageWidth + 1) * pageWidth - x;
+                    for (int r = 0; r < beforeCount; ++r)
+                        standings.ColumnGetAt(before + r)->width +=
+                            gap / beforeCount + (r < gap % beforeCount ? 1 : 0);
+                    x += gap;
+                }
+                x += group;
+                before = c;
+                beforeCount = std::max(1, count);
+                c += count;
+            }
+        }
 
         // Each round heading spans its round's columns, the first one every column before them.
         int first = 0;

@@ -552,8 +552,7 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string output = m_chooseOutput ? m_chooseOutput() : std::string();
             if (output.empty())
                 return false;
-            // The chooser answers in UTF-8; the printer settings hold texts in the code page.
-            request->job.printerSettings.output = FromQString(QString::fromStdString(output));
+            request->job.printerSettings.output = output;
         }
         if (request->withCallerList)
             request->job.list = m_callerList;

@@ -349,6 +349,61 @@ TEST(TableColumns, ColumnsPastTheRoomAreNarrowedInProportion) {
     }
 }
 
+// A number is never cut, the name gives way first: each column takes what its texts lack from the
+// name column, which keeps half its width; a cut name then takes room no column uses.
+TEST(TableColumns, ColumnsTakeWhatTheirTextsLackFromTheName) {
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        std::vector<int> needs;
+        int name;
+        int freed;
+        std::vector<int> given;
+        int left;
+    };
+    const Case cases[] = {
+        {"all fit", {30, 100, 40}, {20, 80, 40}, 1, 50, {30, 100, 40}, 50},
+        {"a number takes from the name", {20, 100, 40}, {26, 60, 40}, 1, 0, {26, 94, 40}, 0},
+        {"the name keeps half its width", {20, 100, 20}, {70, 60, 60}, 1, 0, {70, 50, 20}, 0},
+        {"a cut name takes the free room", {30, 60, 40}, {20, 90, 40}, 1, 50, {30, 90, 40}, 20},
+        {"what the name gave it takes back from free room",
+         {20, 80, 40},
+         {30, 80, 40},
+         1,
+         100,
+         {30, 80, 40},
+         90},
+        {"a column left out takes nothing", {0, 100, 40}, {30, 60, 40}, 1, 0, {0, 100, 40}, 0},
+        {"no name column", {20, 100}, {30, 60}, -1, 40, {20, 100}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int freed = c.freed;
+        EXPECT_EQ(c.given, CTable::GiveWay(c.widths, c.needs, c.name, freed));
+        EXPECT_EQ(c.left, freed);
+    }
+}
+
+// A header too wide for its column breaks at the blank nearest its middle where the band holds
+// two lines; a header with its own break, or a band of one line, is left as it is.
+TEST(TableColumns, AHeaderTooWideBreaksOntoASecondLine) {
+    controlstest::TestApplication();
+    const SLogFont font = SLogFont::Arial(-9, SLogFont::kWeightBold);
+    struct Case {
+        const char* text;
+        int room;
+        int height;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"R1. Best Time", 400, 20, "R1. Best Time"},        {"R1. Best Time", 40, 20, "R1. Best^Time"},
+        {"Overall Best Time", 40, 20, "Overall^Best Time"}, {"R1. Best Time", 40, 12, "R1. Best Time"},
+        {"Total^Points", 10, 20, "Total^Points"},           {"Laps", 5, 20, "Laps"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, CTable::WrappedHeader(c.text, font, c.room, c.height)) << c.text;
+}
+
 // A table bound to a results view that this test feeds as the result manager.
 class LiveTable : public ::testing::Test {
 protected:

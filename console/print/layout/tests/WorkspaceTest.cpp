@@ -524,6 +524,49 @@ TEST(WorkspaceTest, ARefusalNamesTheRecordItStoppedIn) {
     EXPECT_EQ(1, t.Document().GetPages().front()->GetObjectCount());
 }
 
+// A table of more columns than a sheet has room for prints no row (each column squeezed below a
+// letter's width): it is refused as a damaged template is, saying why, and what was shown stays.
+TEST(WorkspaceTest, ATableOfMoreColumnsThanASheetHoldsIsRefused) {
+    auto tableOf = [](int columns) {
+        CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
+        std::vector<std::unique_ptr<CTableColumn>> made;
+        made.reserve(static_cast<std::size_t>(columns));
+        // Of no width, so that no measure of the record gives them away first.
+        for (int i = 0; i < columns; ++i) {
+            made.push_back(std::make_unique<CTableColumn>());
+            made.back()->width = 0;
+        }
+        table.TakeEditedColumns(std::move(made), 0);
+        return WithShared(&table);
+    };
+    STemplateWindow t;
+    const Bytes stored = Fixture("v20.pmt");
+    ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", stored));
+    const struct {
+        int columns;
+        bool read;
+    } cases[] = {{CTableRecord::kMaxColumns, true}, {CTableRecord::kMaxColumns + 1, false}, {300000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        const Bytes bytes = tableOf(c.columns);
+        if (c.read) {
+            t.prompter.told.clear();
+            EXPECT_TRUE(t.Load("Documents\\A4\\Wide.pmt", bytes));
+            EXPECT_TRUE(t.prompter.told.empty());
+            ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", stored));
+            continue;
+        }
+        EXPECT_EQ(
+            "The template could not be opened:\nDocuments\\A4\\Wide.pmt\nObject 1 of those on every "
+            "page cannot be read: the template holds a table of " +
+                std::to_string(c.columns) + " columns, more than a sheet has room for (" +
+                std::to_string(CTableRecord::kMaxColumns) + ")",
+            Refusal(t, "Documents\\A4\\Wide.pmt", bytes));
+        EXPECT_EQ(stored, Written(t.Document()));
+        EXPECT_EQ("Documents\\A4\\Main.pmt", t.Document().GetDocumentName());
+    }
+}
+
 TEST(WorkspaceTest, AModifiedDocumentIsSavedOnlyWhenTheOperatorSaysSo) {
     for (bool yes : {false, true}) {
         STemplateWindow t;

@@ -497,6 +497,58 @@ TEST_F(ChampionshipChart, NumbersPrintWholeAndALandscapeSheetKeepsTheNameAndHead
     }
 }
 
+// Ten rounds of two heats, wider than a sheet: in every totals mode and orientation each round's
+// headings print whole, on a second line where one does not hold them, and each round heading
+// over its columns; the sheets the standings go across give them the room.
+TEST_F(ChampionshipChart, TenRoundsPrintEveryHeadingWhole) {
+    std::vector<fx::Round> rounds;
+    for (int n = 1; n <= 10; ++n)
+        rounds.push_back({"Round " + std::to_string(n),
+                          2,
+                          {{"101", "A", 1, {{1, 100, 1}, {2, 100, 1}}, "Anna", "Berg"},
+                           {"7", "A", 2, {{1, 12.5, 2}, {2, 80, 2}}, "Bo", "Dahl"}}});
+    std::string document = fx::Document("", rounds);
+    for (const char* heat : {"1", "2"})
+        document =
+            QString::fromStdString(document)
+                .replace(QString("shortname=\"R%1\"").arg(heat), QString("shortname=\"Heat %1\"").arg(heat))
+                .toStdString();
+    auto championship = fx::Load(document);
+    ASSERT_NE(championship, nullptr);
+    QTemporaryDir folder;
+    for (int mode : {1, 2, 3}) {
+        for (int landscape : {0, 1}) {
+            const std::string name = "standings_ten_rounds_mode" + std::to_string(mode) +
+                                     (landscape != 0 ? "_landscape" : "_portrait");
+            SCOPED_TRACE(name);
+            const std::string file = folder.filePath(QString::fromStdString(name + ".pdf")).toStdString();
+            CChampionshipChart chart;
+            chart.AddChampionship(championship.get());
+            chart.SetTotalsMode(mode);
+            chart.SetLandscape(landscape);
+            CPdfDestination destination(file);
+            ASSERT_TRUE(chart.Print(&destination));
+            std::vector<std::string> words;
+            for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(QString::fromStdString(file)))
+                for (const pdfpages::SWord& word : sheet.words)
+                    words.push_back(word.text);
+            const bool results = mode != 1;
+            EXPECT_EQ(std::count(words.begin(), words.end(), "Heat"), results ? 20 : 0);
+            EXPECT_EQ(std::count(words.begin(), words.end(), "Total"), mode != 2 ? 11 : 1);
+            for (int n = 1; n <= 10; ++n)
+                EXPECT_EQ(std::count(words.begin(), words.end(), "#" + std::to_string(n)), 2) << n;
+            for (const std::string& word : words) {
+                EXPECT_EQ(word.find("\u2026"), std::string::npos) << word;
+                EXPECT_TRUE(word != "He" && word != "Hea" && word != "Tot" && word != "To") << word;
+            }
+            SaveFirstPage(file, name);
+            if (const char* shots = std::getenv("TARVEX_SHOTS"))
+                std::filesystem::copy_file(file, std::filesystem::path(shots) / (name + ".pdf"),
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+}
+
 // The standings' print dialog proposes the file every print proposes: in the documents folder,
 // else the home folder, named after the standings.
 TEST_F(ChampionshipChart, ThePrintDialogProposesTheDocumentsFolderElseHome) {

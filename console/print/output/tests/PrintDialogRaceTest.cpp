@@ -4,7 +4,8 @@
 // opened offscreen through the console's launcher as the result list opens it, prints the race
 // report twice into a PDF (pages 1, 2, 3, 1, 2, 3, each with the script's competitors of its
 // twenty places), a Legal printer reads the Letter template, a template the server does not have
-// shows the server's text, and the preview is paged, zoomed and printed.
+// shows the server's text, the operator's file dialog names the file written, and the preview is
+// paged, zoomed and printed.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -15,6 +16,8 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
@@ -85,13 +89,15 @@ protected:
         RegisterPrintDialogs(m_factory, [this](CPrintTemplateDialog& dialog) {
             m_dialog = &dialog;
             dialog.SetPrinters({Printer("Office A4", CPaper::kA4), Printer("Office Legal", CPaper::kLegal)});
-            dialog.SetOutputChooser([this] {
-                if (m_outputs.empty())
-                    return std::string();
-                std::string next = m_outputs.front();
-                m_outputs.pop_front();
-                return next;
-            });
+            // Else the operator's own file dialog asks, as in the console.
+            if (!m_fileDialog)
+                dialog.SetOutputChooser([this] {
+                    if (m_outputs.empty())
+                        return std::string();
+                    std::string next = m_outputs.front();
+                    m_outputs.pop_front();
+                    return next;
+                });
         });
         m_dialogs = std::make_unique<CLauncher>(nullptr, &m_factory);
         m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
@@ -216,6 +222,51 @@ protected:
     std::unique_ptr<CLauncher> m_dialogs;
     CPrintTemplateDialog* m_dialog = nullptr;
     std::deque<std::string> m_outputs;
+    bool m_fileDialog = false;
+};
+
+// Works the modal windows of a print to file as an operator would: each step waits for its window
+// (the file dialog or its question) on top and answers it; what the file dialog proposed and what
+// the questions asked are kept.
+class CFileDialogOperator {
+public:
+    enum class EStep { kAcceptFile, kCancelFile, kAnswerYes, kAnswerNo };
+
+    explicit CFileDialogOperator(std::vector<EStep> steps) : m_steps(steps.begin(), steps.end()) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Step(); });
+        m_timer.start();
+    }
+
+    bool Done() const { return m_steps.empty(); }
+    std::vector<std::string> proposed;
+    std::vector<std::string> questions;
+
+private:
+    void Step() {
+        if (m_steps.empty())
+            return;
+        QWidget* top = QApplication::activeModalWidget();
+        const EStep step = m_steps.front();
+        const bool fileStep = step == EStep::kAcceptFile || step == EStep::kCancelFile;
+        // The answer runs after this tick: a question it raises is answered by a later one.
+        if (auto* file = qobject_cast<QFileDialog*>(top); file != nullptr && fileStep) {
+            proposed.push_back(file->selectedFiles().value(0).toStdString());
+            m_steps.pop_front();
+            // The file dialog's own accept, which asks before it takes an existing file.
+            QDialog* dialog = file;
+            QTimer::singleShot(0, dialog, step == EStep::kAcceptFile ? &QDialog::accept : &QDialog::reject);
+        } else if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && !fileStep) {
+            questions.push_back(box->text().toStdString());
+            m_steps.pop_front();
+            QAbstractButton* answer =
+                box->button(step == EStep::kAnswerYes ? QMessageBox::Yes : QMessageBox::No);
+            QTimer::singleShot(0, answer, &QAbstractButton::click);
+        }
+    }
+
+    std::deque<EStep> m_steps;
+    QTimer m_timer;
 };
 
 TEST_F(PrintDialogRaceTest, TheRaceReportPrintsTwiceALegalPrinterReadsLetterAndAMissingTemplateIsTold) {
@@ -281,6 +332,90 @@ TEST_F(PrintDialogRaceTest, TheRaceReportPrintsTwiceALegalPrinterReadsLetterAndA
     ASSERT_GT(m_prompter.told.size(), told);
     EXPECT_NE(std::string::npos, m_prompter.told.back().find("Missing.pmt")) << m_prompter.told.back();
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// Two runs named alike but for letters outside ASCII print into two files, each named as the file
+// dialog proposed it and titled with its run; a file that is there already is replaced only when
+// the operator says yes to the dialog's question.
+TEST_F(PrintDialogRaceTest, APrintToFileWritesTheFileTheDialogNamedAndReplacesOneOnlyWhenTold) {
+    ASSERT_NO_FATAL_FAILURE(RaceAndTemplates());
+    TempFolder home;
+    printfiletest::ScopedDocuments documents(home.Path(), true);
+    const fs::path folder = home.Path() / "Papers";
+    m_fileDialog = true;
+    using EStep = CFileDialogOperator::EStep;
+
+    struct SName {
+        const char* run;       // as the server keeps it, in the code page
+        const char* expected;  // the file's name and the PDF's title as UTF-8
+    };
+    const SName names[] = {
+        {"Stadtpokal L\xF3"
+         "dz \x96 K\xF6ln-S\xF6"
+         "d",
+         "Stadtpokal L\xC3\xB3"
+         "dz \xE2\x80\x93 K\xC3\xB6ln-S\xC3\xB6"
+         "d"},
+        {"Stadtpokal L\xF3"
+         "dz \x96 K\xF6ln-S\xFC"
+         "d",
+         "Stadtpokal L\xC3\xB3"
+         "dz \xE2\x80\x93 K\xC3\xB6ln-S\xC3\xBC"
+         "d"},
+    };
+    auto rename = [&](const char* name) {
+        Results().RunGetModify(Results().RunFind(m_runId))->SetName(name);
+        Results().Synchronize();
+        PumpUntil([&] { return Results().RunFind(m_runId)->GetName() == name; }, "the run kept its name");
+    };
+    auto fileOf = [&](const SName& name) {
+        return folder /
+               fs::path(std::string("Race Results of Simulated Meeting - ") + name.expected + ".pdf");
+    };
+    auto print = [&](const CFileDialogOperator& steps) {
+        RunDialog("", [&](CPrintTemplateDialog& dialog) { dialog.OkButton()->click(); });
+        EXPECT_TRUE(steps.Done()) << "a window the operator was to answer did not come";
+    };
+
+    for (const SName& name : names) {
+        SCOPED_TRACE(name.expected);
+        ASSERT_NO_FATAL_FAILURE(rename(name.run));
+        const CFileDialogOperator done({EStep::kAcceptFile});
+        print(done);
+        EXPECT_EQ(std::vector<std::string>{fileOf(name).string()}, done.proposed);
+        EXPECT_TRUE(done.questions.empty()) << "no file of that name was there";
+        ASSERT_NO_FATAL_FAILURE(Settle());
+        ASSERT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState());
+        EXPECT_EQ(std::string("RaceReduced of Simulated Meeting - ") + name.expected,
+                  pdfpages::Title(QString::fromStdString(fileOf(name).string())));
+        CopyPdf(fileOf(name).string(), fileOf(name).filename().string());
+    }
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(folder))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(
+        (std::set<std::string>{fileOf(names[0]).filename().string(), fileOf(names[1]).filename().string()}),
+        written);
+
+    // The second name again: the dialog asks; No keeps the file there, and so does Cancel.
+    const fs::path again = fileOf(names[1]);
+    std::ofstream(again, std::ios::binary | std::ios::trunc) << "kept";
+    const CFileDialogOperator refused({EStep::kAcceptFile, EStep::kAnswerNo, EStep::kCancelFile});
+    print(refused);
+    ASSERT_EQ(1u, refused.questions.size());
+    EXPECT_NE(std::string::npos, refused.questions[0].find(again.filename().string()))
+        << refused.questions[0];
+    auto contents = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ("kept", contents(again));
+    // Yes replaces it with the print.
+    const CFileDialogOperator replaced({EStep::kAcceptFile, EStep::kAnswerYes});
+    print(replaced);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_EQ(std::string("RaceReduced of Simulated Meeting - ") + names[1].expected,
+              pdfpages::Title(QString::fromStdString(again.string())));
 }
 
 TEST_F(PrintDialogRaceTest, ThePreviewIsPagedZoomedAndPrinted) {

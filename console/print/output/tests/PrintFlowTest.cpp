@@ -1,6 +1,7 @@
 // A print request on a real timing server's file service: the template read from the folder of
 // the printer's paper with its header and footer, two copies printed into a PDF whose pages read
-// 1, 2, 1, 2; a template that arrives for a replaced request dropped; a missing template told.
+// 1, 2, 1, 2; a template that arrives for a replaced request dropped; a missing template told; a
+// template whose table has more columns than a sheet holds refused, saying why.
 #include "console/print/output/PrintFlow.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,10 @@
 
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/print/editor/MainWnd.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
 
 namespace printflow_test {
@@ -104,6 +108,45 @@ TEST_F(PrintFlowTest, TwoCopiesPrintFromThePapersFolderAndAReplacedRequestIsDrop
     ASSERT_FALSE(prompter.told.empty());
     EXPECT_NE(std::string::npos, prompter.told.back().find("Missing.pmt"));
     EXPECT_FALSE(fs::exists(missing.printerSettings.output));
+}
+
+// A report whose table has 300,000 columns (some 30 MB) can print no row: the operator is told
+// the file and why, and nothing is printed.
+TEST_F(PrintFlowTest, ATableOfMoreColumnsThanASheetHoldsIsRefusedAndNothingPrinted) {
+    {
+        CMainWnd window(nullptr, nullptr);
+        auto table = std::make_unique<CTable>(nullptr, &window, CDrawObject::kTypeTable,
+                                              CDrawObject::kSectionDocument);
+        std::vector<std::unique_ptr<CTableColumn>> columns;
+        for (int i = 0; i < 300000; ++i) {
+            columns.push_back(std::make_unique<CTableColumn>());
+            columns.back()->width = 0;
+        }
+        table->TakeEditedColumns(std::move(columns), 0);
+        window.GetWorkspace()->AddDrawObject(std::move(table));
+        CPrintDatablock block;
+        window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);
+        std::ofstream out(Home() / "Documents" / "A4" / "Wide.pmt", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(block.GetData()),
+                  static_cast<std::streamsize>(block.GetDataLength()));
+    }
+    templatetest::CRecordingPrompter prompter;
+    CPrintFlow flow(&Client(), nullptr);
+    flow.SetPrompter(&prompter);
+    QTemporaryDir folder;
+    CPrintJob job;
+    job.templateName = "Wide.pmt";
+    job.printerSettings.paperCode = CPaper::kA4;
+    job.printerSettings.output = folder.filePath("wide.pdf").toStdString();
+    flow.Print(job, false);
+    Settle(flow);
+    EXPECT_EQ(CPrintFlow::EState::kFailed, flow.GetState());
+    ASSERT_EQ(1U, prompter.told.size());
+    EXPECT_NE(std::string::npos, prompter.told[0].find("Wide.pmt")) << prompter.told[0];
+    EXPECT_NE(std::string::npos,
+              prompter.told[0].find("a table of 300000 columns, more than a sheet has room for"))
+        << prompter.told[0];
+    EXPECT_FALSE(fs::exists(job.printerSettings.output));
 }
 
 }  // namespace printflow_test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -578,38 +579,95 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
     EXPECT_FALSE(preview.isVisible());
 }
 
-// Merges of five sources: the legend's box holds four of them, so it goes on to a second page;
-// there it names the fifth source alone and the result list is not printed again. Each source is
-// named once and each competitor listed once, for the race, practice and points merges, upright
-// and landscape, on both papers.
-TEST_F(ShippedReportsRaceTest, AMergeOfFiveSourcesPrintsOneLegendAndOneList) {
+// Merges of two and of five sources, with a car numbered 101 and a long name: the legend names
+// every source once, in two blocks beside each other, so that the merge prints on one sheet; each
+// competitor is listed once, with a column for each source as the merge's own list shows it; no
+// number is cut (the name gives way first) and on a landscape sheet the long name prints whole,
+// for the race, practice and points merges, upright and landscape, on both papers.
+TEST_F(ShippedReportsRaceTest, MergesOfTwoAndFiveSourcesPrintOneSheetWithTheirSourcesAndNumbersWhole) {
     ASSERT_NO_FATAL_FAILURE(Race());
+    const std::string longName = "von Hohenstein-Wartenberg";
+    {
+        const SimCompetitor& renamed = m_race.competitors.at(1);
+        CModifyCompetitor* competitor = Results().CompetitorGetModify(
+            m_runId, Results().CompetitorFindOnTx(m_runId, renamed.transponder));
+        competitor->SetNumber("101");
+        competitor->SetLastName(longName);
+        Results().Synchronize();
+        PumpUntil(
+            [&] {
+                for (CBaseCompetitor* c = Results().CompetitorGetHead(m_runId); c != nullptr;
+                     c = Results().CompetitorGetNext(m_runId))
+                    if (c->GetNumber() == "101" && c->GetLastName() == longName)
+                        return true;
+                return false;
+            },
+            "the new number and name did not come back");
+    }
     ASSERT_NO_FATAL_FAILURE(ReadResults());
     std::vector<DWORD> more;
-    for (const char* heat : {"Heat Two", "Heat Three", "Heat Four", "Heat Five"})
+    const std::vector<std::string> heats = {"Heat Two", "Heat Three", "Heat Four", "Heat Five"};
+    for (const std::string& heat : heats)
         more.push_back(MakeRun(heat));
-    const std::map<ESubject, DWORD> merges = {
-        {ESubject::kRaceMerge, MakeMerge("Five Race", CMergeInfo::kSortRace, more)},
-        {ESubject::kPracticeMerge, MakeMerge("Five Practice", CMergeInfo::kSortPractice, more)},
-        {ESubject::kPointsMerge, MakeMerge("Five Points", CMergeInfo::kSortPoints, more)},
+    struct SMerge {
+        ESubject subject;
+        DWORD id;
+        int sources;
+    };
+    const SMerge merges[] = {
+        {ESubject::kRaceMerge, MakeMerge("Two Race", CMergeInfo::kSortRace, {more[0]}), 2},
+        {ESubject::kRaceMerge, MakeMerge("Five Race", CMergeInfo::kSortRace, more), 5},
+        {ESubject::kPracticeMerge, MakeMerge("Five Practice", CMergeInfo::kSortPractice, more), 5},
+        {ESubject::kPointsMerge, MakeMerge("Five Points", CMergeInfo::kSortPoints, more), 5},
     };
     m_printers.present = false;
     for (std::int16_t paper : {CPaper::kA4, CPaper::kLetter}) {
         for (const SReport& report : kReports) {
-            if (merges.count(report.subject) == 0)
-                continue;
-            SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter"));
-            const QString pdf = Print(report.file, merges.at(report.subject), paper, false);
-            const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
-            ASSERT_EQ(2u, pages.size());
-            CheckSheets(pdf, report, paper, pages.front(), true);
-            const std::string all = pages[0] + pages[1];
-            for (const char* source : {"Heat Two", "Heat Three", "Heat Four", "Heat Five"})
-                EXPECT_EQ(1u, LinesWith(all, source).size()) << source << "\n" << all;
-            EXPECT_NE(std::string::npos, pages[1].find("Heat Five")) << pages[1];
-            for (const SResult& result : m_results) {
-                EXPECT_EQ(1u, LinesWith(all, " " + result.name + " ").size()) << result.name << "\n" << all;
-                EXPECT_EQ(std::string::npos, pages[1].find(result.name)) << result.name << "\n" << pages[1];
+            for (const SMerge& merge : merges) {
+                if (merge.subject != report.subject)
+                    continue;
+                SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4, " : " on Letter, ") +
+                             std::to_string(merge.sources) + " sources");
+                const QString pdf = Print(report.file, merge.id, paper, false);
+                if (const char* shots = std::getenv("TARVEX_SHOTS"))
+                    fs::copy_file(
+                        pdf.toStdString(),
+                        fs::path(shots) / ("merge_" + std::to_string(merge.sources) + "_" +
+                                           (paper == CPaper::kA4 ? "A4_" : "Letter_") + report.file + ".pdf"),
+                        fs::copy_options::overwrite_existing);
+                const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
+                ASSERT_EQ(1u, pages.size()) << "the legend and the list on one sheet";
+                CheckSheets(pdf, report, paper, pages.front());
+                const std::string& all = pages[0];
+                for (int i = 0; i + 1 < merge.sources; ++i)
+                    EXPECT_EQ(1u, LinesWith(all, heats[static_cast<std::size_t>(i)]).size())
+                        << heats[static_cast<std::size_t>(i)] << "\n"
+                        << all;
+                // Each competitor once; upright, the long name may give way.
+                for (const SResult& result : m_results) {
+                    const std::string name = result.name == longName ? " von Ho" : " " + result.name + " ";
+                    EXPECT_EQ(1u, LinesWith(all, name).size()) << name << "\n" << all;
+                }
+                // A column for each source, "R1." to "R5.", as the legend names them: each such
+                // word twice, in the legend and over its column.
+                const std::vector<std::string> words = Words(all);
+                for (int i = 1; i <= 5; ++i) {
+                    const std::string label = "R" + std::to_string(i) + ".";
+                    EXPECT_EQ(i <= merge.sources ? 2 : 0, std::count(words.begin(), words.end(), label))
+                        << label << "\n"
+                        << all;
+                }
+                for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(pdf))
+                    for (const pdfpages::SWord& word : sheet.words)
+                        if (!word.text.empty() &&
+                            std::isdigit(static_cast<unsigned char>(word.text.front())) != 0) {
+                            EXPECT_EQ(std::string::npos, word.text.find("\u2026"))
+                                << "a number cut: " << word.text;
+                        }
+                EXPECT_EQ(1u, LinesWith(all, " 101 ").size()) << all;
+                if (report.landscape) {
+                    EXPECT_EQ(1u, LinesWith(all, longName).size()) << all;
+                }
             }
         }
     }
