@@ -55,6 +55,8 @@ private:
     std::vector<std::string> m_cells;
     std::vector<SImportCellChange> m_changes;
     int m_import = 1;
+    // The line ended with a separator, which starts no empty last cell.
+    bool m_endsWithSeparator = false;
     std::string m_registration;
     unsigned long m_serial = 0;
 };
@@ -106,6 +108,9 @@ public:
     void CreateOneImportRow(std::string line, char quote, char separator);
     static char GetSeparator(const std::string& text);
     static char GetQuote(const std::string& text, char separator);
+    // Where the record that starts at `start` ends: at the first LF outside a field quoted as
+    // spreadsheets quote (CreateOneImportRow), or at the end of the text.
+    static size_t RecordEnd(const std::string& text, size_t start, char separator);
     // The cell without its quote characters and outer blanks, and without the apostrophe that
     // marks a formula-like text as text (SpreadsheetField).
     static std::string RemoveQuotes(const std::string& cell, char quote);
@@ -120,12 +125,26 @@ public:
     // The target is in the mirror and not deleted (a run: nor its group).
     bool IsTargetThere() const;
 
+    // Row `row` has another number of cells than the file's first row: a file whose quotes or
+    // line breaks the reader took otherwise than the program that wrote it. A row one cell short
+    // whose line ended with a separator has its empty last cell (a spreadsheet writes it so).
+    // Rows of the mirror never.
+    bool HasOtherCellCount(int row) const;
+    int GetFileCellCount() const { return m_fileCells; }
+    // A car registration as a spreadsheet writes back the number it read it as, in its exponent
+    // form ("5.9256E+47" for 59256e43): the registration itself is lost. The import matches such a
+    // row to the target's competitor whose registration reads as that number, the only one; else
+    // by class and number as a row without registration (keeping the competitor's registration).
+    static bool IsRegistrationAsNumber(const std::string& cell);
+    bool HasRegistrationAsNumber(int row) const;
+
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     CImportRow* GetRow(int index) const { return m_rows.at(static_cast<size_t>(index)).get(); }
 
 private:
     std::string Cell(const CImportRow& row, const char* key) const;
     std::string NewRegistration(const std::string& number, const std::string& className);
+    CBaseCompetitor* FindRegistrationNumber(const std::string& cell) const;
     void ImportRow(CImportRow& row, bool& targetReported);
 
     CRMComm* m_client = nullptr;
@@ -141,6 +160,7 @@ private:
     std::string m_lastError;
     bool m_tooManyColumns = false;  // a line of the file being read passed kMaxColumns
     bool m_utf8 = false;            // the file being read is UTF-8
+    int m_fileCells = -1;           // the cells of the file's first row; -1: not from a file
     std::set<std::string> m_used;
     std::mt19937 m_random;
     unsigned long m_nextSerial = 0;

@@ -275,8 +275,8 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     bool found = false;
     const int lastName = import.GetImportColumn("LastName");
     for (int row = 1; row < import.GetRowCount(); ++row)
-        found = found || import.GetRow(row)->GetCell(lastName) == "ONeil, Jr";
-    EXPECT_TRUE(found) << "the import drops quote characters, the comma stays inside the field";
+        found = found || import.GetRow(row)->GetCell(lastName) == "O\"Neil, Jr";
+    EXPECT_TRUE(found) << "the import reads the doubled quote as one, the comma stays inside the field";
     bool formula = false;
     for (int row = 1; row < import.GetRowCount(); ++row)
         formula = formula || import.GetRow(row)->GetCell(lastName) == "=1+1";
