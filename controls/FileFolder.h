@@ -16,6 +16,8 @@
 class CFileFolder {
 public:
     static constexpr const char* kKey = "LastPath";
+    // The section of every print into a file.
+    static constexpr const char* kPrintSection = "Print";
 
     // `remembered` when it names an existing folder, else `fallback`.
     static QString Choose(const QString& remembered, const QString& fallback);

@@ -236,6 +236,26 @@ TEST(ListExportTest, LibreOfficeRunsNoFormulaOfAnExport) {
         EXPECT_EQ(cells, expected);
         EXPECT_EQ(cells.find("FORMULA"), std::string::npos);
     }
+    // The page as the spreadsheet opens it: its headings and its table, no cell a formula.
+    const auto page = folder.Path() / "hostile.html";
+    ASSERT_TRUE(CListExport::WriteFile(
+        page.string(), CListExport::ToHTML(HostileList(), "Hostile", "=1+1", " \"@x\"", CExportSettings())));
+    const auto out = folder.Path() / "page";
+    std::filesystem::create_directories(out);
+    const std::string command = "soffice -env:UserInstallation=file://" +
+                                (folder.Path() / "profile").string() +
+                                " --headless --infilter=calc_HTML_WebQuery --convert-to xlsx --outdir '" +
+                                out.string() + "' '" + page.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string cells = SheetCells(out / "hostile.xlsx");
+    EXPECT_EQ(cells.find("FORMULA"), std::string::npos) << cells;
+    for (const SHostile& c : kHostile) {
+        const std::string shown = std::string(c.read) == "+1.350" ? "1.35" : c.read;
+        EXPECT_NE(cells.find(std::string(c.name) + "|" + shown + "\n"), std::string::npos) << c.name << "\n"
+                                                                                           << cells;
+    }
+    EXPECT_NE(cells.find("'=1+1"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("' \"@x\""), std::string::npos) << cells;
 }
 
 TEST(ListExportTest, TextSeparatesByTabs) {

@@ -41,8 +41,6 @@
 
 namespace {
 
-// The profile section that keeps the folder of the last print into a file.
-constexpr const char* kPrintSection = "Print";
 constexpr int kRaceResults = 0;
 constexpr int kQualifyResults = 1;
 constexpr int kLapsOfCompetitor = 2;
@@ -548,7 +546,7 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string title = PrintRequestBuilder::DocumentTitle(
                 key.empty() ? std::string() : CProgramContext::Translate(key.c_str()), subject);
             m_proposedOutput = CPrintFileProposal::Propose(
-                                   CFileFolder::Proposed(kPrintSection),
+                                   CFileFolder::Proposed(CFileFolder::kPrintSection),
                                    ToQString(title.empty() ? request->job.templateName.substr(
                                                                  0, request->job.templateName.rfind('.'))
                                                            : title))
@@ -556,7 +554,7 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string output = m_chooseOutput ? m_chooseOutput() : std::string();
             if (output.empty())
                 return false;
-            CFileFolder::Remember(kPrintSection, QString::fromStdString(output));
+            CFileFolder::Remember(CFileFolder::kPrintSection, QString::fromStdString(output));
             // The chooser answers in UTF-8; the printer settings hold texts in the code page.
             request->job.printerSettings.output = FromQString(QString::fromStdString(output));
         }

@@ -482,7 +482,7 @@ TEST(ImportRegistrationTest, ARoundTripThroughASpreadsheetKeepsEveryCompetitor) 
     TempFolder folder;
     ASSERT_EQ(job.ImportFromFile(WriteFile(folder,
                                            "No,Class,LastName,CarRegistration\n"
-                                           "1,A,Able,5.9256E+47\n"   // the only one that reads so
+                                           "1,A,Able,5.93E+47\n"     // as LibreOffice saves it; the only one
                                            "2,A,Baker,1.797E+308\n"  // three read so: class and number
                                            "4,B,Dunn,1.79769313486232E+308\n"
                                            "9,C,Nobody,1.797E+308\n")),  // no competitor: a new one
