@@ -8,6 +8,7 @@
 // while it pumps.
 //
 // TARVEX_SHOTS=DIR saves the pages of the three wizards.
+#include <QtCore/QDir>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "common/Parameters.h"
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "common/XmlDocument.h"
 #include "console/championship/model/Round.h"
@@ -38,6 +40,7 @@
 #include "console/merges/model/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/Merge.h"
@@ -302,6 +305,26 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
 
     job.SetFileName((m_files.Path() / "missing" / "x.csv").string());
     EXPECT_FALSE(job.DoExport(true, false)) << "a file that cannot be written is a failure";
+}
+
+// Before any export the file step proposes the documents folder (else home), never the program's.
+TEST_F(ExportRaceTest, TheFirstExportIsProposedInTheDocumentsFolder) {
+    CRMListCtrl list;
+    list.AddColumnIndex("lgHeader_Name", true);
+    ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Results"));
+    m_profile->WriteProfileString("Export", "LastPath", "");
+    m_profile->WriteProfileString("Export", "LastType", ".csv");
+    CExportDialog wizard(&Results(), &m_look, m_services);
+    wizard.GetJob().SetList(&list);
+    wizard.GetJob().SetID(m_runId);
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* general = dynamic_cast<CExportGeneralPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(
+        general->PathEdit()->text(),
+        QDir(CPrintFileProposal::GetFolder()).filePath(QStringLiteral("Simulated Meeting - Final.csv")));
+    EXPECT_FALSE(general->PathEdit()->text().startsWith(
+        QString::fromStdString(CProgramContext::GetProgramFolder().string())));
 }
 
 // The file step's type is the filter the operator leaves selected in the save dialog, whatever

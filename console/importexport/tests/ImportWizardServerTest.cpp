@@ -663,10 +663,12 @@ TEST_F(ImportWizardServerTest, ASpreadsheetsFileIsReadAsItWroteItAndDoubtfulRows
     CImportCompetitorDialog wizard(&Client(), &look, services);
     CImportCompetitorCreatePage* create =
         OpenOnFile(wizard, WriteFile("saved by a spreadsheet.csv",
-                                     "No,Class,FirstName,LastName,CarRegistration,Additional1\n"
-                                     "21,Senior,Anna,\"M\xC3\xBCller, Jr.\",IMP-21,\"Say \"\"hi\"\"\"\n"
-                                     "22,Senior,Zo\xC3\xAB,\"Umbruch\nZeile\",IMP-22,\"Team, Red\"\n"
-                                     "8,Senior,Able,Ash,5.9256E+47,\n"
+                                     // The bytes LibreOffice wrote (UTF-8, comma): every line as
+                                     // long as the longest, each quote only where a cell needs it.
+                                     "No,Class,FirstName,LastName,CarRegistration,Additional1,\n"
+                                     "21,Senior,Anna,\"M\xC3\xBCller, Jr.\",IMP-21,\"Say \"\"hi\"\"\",\n"
+                                     "22,Senior,Zo\xC3\xAB,\"Umbruch\nZeile\",IMP-22,\"Team, Red\",\n"
+                                     "8,Senior,Able,Ash,5.9256E+47,,\n"
                                      "23,Senior,Bo,Brand,IMP-23,extra,cell\n"));
     ASSERT_NE(create, nullptr);
     // The file page started in the documents folder (or home), not the program's.
