@@ -231,7 +231,9 @@ namespace {
 // is; a quote that never closes is taken as a character. Every other field runs to the separator
 // and keeps its quotes. `at` is where the field starts; the field's text (the quotes resolved, a
 // line break or tab inside one blank) goes to `cell` when given, and the answer is where the field
-// ends (at its separator, at the record's LF or at the end of the text).
+// ends (at its separator, at the record's LF or at the end of the text). At most one field of a
+// text leaves its quote open: every quote after it is doubled, so a later field's quote closes at
+// the end of its run of quotes, and a file is read in time linear in its size.
 size_t ReadField(const std::string& text, size_t at, char separator, std::string* cell) {
     size_t open = at;
     while (open < text.size() && text[open] == ' ')
@@ -244,7 +246,8 @@ size_t ReadField(const std::string& text, size_t at, char separator, std::string
             const char c = text[i];
             if (c == '"') {
                 if (i + 1 < text.size() && text[i + 1] == '"') {
-                    inside += '"';
+                    if (cell != nullptr)
+                        inside += '"';
                     i += 2;
                     continue;
                 }
@@ -256,7 +259,8 @@ size_t ReadField(const std::string& text, size_t at, char separator, std::string
                 ++i;
                 continue;  // the LF makes the one blank
             }
-            inside += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+            if (cell != nullptr)
+                inside += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
             ++i;
         }
         if (closed) {

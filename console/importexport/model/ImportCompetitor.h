@@ -8,6 +8,10 @@
 // most programs write; every other file as code page 1252. A cell of a UTF-8 file with letters
 // the code page cannot hold keeps the nearest letters (CCodePageText) and, as its row's change,
 // the file's text and the letters that changed, so that the wizard can show them before import.
+//
+// Fields are read as spreadsheets write them, whatever the first line holds: a field that starts
+// with a double quote may hold separators and line breaks, and a doubled quote inside stands for
+// one (a first line quoted with apostrophes keeps the older reading, every apostrophe a quote).
 #pragma once
 
 #include <cstdint>

@@ -770,6 +770,24 @@ TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
         consoletest::ExpectNothingClipped(wizard);
         Shot(wizard, "import-5-preview-letters-de.png");
     }
+    {
+        // Both notes at once, one above the other over the list.
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        CImportCompetitorCreatePage* create = OpenOnFile(
+            wizard, WriteFile("tabelle.csv",
+                              "No,FirstName,LastName,CarRegistration\n8,\xC5\x81ukasz,Wi\xC5\x9Bniewski,P-8\n"
+                              "9,Zo\xC3\xAB,M\xC3\xBCller,7.98E+5\n10,Ann,\"Berg, Jr.\",P-10,zu viel\n"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_TRUE(create->UnstorableLabel()->isVisible());
+        ASSERT_TRUE(create->DoubtfulLabel()->isVisible());
+        EXPECT_TRUE(create->DoubtfulLabel()->text().startsWith(
+            u"1 markierte Zeilen (hervorgehoben) haben nicht die 4 Zellen der ersten Zeile"_s))
+            << create->DoubtfulLabel()->text().toStdString();
+        EXPECT_LT(create->PreviewList()->geometry().bottom(), create->DoubtfulLabel()->geometry().top());
+        EXPECT_LT(create->DoubtfulLabel()->geometry().bottom(), create->UnstorableLabel()->geometry().top());
+        consoletest::ExpectNothingClipped(wizard);
+        Shot(wizard, "import-5-preview-both-de.png");
+    }
     package->SwitchLanguage(9);
 }
 
