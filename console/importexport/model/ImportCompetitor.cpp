@@ -297,8 +297,8 @@ std::string CImportCompetitor::RemoveQuotes(const std::string& cell, char quote)
     if (quote != kNoChar)
         text.erase(std::remove(text.begin(), text.end(), quote), text.end());
     // The apostrophe an export puts before a formula-like text is a spreadsheet's text mark, not
-    // part of the name.
-    return FromSpreadsheetField(TrimSpaces(text));
+    // part of the name; the blanks it kept inside are outer blanks again.
+    return TrimSpaces(FromSpreadsheetField(TrimSpaces(text)));
 }
 
 void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char separator) {

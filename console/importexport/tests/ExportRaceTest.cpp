@@ -208,9 +208,14 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     const CBaseCompetitor* third = Results().CompetitorGetNext(m_runId);
     ASSERT_NE(third, nullptr);
     const DWORD brokenId = third->GetID();
+    // And one in quotes of its own, which a spreadsheet's import may take off.
+    const CBaseCompetitor* fourth = Results().CompetitorGetNext(m_runId);
+    ASSERT_NE(fourth, nullptr);
+    const DWORD ownQuotesId = fourth->GetID();
     RenameCompetitor(quotedId, "O\"Neil, Jr");
     RenameCompetitor(formulaId, "=1+1");
     RenameCompetitor(brokenId, "Two\r\nLines\tTab");
+    RenameCompetitor(ownQuotesId, " \"=HYPERLINK(\"\"http://x\"\")\"");
 
     CRMListCtrl list;
     ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Competitors"));
@@ -268,6 +273,7 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     EXPECT_NE(rows.find("|O\"Neil, Jr|"), std::string::npos) << rows;
     EXPECT_NE(rows.find("|'=1+1|"), std::string::npos) << "a formula is written as text: " << rows;
     EXPECT_NE(rows.find("|Two Lines Tab|"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("|' \"=HYPERLINK(\"\"http://x\"\")\"|"), std::string::npos) << rows;
     EXPECT_NE(FileText(file).find("\r\n"), std::string::npos);
 
     // The import reads the file back: the header binds the columns, the comma stays in its name.
@@ -284,6 +290,10 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     for (int row = 1; row < import.GetRowCount(); ++row)
         formula = formula || import.GetRow(row)->GetCell(lastName) == "=1+1";
     EXPECT_TRUE(formula) << "the import takes the text mark off again";
+    bool ownQuotes = false;
+    for (int row = 1; row < import.GetRowCount(); ++row)
+        ownQuotes = ownQuotes || import.GetRow(row)->GetCell(lastName) == "\"=HYPERLINK(\"\"http://x\"\")\"";
+    EXPECT_TRUE(ownQuotes) << "the name keeps its own quotes";
 
     // Driver identification: 26 columns, tab-separated for a ".txt" name; the selected row only.
     CModifyRun* defaults = Results().RunGetModify(Results().GetDefaultRun());
