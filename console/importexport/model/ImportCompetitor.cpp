@@ -671,7 +671,8 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     }
 
     CBaseCompetitor* existing = nullptr;
-    const bool asNumber = IsRegistrationAsNumber(car);
+    // A competitor that holds the very text (an earlier import of the same file) is the row's.
+    const bool asNumber = IsRegistrationAsNumber(car) && m_client->CompetitorFind(m_target, car) == nullptr;
     if (asNumber) {
         existing = FindRegistrationNumber(car);
         car = existing != nullptr ? existing->GetCarRegistration() : std::string();

@@ -474,6 +474,8 @@ TEST(ImportRegistrationTest, ARoundTripThroughASpreadsheetKeepsEveryCompetitor) 
              {.id = 2, .registration = "798e4366", .lastName = "Baker", .className = "A", .number = "2"},
              {.id = 3, .registration = "5e400", .lastName = "Cole", .className = "B", .number = "3"},
              {.id = 4, .registration = "1e500", .lastName = "Dunn", .className = "B", .number = "4"},
+             // What an earlier import made of such a file.
+             {.id = 5, .registration = "3.1E+12", .lastName = "Earl", .className = "B", .number = "5"},
          }});
     CImportCompetitor job;
     job.Initialize(&fed.client);
@@ -485,18 +487,21 @@ TEST(ImportRegistrationTest, ARoundTripThroughASpreadsheetKeepsEveryCompetitor) 
                                            "1,A,Able,5.93E+47\n"     // as LibreOffice saves it; the only one
                                            "2,A,Baker,1.797E+308\n"  // three read so: class and number
                                            "4,B,Dunn,1.79769313486232E+308\n"
-                                           "9,C,Nobody,1.797E+308\n")),  // no competitor: a new one
+                                           "9,C,Nobody,1.797E+308\n"  // no competitor: a new one
+                                           "6,B,Earl,3.1E+12\n")),    // the very text, renumbered
               1);
     EXPECT_FALSE(job.HasRegistrationAsNumber(0));
-    for (int row = 1; row <= 4; ++row)
+    for (int row = 1; row <= 5; ++row)
         EXPECT_TRUE(job.HasRegistrationAsNumber(row)) << row;
     ASSERT_EQ(job.ImportNow(), 1);
-    EXPECT_EQ(job.GetModifiedCount(), 3);
+    EXPECT_EQ(job.GetModifiedCount(), 4);
     EXPECT_EQ(job.GetAddedCount(), 1);
     std::map<std::string, CModifyCompetitor> byLast;
     for (const auto& one : mergestest::ReadCompetitors(fed.TakeSent()))
         byLast[one.record.GetLastName()] = one.record;
-    ASSERT_EQ(byLast.size(), 4u);
+    ASSERT_EQ(byLast.size(), 5u);
+    EXPECT_EQ(byLast["Earl"].GetID(), 5u);
+    EXPECT_EQ(byLast["Earl"].GetCarRegistration(), "3.1E+12");
     EXPECT_EQ(byLast["Able"].GetID(), 1u);
     EXPECT_EQ(byLast["Able"].GetCarRegistration(), "59256e43");
     EXPECT_EQ(byLast["Baker"].GetID(), 2u);
