@@ -137,8 +137,9 @@ public:
     int GetFileCellCount() const { return m_fileCells; }
     // A car registration as a spreadsheet writes back the number it read it as, in its exponent
     // form ("5.9256E+47" for 59256e43): the registration itself is lost. The import matches such a
-    // row to the target's competitor whose registration reads as that number, the only one; else
-    // by class and number as a row without registration (keeping the competitor's registration).
+    // row to the target's competitor that holds that very text (an earlier import of the file),
+    // else to the only one whose registration reads as that number, else by class and number as a
+    // row without registration; a competitor found keeps its registration.
     static bool IsRegistrationAsNumber(const std::string& cell);
     bool HasRegistrationAsNumber(int row) const;
 
