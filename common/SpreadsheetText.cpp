@@ -27,9 +27,11 @@ bool IsFormulaAfterSign(std::string_view text) {
     return false;
 }
 
-// Blanks in front are skipped: a reader that trims them would see the formula.
+// Judged as a spreadsheet reads the field: blanks in front are trimmed by many readers, and the
+// double quotes a text carries of its own are taken off by a reader that treats them as the
+// field's quotes (a tab-separated file, ' "=3+4"'), so neither hides the formula behind them.
 bool LooksLikeFormula(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
+    while (!text.empty() && (text.front() == ' ' || text.front() == '"'))
         text.remove_prefix(1);
     if (text.empty())
         return false;

@@ -182,20 +182,24 @@ std::string CListExport::ToHTML(const CListSnapshot& list, const std::string& ti
         CExportHTML html(maker);
         std::string out = html.TitleToHTML(title) + html.BodyToHTML(RGB(202, 207, 210)) + html.BeginCenter() +
                           html.GenerateURL(maker.url) + html.EndURL() + html.Paragraph();
-        out += html.SetFont(maker.boldFace, 0, 4) + EscapeHTML(heading1) + html.LineBreak() + html.EndFont() +
-               "\r\n" + html.SetFont(maker.boldFace, 0, 5) + EscapeHTML(heading2) + html.EndFont() +
-               html.HorizontalRule() + "\r\n";
+        // A spreadsheet that opens the page makes a cell of every heading and table text, and runs
+        // one that reads as a formula: each is guarded as the CSV and text files' fields are.
+        out += html.SetFont(maker.boldFace, 0, 4) + EscapeHTML(SpreadsheetField(heading1)) +
+               html.LineBreak() + html.EndFont() + "\r\n" + html.SetFont(maker.boldFace, 0, 5) +
+               EscapeHTML(SpreadsheetField(heading2)) + html.EndFont() + html.HorizontalRule() + "\r\n";
         const int columns = std::min<int>(static_cast<int>(list.captions.size()), kMaxHTMLColumns);
         const int rows = static_cast<int>(list.rows.size());
         html.CreateTable(true, static_cast<BYTE>(columns), rows, 90, true, 1);
         html.TableSetCellFont(maker.face, 2, 0);
         html.TableSetCellAlignment(0);
         for (int p = 0; p < columns; ++p)
-            html.TableFillHeader(static_cast<BYTE>(p), list.captions[static_cast<std::size_t>(p)]);
+            html.TableFillHeader(static_cast<BYTE>(p),
+                                 SpreadsheetField(list.captions[static_cast<std::size_t>(p)]));
         for (int r = 0; r < rows; ++r) {
             const auto& row = list.rows[static_cast<std::size_t>(r)];
             for (int p = 0; p < columns && p < static_cast<int>(row.size()); ++p)
-                html.TableFillCell(static_cast<BYTE>(p), r, row[static_cast<std::size_t>(p)]);
+                html.TableFillCell(static_cast<BYTE>(p), r,
+                                   SpreadsheetField(row[static_cast<std::size_t>(p)]));
         }
         out += html.SetFont(maker.face, 0, 1) + html.GetTableAsHTML(rows) + html.EndFont();
         html.DeleteTable();

@@ -7,7 +7,8 @@
 // and says so in its head. The snapshot holds the texts as the list shows them (UTF-8). CSV
 // fields are quoted and an embedded double quote is doubled (RFC 4180); text files separate
 // fields by one tab; in both, every field is made safe for a spreadsheet (SpreadsheetField in
-// common/SpreadsheetText.h: no formula runs, no field breaks a row). HTML pages escape every text.
+// common/SpreadsheetText.h: no formula runs, no field breaks a row). HTML pages escape every text
+// and guard their headings and table texts by the same rule, since a spreadsheet opens them too.
 //
 // Threads: any one thread at a time; no state.
 #pragma once

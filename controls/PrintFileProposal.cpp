@@ -5,6 +5,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtPrintSupport/QPrinter>
 
+#include "controls/FileFolder.h"
 #include "controls/ListExport.h"
 
 namespace {
@@ -57,5 +58,10 @@ QString CPrintFileProposal::Propose(const QString& folder, const QString& title)
 void CPrintFileProposal::PreparePrinter(QPrinter& printer, const QString& title) {
     printer.setDocName(title);
     if (printer.outputFormat() == QPrinter::PdfFormat)
-        printer.setOutputFileName(Propose(title));
+        printer.setOutputFileName(Propose(CFileFolder::Proposed(CFileFolder::kPrintSection), title));
+}
+
+void CPrintFileProposal::RememberOutput(const QPrinter& printer) {
+    if (!printer.outputFileName().isEmpty())
+        CFileFolder::Remember(CFileFolder::kPrintSection, printer.outputFileName());
 }

@@ -26,6 +26,9 @@ public:
     static QString Propose(const QString& folder, const QString& title);
     static QString Propose(const QString& title) { return Propose(GetFolder(), title); }
     // The job and the PDF are named `title`; a printer that prints into a file (a computer
-    // without printers) proposes Propose(title) in the print dialog.
+    // without printers) proposes `title` in the folder of the last print into a file, else in
+    // GetFolder() (CFileFolder), in the print dialog.
     static void PreparePrinter(QPrinter& printer, const QString& title);
+    // After the print dialog: the folder of the file it prints into, if any, is the last one.
+    static void RememberOutput(const QPrinter& printer);
 };

@@ -389,6 +389,7 @@ BOOL CQRVListCtrl::PrintFor(QWidget* parent, const std::string& title,
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    CPrintFileProposal::RememberOutput(printer);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     print(printer, printer.printRange() == QPrinter::Selection);
     QApplication::restoreOverrideCursor();

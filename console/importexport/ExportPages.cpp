@@ -20,6 +20,7 @@
 #include "console/importexport/model/ExportColumns.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
+#include "controls/FileFolder.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
 
@@ -63,6 +64,7 @@ namespace {
 
 constexpr const char* kExportSection = "Export";
 constexpr const char* kPointsSection = "ExportPoints";
+constexpr const char* kCompetitorSection = "ExportCompetitor";
 // Ask before overwriting, the path must exist, ask before creating.
 constexpr DWORD kSaveFlags = 0x0002 | 0x0800 | 0x2000;
 
@@ -76,14 +78,6 @@ std::string ProfileString(const char* section, const char* key, const std::strin
 
 int ProfileInt(const char* section, const char* key, int fallback) {
     return Profile() != nullptr ? Profile()->GetProfileInt(section, key, fallback) : fallback;
-}
-
-// The program folder's export folder, made when missing.
-std::string ExportFolder(const char* name) {
-    const std::filesystem::path folder = CProgramContext::GetProgramFolder() / name;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder.string();
 }
 
 // The folder part of a path; the path itself when it has none.
@@ -286,8 +280,9 @@ void CExportCompetitorGeneralPage::OnBrowseButton() {
                                    CProgramContext::Translate("lgLabel_CSV_Files") + " (*.csv)|*.csv||";
         std::string path;
         int chosenFilter = 0;
-        if (!ChooseTarget("lgTitle_Export_Competitors", filter, FromQString(m_path->text()), 0x0002 | 0x0800,
-                          path, &chosenFilter))
+        if (!ChooseTarget("lgTitle_Export_Competitors", filter,
+                          FromQString(CFileFolder::InProposed(kCompetitorSection, m_path->text())),
+                          0x0002 | 0x0800, path, &chosenFilter))
             return;
         m_path->setText(ToQString(ExportColumns::ChosenCompetitorPath(path, chosenFilter)));
     }
@@ -300,6 +295,7 @@ int CExportCompetitorGeneralPage::OnNext() {
         if (!ReadTarget(m_path, path))
             return 0;
         m_job->SetFileName(path);
+        CFileFolder::Remember(kCompetitorSection, m_path->text());
         return 1;
     }
     QRV_CATCH("CExportCompetitorGeneralPage::OnNext()")
@@ -444,7 +440,7 @@ void CExportGeneralPage::Prepare() {
     QRV_TRY {
         MakeBold(m_current, GetInterface());
         MakeBold(m_standard, GetInterface());
-        m_folder = ProfileString(kExportSection, "LastPath", ExportFolder("Export"));
+        m_folder = FromQString(CFileFolder::Proposed(kExportSection));
         m_type = ProfileString(kExportSection, "LastType", ".txt");
         m_class->setChecked(ProfileInt(kExportSection, "Class", 1) != 0);
         m_points->setChecked(ProfileInt(kExportSection, "Points", 1) != 0);
@@ -587,7 +583,7 @@ BOOL CExportPointsGeneralPage::OnInitDialog() {
 }
 
 void CExportPointsGeneralPage::Prepare() {
-    m_folder = ProfileString(kPointsSection, "LastPath", ExportFolder("ExportPoints"));
+    m_folder = FromQString(CFileFolder::Proposed(kPointsSection));
 }
 
 void CExportPointsGeneralPage::ShowPage(bool shown) {

@@ -52,6 +52,12 @@ QPixmap MarkPicture(bool ticked) {
     return picture;
 }
 
+// Rows the file may not hold as its writer meant them: a light orange, apart from the yellow of
+// letters that cannot be stored.
+QColor DoubtfulBackground() {
+    return QColor(0xFF, 0xD8, 0xB0);
+}
+
 QVariant Colour(DWORD colour) {
     return colour == ImportColours::kDefaultColour ? QVariant() : QVariant(ToQColor(colour));
 }
@@ -93,6 +99,8 @@ public:
             case Qt::ForegroundRole:
                 return Colour(ImportWizardChoices::PreviewColours(*job, index.row()).text);
             case Qt::BackgroundRole:
+                if (ImportWizardChoices::PreviewDoubtful(*job, index.row(), index.column()))
+                    return DoubtfulBackground();
                 if (index.row() != 0 || job->GetHeaderLine() == 0)
                     if (ImportWizardChoices::PreviewChange(*job, index.row(), index.column()) != nullptr)
                         return UnstorableTextBackground();
@@ -135,6 +143,12 @@ CImportCompetitorCreatePage::CImportCompetitorCreatePage(CWizardDialog* wizard)
         m_letters->setWordWrap(true);
         m_letters->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_letters->hide();
+        // Shown likewise while marked rows have another number of cells or a registration a
+        // spreadsheet turned into a number.
+        m_doubtful = Place(new QLabel(this), 0, QRect(4, 152, 362, 30));
+        m_doubtful->setWordWrap(true);
+        m_doubtful->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_doubtful->hide();
         m_model = new CRowsModel(*this);
         m_list->setModel(m_model);
         m_list->setRootIsDecorated(false);
@@ -203,18 +217,43 @@ QString CImportCompetitorCreatePage::UnstorableText(const ImportUnstorable& foun
            QStringLiteral(" ") + UnstorableLettersText(found.letters);
 }
 
+QString CImportCompetitorCreatePage::DoubtfulText(const ImportDoubtful& found) {
+    QStringList lines;
+    if (found.otherCellCount > 0)
+        lines << ToQString(CProgramContext::Translate("lgLabel_Import_Rows_Other_Cell_Count",
+                                                      found.otherCellCount, found.cells));
+    if (found.registrationAsNumber > 0)
+        lines << ToQString(CProgramContext::Translate("lgLabel_Import_Registrations_As_Numbers",
+                                                      found.registrationAsNumber,
+                                                      found.registrationExample.c_str()));
+    return lines.join(QStringLiteral("\n"));
+}
+
 void CImportCompetitorCreatePage::ShowUnstorable() {
     QRV_TRY {
         const ImportUnstorable found =
             m_job != nullptr ? ImportWizardChoices::MarkedUnstorable(*m_job) : ImportUnstorable{};
-        const bool shown = found.cells > 0;
-        if (shown)
+        const ImportDoubtful doubtful =
+            m_job != nullptr ? ImportWizardChoices::MarkedDoubtful(*m_job) : ImportDoubtful{};
+        const bool letters = found.cells > 0;
+        if (letters)
             m_letters->setText(UnstorableText(found));
-        if (shown == m_letters->isVisible())
-            return;
-        m_letters->setVisible(shown);
+        if (doubtful.Any())
+            m_doubtful->setText(DoubtfulText(doubtful));
+        // The notes stack up from the list's own bottom edge, each as high as its text needs.
+        int bottom = m_listBottom;
+        for (QLabel* label : {m_letters, m_doubtful}) {
+            const bool shown = label == m_letters ? letters : doubtful.Any();
+            label->setVisible(shown);
+            if (!shown)
+                continue;
+            const int height =
+                std::max(label->heightForWidth(m_list->width()), label->fontMetrics().height());
+            label->setGeometry(m_list->x(), bottom - height + 1, m_list->width(), height);
+            bottom -= height + 4;
+        }
         QRect list = m_list->geometry();
-        list.setBottom(shown ? m_letters->geometry().top() - 4 : m_listBottom);
+        list.setBottom(bottom);
         m_list->setGeometry(list);
     }
     QRV_CATCH("CImportCompetitorCreatePage::ShowUnstorable()")
@@ -279,6 +318,18 @@ int CImportCompetitorCreatePage::OnNext() {
             if (!prompter.AskStoreAsShown(UnstorableTextsTitle(),
                                           UnstorableText(found) + QStringLiteral("\n\n") +
                                               Tr("lgMsgWarning_Import_Nearest_Letters")))
+                return 0;
+        }
+        // Rows the file may not hold as its writer meant them go in only after the operator saw
+        // them marked and said so.
+        if (const ImportDoubtful doubtful = ImportWizardChoices::MarkedDoubtful(*m_job); doubtful.Any()) {
+            CLauncherPrompter& prompter = m_services.prompter != nullptr
+                                              ? *m_services.prompter
+                                              : CMessageBoxPrompter::GetProgramPrompter();
+            if (!prompter.AskYesNo(CProgramContext::Translate("lgTitle_Import_Doubtful_Rows"),
+                                   FromQString(DoubtfulText(doubtful)) + "\n\n" +
+                                       CProgramContext::Translate("lgMsgWarning_Import_Doubtful_Rows"),
+                                   true))
                 return 0;
         }
         const int imported = m_job->ImportNow();

@@ -12,6 +12,7 @@
 #include "console/importexport/model/ImportWizardChoices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
+#include "controls/FileFolder.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
@@ -19,6 +20,13 @@
 
 using importwizard::Place;
 using importwizard::Tr;
+
+namespace {
+
+// The profile section that keeps the folder of the last file imported.
+constexpr const char* kImportSection = "ImportCompetitor";
+
+}  // namespace
 
 // ---- CImportWizardPage -------------------------------------------------------------------------
 
@@ -164,7 +172,7 @@ void CImportCompetitorFilePage::OnBrowseButton() {
         choice.title = CProgramContext::Translate("lgTitle_Import_Competitors");
         choice.filter =
             CProgramContext::Translate("lgLabel_Competitor_Files") + " (*.txt;*.csv)|*.txt;*.csv||";
-        choice.fileName = FromQString(m_path->text());
+        choice.fileName = FromQString(CFileFolder::InProposed(kImportSection, m_path->text()));
         choice.flags = 0x1800;
         std::filesystem::path chosen;
         if (m_services.chooser->Choose(choice, chosen))
@@ -184,6 +192,7 @@ int CImportCompetitorFilePage::OnNext() {
             TellJobError();
             return 0;
         }
+        CFileFolder::Remember(kImportSection, m_path->text());
         return 1;
     }
     QRV_CATCH("CImportCompetitorFilePage::OnNext()")

@@ -28,6 +28,7 @@ class CFileServices;
 class CImportCompetitor;
 class CImportTemplate;
 struct ImportUnstorable;
+struct ImportDoubtful;
 class CLauncherPrompter;
 class CQRVComboBox;
 class CQRVListCtrl;
@@ -229,6 +230,8 @@ public:
     // Which letters of the marked rows cannot be stored and what is imported instead; hidden
     // while there are none.
     QLabel* UnstorableLabel() const { return m_letters; }
+    // Which marked rows may not be as the file's writer meant them; hidden while there are none.
+    QLabel* DoubtfulLabel() const { return m_doubtful; }
 
 private:
     class CRowsModel;
@@ -236,9 +239,11 @@ private:
     void Refresh();
     void ShowUnstorable();
     static QString UnstorableText(const ImportUnstorable& found);
+    static QString DoubtfulText(const ImportDoubtful& found);
 
     CQRVListCtrl* m_list = nullptr;
     QLabel* m_letters = nullptr;
+    QLabel* m_doubtful = nullptr;
     int m_listBottom = -1;  // the list's bottom edge without the label
     CRowsModel* m_model = nullptr;
     QPushButton* m_selectAll = nullptr;

@@ -27,6 +27,7 @@
 #include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
+#include "controls/FileFolder.h"
 #include "controls/ListExport.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
@@ -50,6 +51,8 @@ constexpr DWORD kSecondsPerDay = 86400;
 constexpr DWORD kFallbackTaskPictures = 12057;
 constexpr int kFallbackPrint = 3;
 constexpr int kFallbackExport = 5;
+// The profile section that keeps the folder of the last schedule exported.
+constexpr const char* kScheduleSection = "ExportSchedule";
 
 using dialogform::Tr;
 
@@ -73,8 +76,6 @@ bool ChooseWithFileDialog(const CFileChoice& choice, std::filesystem::path& path
     CQRVFileDialogEx dialog(choice.open, ToQString(choice.defaultExtension), ToQString(choice.fileName),
                             choice.flags, ToQString(choice.filter), QApplication::activeWindow());
     dialog.setWindowTitle(ToQString(choice.title));
-    const std::filesystem::path folder = CProgramContext::GetProgramFolder() / "Export";
-    dialog.setDirectory(QString::fromStdString(folder.string()));
     if (dialog.DoModal() != CQRVFileDialogEx::kOk)
         return false;
     path = std::filesystem::path(QFile::encodeName(dialog.GetPathName()).toStdString());
@@ -352,6 +353,7 @@ void CRunScheduleDialog::OnExport() {
                         CProgramContext::Translate("lgLabel_TXT_Files") + " (*.txt)|*.txt|" +
                         CProgramContext::Translate("lgLabel_HTML_Files") + " (*.html)|*.html||";
         choice.flags = CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist;
+        choice.fileName = FromQString(CFileFolder::InProposed(kScheduleSection, QString()));
         std::filesystem::path path;
         int filter = 1;
         const bool chosen =
@@ -382,6 +384,7 @@ void CRunScheduleDialog::OnExport() {
                             CProgramContext::Translate("lgMsgGeneral_Export_Not_Written", file));
             return;
         }
+        CFileFolder::Remember(kScheduleSection, QString::fromStdString(file));
         if (format == CListExport::FormatHTML) {
             if (m_opener)
                 m_opener(path);

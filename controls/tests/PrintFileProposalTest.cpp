@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "controls/FileFolder.h"
+#include "controls/Profile.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/tests/PrintFileProposalTest.h"
 #include "controls/tests/QtTestSupport.h"
@@ -61,6 +63,33 @@ TEST(PrintFileProposalTest, TheDocumentsFolderElseHome) {
         EXPECT_EQ(CPrintFileProposal::Propose("Event Schedule of Winter Cup 2026").toStdString(),
                   (expected / "Event Schedule of Winter Cup 2026.pdf").string());
     }
+}
+
+// Every window that saves or opens a file starts in the documents folder (else home), then in
+// the folder it used last while that folder is there; each window keeps its own.
+TEST(PrintFileProposalTest, FileWindowsProposeTheirLastFolderElseTheDocumentsFolder) {
+    TempFolder home;
+    printfiletest::ScopedDocuments scope(home.Path(), true);
+    const QString documents = QString::fromStdString((home.Path() / "Papers").string());
+    CProfile profile((home.Path() / "Tarvex.ini").string());
+    CProfile::SetProgramProfile(&profile);
+    EXPECT_EQ(CFileFolder::Proposed("Export"), documents);
+    EXPECT_EQ(CFileFolder::InProposed("Export", QString()), documents + "/");
+    EXPECT_EQ(CFileFolder::InProposed("Export", "Heat 1.csv"), documents + "/Heat 1.csv");
+    EXPECT_EQ(CFileFolder::InProposed("Export", "/tmp/Heat 1.csv"), "/tmp/Heat 1.csv")
+        << "a folder of its own";
+
+    const std::filesystem::path used = home.Path() / "Stick" / "Results 2026";
+    std::filesystem::create_directories(used);
+    CFileFolder::Remember("Export", QString::fromStdString((used / "Heat 1.csv").string()));
+    EXPECT_EQ(CFileFolder::Proposed("Export").toStdString(), used.string());
+    EXPECT_EQ(CFileFolder::Proposed("ImportCompetitor"), documents) << "another window's own";
+    // A folder that went away (a memory stick taken out) gives the documents folder again.
+    std::filesystem::remove_all(home.Path() / "Stick");
+    EXPECT_EQ(CFileFolder::Proposed("Export"), documents);
+    CProfile::SetProgramProfile(nullptr);
+    EXPECT_EQ(CFileFolder::Proposed("Export"), documents) << "no profile, no memory";
+    EXPECT_EQ(CFileFolder::Choose(QString(), "/fallback"), "/fallback");
 }
 
 // Runs `check` on the modal dialog once it is open (the dialog runs its own event loop).

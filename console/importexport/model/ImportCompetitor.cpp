@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -112,6 +116,7 @@ void CImportCompetitor::ClearAll() {
     std::vector<std::unique_ptr<CImportRow>>().swap(m_rows);
     std::set<std::string>().swap(m_used);
     m_utf8 = false;
+    m_fileCells = -1;
 }
 
 int CImportCompetitor::ImportFromFile(const std::string& path) {
@@ -162,16 +167,13 @@ int CImportCompetitor::ImportFromFile(const std::string& path) {
         }
         size_t start = 0;
         while (start < text.size()) {
-            size_t end = text.find('\n', start);
+            // A line break inside a quoted field belongs to the field, as spreadsheets write it.
+            size_t end = quote == '\'' ? text.find('\n', start) : RecordEnd(text, start, separator);
             std::string line;
-            if (end == std::string::npos) {
-                // The final part loses its first CR, the one appended above when the file ends
-                // with a line end.
+            if (end == std::string::npos || end >= text.size()) {
+                // The final part loses the CR appended above.
                 end = text.size();
-                line = text.substr(start);
-                size_t cr = line.find('\r');
-                if (cr != std::string::npos)
-                    line.erase(cr, 1);
+                line = text.substr(start, end - start - 1);
             } else {
                 line = text.substr(start, end - start);
             }
@@ -189,6 +191,8 @@ int CImportCompetitor::ImportFromFile(const std::string& path) {
         m_lastError = "lgMsgGeneral_Error_Importing_File";
         return 0;
     }
+    // The first row read, which a sort may move.
+    m_fileCells = m_rows.empty() ? -1 : m_rows.front()->GetCellCount();
     AnalyzeColumns();
     return 1;
 }
@@ -219,13 +223,82 @@ char CImportCompetitor::GetQuote(const std::string& text, char separator) {
     return kNoChar;
 }
 
+namespace {
+
+// A field as spreadsheets quote it: one whose first character (after blanks) is a double quote
+// runs to the next quote that is not doubled, and holds separators and line breaks; a doubled
+// quote inside stands for one. What follows the closing quote up to the separator is taken as it
+// is; a quote that never closes is taken as a character. Every other field runs to the separator
+// and keeps its quotes. `at` is where the field starts; the field's text (the quotes resolved, a
+// line break or tab inside one blank) goes to `cell` when given, and the answer is where the field
+// ends (at its separator, at the record's LF or at the end of the text). At most one field of a
+// text leaves its quote open: every quote after it is doubled, so a later field's quote closes at
+// the end of its run of quotes, and a file is read in time linear in its size.
+size_t ReadField(const std::string& text, size_t at, char separator, std::string* cell) {
+    size_t open = at;
+    while (open < text.size() && text[open] == ' ')
+        ++open;
+    if (open < text.size() && text[open] == '"') {
+        std::string inside;
+        size_t i = open + 1;
+        bool closed = false;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    if (cell != nullptr)
+                        inside += '"';
+                    i += 2;
+                    continue;
+                }
+                closed = true;
+                ++i;
+                break;
+            }
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+                continue;  // the LF makes the one blank
+            }
+            if (cell != nullptr)
+                inside += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+            ++i;
+        }
+        if (closed) {
+            size_t end = i;
+            while (end < text.size() && text[end] != separator && text[end] != '\n')
+                ++end;
+            if (cell != nullptr)
+                *cell = inside + text.substr(i, end - i);
+            return end;
+        }
+    }
+    size_t end = at;
+    while (end < text.size() && text[end] != separator && text[end] != '\n')
+        ++end;
+    if (cell != nullptr)
+        *cell = text.substr(at, end - at);
+    return end;
+}
+
+}  // namespace
+
+size_t CImportCompetitor::RecordEnd(const std::string& text, size_t start, char separator) {
+    size_t at = start;
+    for (;;) {
+        const size_t end = ReadField(text, at, separator, nullptr);
+        if (end >= text.size() || text[end] == '\n')
+            return end;
+        at = end + 1;
+    }
+}
+
 std::string CImportCompetitor::RemoveQuotes(const std::string& cell, char quote) {
     std::string text = cell;
     if (quote != kNoChar)
         text.erase(std::remove(text.begin(), text.end(), quote), text.end());
     // The apostrophe an export puts before a formula-like text is a spreadsheet's text mark, not
-    // part of the name.
-    return FromSpreadsheetField(TrimSpaces(text));
+    // part of the name; the blanks it kept inside are outer blanks again.
+    return TrimSpaces(FromSpreadsheetField(TrimSpaces(text)));
 }
 
 void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char separator) {
@@ -234,30 +307,56 @@ void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char se
     if (line.empty())
         return;
     auto row = std::make_unique<CImportRow>();
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || (line[i] == separator && !quoted)) {
-            if (i == line.size() && start == i && i > 0 && line[i - 1] == separator)
-                break;
-            if (row->GetCellCount() >= kMaxColumns) {
-                m_tooManyColumns = true;
+    // False when the line has too many cells.
+    auto add = [&](std::string cell) {
+        if (row->GetCellCount() >= kMaxColumns) {
+            m_tooManyColumns = true;
+            return false;
+        }
+        if (m_utf8) {
+            std::u32string read = CCodePageText::DecodeUTF8(cell);
+            SCodePageText fitted = CCodePageText::Fit(read);
+            cell = std::move(fitted.stored);
+            if (!fitted.IsExact())
+                row->m_changes.push_back({row->GetCellCount(), std::move(read), std::move(fitted.letters)});
+        }
+        row->AddCell(cell);
+        return true;
+    };
+    if (quote == '\'') {
+        // Quoted with apostrophes: each one switches the quoted state and is taken off.
+        bool quoted = false;
+        size_t start = 0;
+        for (size_t i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || (line[i] == separator && !quoted)) {
+                if (i == line.size() && start == i && i > 0 && line[i - 1] == separator) {
+                    row->m_endsWithSeparator = true;
+                    break;
+                }
+                if (!add(RemoveQuotes(line.substr(start, i - start), quote)))
+                    return;
+                start = i + 1;
+                quoted = false;
+            } else if (line[i] == quote) {
+                quoted = !quoted;
+            }
+        }
+    } else {
+        // Double quotes as spreadsheets write them, whether the first line has them or not.
+        size_t at = 0;
+        for (;;) {
+            std::string cell;
+            const size_t end = ReadField(line, at, separator, &cell);
+            if (!add(RemoveQuotes(cell, kNoChar)))
                 return;
+            // A separator that ends the line starts no further cell.
+            if (end >= line.size())
+                break;
+            if (end + 1 >= line.size()) {
+                row->m_endsWithSeparator = true;
+                break;
             }
-            std::string cell = RemoveQuotes(line.substr(start, i - start), quote);
-            if (m_utf8) {
-                std::u32string read = CCodePageText::DecodeUTF8(cell);
-                SCodePageText fitted = CCodePageText::Fit(read);
-                cell = std::move(fitted.stored);
-                if (!fitted.IsExact())
-                    row->m_changes.push_back(
-                        {row->GetCellCount(), std::move(read), std::move(fitted.letters)});
-            }
-            row->AddCell(cell);
-            start = i + 1;
-            quoted = false;
-        } else if (quote != kNoChar && line[i] == quote) {
-            quoted = !quoted;
+            at = end + 1;
         }
     }
     bool allEmpty = std::all_of(row->m_cells.begin(), row->m_cells.end(),
@@ -365,6 +464,96 @@ void CImportCompetitor::SortRowsOn(const std::string& key, int ascending) {
                          });
     }
     QRV_CATCH("CImportCompetitor::SortRowsOn()")
+}
+
+bool CImportCompetitor::HasOtherCellCount(int row) const {
+    if (row < 0 || row >= GetRowCount() || m_fileCells < 0)
+        return false;
+    const CImportRow& one = *m_rows[static_cast<size_t>(row)];
+    return one.GetCellCount() != m_fileCells &&
+           !(one.m_endsWithSeparator && one.GetCellCount() + 1 == m_fileCells);
+}
+
+bool CImportCompetitor::IsRegistrationAsNumber(const std::string& cell) {
+    // A digit, further digits after a decimal point or comma, "E" and a signed exponent: the
+    // form spreadsheets give a number too large or small for its column. A registration that
+    // people type has no sign in it.
+    const std::string text = TrimSpaces(cell);
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (!digits())
+        return false;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i + 1 >= text.size() || (text[i] != 'E' && text[i] != 'e') ||
+        (text[i + 1] != '+' && text[i + 1] != '-'))
+        return false;
+    i += 2;
+    return digits() && i == text.size();
+}
+
+bool CImportCompetitor::HasRegistrationAsNumber(int row) const {
+    if (row < 0 || row >= GetRowCount() || (row == 0 && m_headerLine != 0))
+        return false;
+    return IsRegistrationAsNumber(Cell(*m_rows[static_cast<size_t>(row)], "CarRegistration"));
+}
+
+namespace {
+
+// The number a spreadsheet reads `text` as when it holds only digits and at most one exponent
+// ("59256e43"); a value too large becomes the largest, as the spreadsheet shows it.
+std::optional<double> ReadAsNumber(const std::string& text) {
+    size_t exponent = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == 'e' || c == 'E') {
+            if (exponent != 0 || i == 0 || i + 1 == text.size())
+                return std::nullopt;
+            exponent = i;
+        } else if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+    }
+    if (text.empty())
+        return std::nullopt;
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isinf(value) ? std::numeric_limits<double>::max() : value;
+}
+
+}  // namespace
+
+CBaseCompetitor* CImportCompetitor::FindRegistrationNumber(const std::string& cell) const {
+    std::string text = TrimSpaces(cell);
+    std::replace(text.begin(), text.end(), ',', '.');
+    const double shown = std::strtod(text.c_str(), nullptr);
+    // The digits the spreadsheet kept: a registration matches when it differs from the number
+    // shown by less than one in the last of them.
+    const size_t mark = text.find_first_of("eE");
+    int kept = 0;
+    for (size_t i = 0; i < mark; ++i)
+        kept += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(shown))) - (kept - 1));
+    CBaseCompetitor* found = nullptr;
+    for (CBaseCompetitor* c = m_client->CompetitorGetHead(m_target); c != nullptr;
+         c = m_client->CompetitorGetNext(m_target)) {
+        const std::optional<double> value = ReadAsNumber(c->GetCarRegistration());
+        if (!value || std::fabs(*value - std::fabs(shown)) > unit)
+            continue;
+        if (found != nullptr)
+            return nullptr;  // more than one: none is the row's for certain
+        found = c;
+    }
+    return found;
 }
 
 CImportRow* CImportCompetitor::FindRegistration(const std::string& text) const {
@@ -482,8 +671,15 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     }
 
     CBaseCompetitor* existing = nullptr;
+    // A competitor that holds the very text (an earlier import of the same file) is the row's.
+    const bool asNumber = IsRegistrationAsNumber(car) && m_client->CompetitorFind(m_target, car) == nullptr;
+    if (asNumber) {
+        existing = FindRegistrationNumber(car);
+        car = existing != nullptr ? existing->GetCarRegistration() : std::string();
+    }
     if (!car.empty()) {
-        existing = m_client->CompetitorFind(m_target, car);
+        if (existing == nullptr)
+            existing = m_client->CompetitorFind(m_target, car);
     } else {
         car = NewRegistration(number, className);
         m_used.insert(car);
@@ -494,6 +690,9 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
                     existing = c;
                     break;
                 }
+        // The registration the spreadsheet lost stays the competitor's.
+        if (asNumber && existing != nullptr)
+            car = existing->GetCarRegistration();
     }
     CModifyCompetitor* edit = nullptr;
     if (existing != nullptr)

@@ -8,6 +8,10 @@
 // most programs write; every other file as code page 1252. A cell of a UTF-8 file with letters
 // the code page cannot hold keeps the nearest letters (CCodePageText) and, as its row's change,
 // the file's text and the letters that changed, so that the wizard can show them before import.
+//
+// Fields are read as spreadsheets write them, whatever the first line holds: a field that starts
+// with a double quote may hold separators and line breaks, and a doubled quote inside stands for
+// one (a first line quoted with apostrophes keeps the older reading, every apostrophe a quote).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +59,8 @@ private:
     std::vector<std::string> m_cells;
     std::vector<SImportCellChange> m_changes;
     int m_import = 1;
+    // The line ended with a separator, which starts no empty last cell.
+    bool m_endsWithSeparator = false;
     std::string m_registration;
     unsigned long m_serial = 0;
 };
@@ -106,6 +112,9 @@ public:
     void CreateOneImportRow(std::string line, char quote, char separator);
     static char GetSeparator(const std::string& text);
     static char GetQuote(const std::string& text, char separator);
+    // Where the record that starts at `start` ends: at the first LF outside a field quoted as
+    // spreadsheets quote (CreateOneImportRow), or at the end of the text.
+    static size_t RecordEnd(const std::string& text, size_t start, char separator);
     // The cell without its quote characters and outer blanks, and without the apostrophe that
     // marks a formula-like text as text (SpreadsheetField).
     static std::string RemoveQuotes(const std::string& cell, char quote);
@@ -120,12 +129,27 @@ public:
     // The target is in the mirror and not deleted (a run: nor its group).
     bool IsTargetThere() const;
 
+    // Row `row` has another number of cells than the file's first row: a file whose quotes or
+    // line breaks the reader took otherwise than the program that wrote it. A row one cell short
+    // whose line ended with a separator has its empty last cell (a spreadsheet writes it so).
+    // Rows of the mirror never.
+    bool HasOtherCellCount(int row) const;
+    int GetFileCellCount() const { return m_fileCells; }
+    // A car registration as a spreadsheet writes back the number it read it as, in its exponent
+    // form ("5.9256E+47" for 59256e43): the registration itself is lost. The import matches such a
+    // row to the target's competitor that holds that very text (an earlier import of the file),
+    // else to the only one whose registration reads as that number, else by class and number as a
+    // row without registration; a competitor found keeps its registration.
+    static bool IsRegistrationAsNumber(const std::string& cell);
+    bool HasRegistrationAsNumber(int row) const;
+
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     CImportRow* GetRow(int index) const { return m_rows.at(static_cast<size_t>(index)).get(); }
 
 private:
     std::string Cell(const CImportRow& row, const char* key) const;
     std::string NewRegistration(const std::string& number, const std::string& className);
+    CBaseCompetitor* FindRegistrationNumber(const std::string& cell) const;
     void ImportRow(CImportRow& row, bool& targetReported);
 
     CRMComm* m_client = nullptr;
@@ -141,6 +165,7 @@ private:
     std::string m_lastError;
     bool m_tooManyColumns = false;  // a line of the file being read passed kMaxColumns
     bool m_utf8 = false;            // the file being read is UTF-8
+    int m_fileCells = -1;           // the cells of the file's first row; -1: not from a file
     std::set<std::string> m_used;
     std::mt19937 m_random;
     unsigned long m_nextSerial = 0;

@@ -114,6 +114,38 @@ ImportUnstorable ImportWizardChoices::MarkedUnstorable(const CImportCompetitor& 
     QRV_CATCH("ImportWizardChoices::MarkedUnstorable()")
 }
 
+ImportDoubtful ImportWizardChoices::MarkedDoubtful(const CImportCompetitor& job) {
+    QRV_TRY {
+        ImportDoubtful found;
+        const int registration = job.GetImportColumn("CarRegistration");
+        found.cells = job.GetFileCellCount();
+        for (int index = job.GetHeaderLine() != 0 ? 1 : 0; index < job.GetRowCount(); ++index) {
+            const CImportRow& row = *job.GetRow(index);
+            if (row.GetImport() == 0)
+                continue;
+            if (job.HasOtherCellCount(index))
+                ++found.otherCellCount;
+            if (job.HasRegistrationAsNumber(index)) {
+                if (found.registrationAsNumber++ == 0)
+                    found.registrationExample = row.GetCell(registration);
+            }
+        }
+        return found;
+    }
+    QRV_CATCH("ImportWizardChoices::MarkedDoubtful()")
+}
+
+bool ImportWizardChoices::PreviewDoubtful(const CImportCompetitor& job, int row, int column) {
+    if (column < 0 || column >= ImportFormat::kFieldCount || row < 0 || row >= job.GetRowCount())
+        return false;
+    if (row == 0 && job.GetHeaderLine() != 0)
+        return false;
+    if (job.HasOtherCellCount(row))
+        return true;
+    return std::string(ImportFormat::Fields()[static_cast<size_t>(column)].key) == "CarRegistration" &&
+           job.HasRegistrationAsNumber(row);
+}
+
 int ImportWizardChoices::NextSortDirection(int sortColumn, int sortDirection, int clicked) {
     return clicked != sortColumn ? 1 : (sortDirection != 0 ? 0 : 1);
 }

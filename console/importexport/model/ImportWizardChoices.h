@@ -32,6 +32,17 @@ struct ImportUnstorable {
     std::vector<SUnstorableLetter> letters;
 };
 
+// The marked rows (the skipped header row aside) that the file may not hold as its writer meant
+// them: rows with another number of cells than the first, rows whose car registration a
+// spreadsheet turned into a number; `cells` is the first row's count.
+struct ImportDoubtful {
+    int otherCellCount = 0;
+    int cells = 0;
+    int registrationAsNumber = 0;
+    std::string registrationExample;
+    bool Any() const { return otherCellCount > 0 || registrationAsNumber > 0; }
+};
+
 struct ImportCellColours {
     DWORD text = ImportColours::kDefaultColour;
     DWORD background = ImportColours::kDefaultColour;
@@ -75,6 +86,10 @@ public:
     // What of the marked rows (the skipped header row aside) cannot be imported as the file has
     // it, over every column bound to a key.
     static ImportUnstorable MarkedUnstorable(const CImportCompetitor& job);
+    static ImportDoubtful MarkedDoubtful(const CImportCompetitor& job);
+    // Preview cell (row, column) shows why its row is doubtful: every cell of a row with another
+    // number of cells, the car registration a spreadsheet turned into a number.
+    static bool PreviewDoubtful(const CImportCompetitor& job, int row, int column);
     // The direction a click on `clicked` sorts in: ascending (1) on a new column, else the other.
     static int NextSortDirection(int sortColumn, int sortDirection, int clicked);
     // Flips the mark of each row given (a row given twice flips twice); rows out of range are

@@ -8,6 +8,7 @@
 // while it pumps.
 //
 // TARVEX_SHOTS=DIR saves the pages of the three wizards.
+#include <QtCore/QDir>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "common/Parameters.h"
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "common/XmlDocument.h"
 #include "console/championship/model/Round.h"
@@ -38,6 +40,7 @@
 #include "console/merges/model/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/Merge.h"
@@ -205,9 +208,14 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     const CBaseCompetitor* third = Results().CompetitorGetNext(m_runId);
     ASSERT_NE(third, nullptr);
     const DWORD brokenId = third->GetID();
+    // And one in quotes of its own, which a spreadsheet's import may take off.
+    const CBaseCompetitor* fourth = Results().CompetitorGetNext(m_runId);
+    ASSERT_NE(fourth, nullptr);
+    const DWORD ownQuotesId = fourth->GetID();
     RenameCompetitor(quotedId, "O\"Neil, Jr");
     RenameCompetitor(formulaId, "=1+1");
     RenameCompetitor(brokenId, "Two\r\nLines\tTab");
+    RenameCompetitor(ownQuotesId, " \"=HYPERLINK(\"\"http://x\"\")\"");
 
     CRMListCtrl list;
     ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Competitors"));
@@ -265,6 +273,7 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     EXPECT_NE(rows.find("|O\"Neil, Jr|"), std::string::npos) << rows;
     EXPECT_NE(rows.find("|'=1+1|"), std::string::npos) << "a formula is written as text: " << rows;
     EXPECT_NE(rows.find("|Two Lines Tab|"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("|' \"=HYPERLINK(\"\"http://x\"\")\"|"), std::string::npos) << rows;
     EXPECT_NE(FileText(file).find("\r\n"), std::string::npos);
 
     // The import reads the file back: the header binds the columns, the comma stays in its name.
@@ -275,12 +284,16 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     bool found = false;
     const int lastName = import.GetImportColumn("LastName");
     for (int row = 1; row < import.GetRowCount(); ++row)
-        found = found || import.GetRow(row)->GetCell(lastName) == "ONeil, Jr";
-    EXPECT_TRUE(found) << "the import drops quote characters, the comma stays inside the field";
+        found = found || import.GetRow(row)->GetCell(lastName) == "O\"Neil, Jr";
+    EXPECT_TRUE(found) << "the import reads the doubled quote as one, the comma stays inside the field";
     bool formula = false;
     for (int row = 1; row < import.GetRowCount(); ++row)
         formula = formula || import.GetRow(row)->GetCell(lastName) == "=1+1";
     EXPECT_TRUE(formula) << "the import takes the text mark off again";
+    bool ownQuotes = false;
+    for (int row = 1; row < import.GetRowCount(); ++row)
+        ownQuotes = ownQuotes || import.GetRow(row)->GetCell(lastName) == "\"=HYPERLINK(\"\"http://x\"\")\"";
+    EXPECT_TRUE(ownQuotes) << "the name keeps its own quotes";
 
     // Driver identification: 26 columns, tab-separated for a ".txt" name; the selected row only.
     CModifyRun* defaults = Results().RunGetModify(Results().GetDefaultRun());
@@ -302,6 +315,26 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
 
     job.SetFileName((m_files.Path() / "missing" / "x.csv").string());
     EXPECT_FALSE(job.DoExport(true, false)) << "a file that cannot be written is a failure";
+}
+
+// Before any export the file step proposes the documents folder (else home), never the program's.
+TEST_F(ExportRaceTest, TheFirstExportIsProposedInTheDocumentsFolder) {
+    CRMListCtrl list;
+    list.AddColumnIndex("lgHeader_Name", true);
+    ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Results"));
+    m_profile->WriteProfileString("Export", "LastPath", "");
+    m_profile->WriteProfileString("Export", "LastType", ".csv");
+    CExportDialog wizard(&Results(), &m_look, m_services);
+    wizard.GetJob().SetList(&list);
+    wizard.GetJob().SetID(m_runId);
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* general = dynamic_cast<CExportGeneralPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(
+        general->PathEdit()->text(),
+        QDir(CPrintFileProposal::GetFolder()).filePath(QStringLiteral("Simulated Meeting - Final.csv")));
+    EXPECT_FALSE(general->PathEdit()->text().startsWith(
+        QString::fromStdString(CProgramContext::GetProgramFolder().string())));
 }
 
 // The file step's type is the filter the operator leaves selected in the save dialog, whatever

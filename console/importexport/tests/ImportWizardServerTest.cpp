@@ -653,6 +653,95 @@ TEST_F(ImportWizardServerTest, LettersTheCodePageLacksAreShownInThePreviewAndAsk
     EXPECT_EQ(Client().CompetitorFind(group, std::string("P-9"))->GetLastName(), "Erdos");
 }
 
+// A file as a spreadsheet saves it by default (only the cells that need it quoted: a comma, a
+// quote, a line break inside) is previewed and imported as the spreadsheet showed it; a row of
+// another number of cells and a registration the spreadsheet made a number are marked in the
+// preview and told before the import, which keeps the competitor of that registration.
+TEST_F(ImportWizardServerTest, ASpreadsheetsFileIsReadAsItWroteItAndDoubtfulRowsAreTold) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    AddCompetitor(group, "59256e43", "8", "Ash");
+    CImportCompetitorDialog wizard(&Client(), &look, services);
+    CImportCompetitorCreatePage* create =
+        OpenOnFile(wizard, WriteFile("saved by a spreadsheet.csv",
+                                     // The bytes LibreOffice wrote (UTF-8, comma): every line as
+                                     // long as the longest, each quote only where a cell needs it.
+                                     "No,Class,FirstName,LastName,CarRegistration,Additional1,\n"
+                                     "21,Senior,Anna,\"M\xC3\xBCller, Jr.\",IMP-21,\"Say \"\"hi\"\"\",\n"
+                                     "22,Senior,Zo\xC3\xAB,\"Umbruch\nZeile\",IMP-22,\"Team, Red\",\n"
+                                     "8,Senior,Able,Ash,5.9256E+47,,\n"
+                                     "23,Senior,Bo,Brand,IMP-23,extra,cell\n"));
+    ASSERT_NE(create, nullptr);
+    // The file page started in the documents folder (or home), not the program's.
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_TRUE(chooser.asked[0].fileName.ends_with("/")) << chooser.asked[0].fileName;
+    EXPECT_EQ(chooser.asked[0].fileName.find(m_consoleFolder.Path().string()), std::string::npos)
+        << chooser.asked[0].fileName;
+
+    const QAbstractItemModel* list = create->PreviewList()->model();
+    ASSERT_EQ(list->rowCount(), 5) << "the line break inside a cell makes no row";
+    EXPECT_EQ(list->index(1, 2).data().toString(), u"M\u00FCller, Jr."_s);
+    EXPECT_EQ(list->index(1, 8).data().toString(), u"Say \"hi\""_s);
+    EXPECT_EQ(list->index(2, 2).data().toString(), u"Umbruch Zeile"_s);
+    EXPECT_EQ(list->index(2, 8).data().toString(), u"Team, Red"_s);
+    EXPECT_EQ(list->index(3, 4).data().toString(), u"5.9256E+47"_s);
+    const QColor doubtful = list->index(4, 2).data(Qt::BackgroundRole).value<QColor>();
+    EXPECT_TRUE(doubtful.isValid());
+    EXPECT_EQ(list->index(3, 4).data(Qt::BackgroundRole).value<QColor>(), doubtful);
+    EXPECT_FALSE(list->index(3, 2).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(list->index(1, 2).data(Qt::BackgroundRole).isValid());
+    ASSERT_TRUE(create->DoubtfulLabel()->isVisible());
+    const QString told = create->DoubtfulLabel()->text();
+    EXPECT_TRUE(told.startsWith(u"1 marked rows (highlighted) do not have the 6 cells of the first row"_s))
+        << told.toStdString();
+    EXPECT_TRUE(
+        told.contains(u"1 marked rows hold a car registration that a spreadsheet turned into a "
+                      u"number (such as 5.9256E+47)"_s))
+        << told.toStdString();
+    EXPECT_LT(create->PreviewList()->geometry().bottom(), create->DoubtfulLabel()->geometry().top());
+    consoletest::ExpectNothingClipped(wizard);
+    Shot(wizard, "import-5-preview-spreadsheet.png");
+
+    // Told before the import: No keeps the page and sends nothing.
+    prompter.yes = {false};
+    Next(wizard);
+    EXPECT_EQ(wizard.GetCurrentPage(), create);
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_NE(prompter.asked[0].find("Import the rows as the list shows them?"), std::string::npos)
+        << prompter.asked[0];
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-21")), nullptr);
+    prompter.yes = {true};
+    Next(wizard);
+    auto* finish = Current<CImportCompetitorFinishPage>(wizard);
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "3 competitors added, 1 competitors modified");
+    PumpUntil(
+        [&] {
+            const CBaseCompetitor* able = Client().CompetitorFind(group, std::string("59256e43"));
+            return Client().CompetitorFind(group, std::string("IMP-21")) != nullptr &&
+                   Client().CompetitorFind(group, std::string("IMP-22")) != nullptr &&
+                   Client().CompetitorFind(group, std::string("IMP-23")) != nullptr && able != nullptr &&
+                   able->GetFirstName() == "Able" && finish->List()->model()->rowCount() == 5;
+        },
+        "the imported competitors did not reach the finish page");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-21"))->GetLastName(), "M\xFCller, Jr.");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-21"))->GetAdditionalField(0), "Say \"hi\"");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-22"))->GetLastName(), "Umbruch Zeile");
+    EXPECT_EQ(Client().CompetitorGetCount(group), 5) << "no competitor made of the lost registration";
+    Shot(wizard, "import-6-finish-spreadsheet.png");
+    consoletest::ExpectNothingClipped(wizard);
+    Next(wizard);
+
+    // The next import starts in the folder of this one's file.
+    CImportCompetitorDialog again(&Client(), &look, services);
+    Open(again, group);
+    Current<CImportCompetitorGeneralPage>(again)->FileButton()->setChecked(true);
+    Next(again);
+    chooser.paths = {std::filesystem::path()};
+    Current<CImportCompetitorFilePage>(again)->OnBrowseButton();
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked[1].fileName, m_consoleFolder.Path().string() + "/");
+}
+
 // In the shipped German the preview page says the same.
 TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
@@ -680,6 +769,24 @@ TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
         EXPECT_EQ(create->PreviewList()->model()->index(2, 2).data().toString(), u"M\u00FCller"_s);
         consoletest::ExpectNothingClipped(wizard);
         Shot(wizard, "import-5-preview-letters-de.png");
+    }
+    {
+        // Both notes at once, one above the other over the list.
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        CImportCompetitorCreatePage* create = OpenOnFile(
+            wizard, WriteFile("tabelle.csv",
+                              "No,FirstName,LastName,CarRegistration\n8,\xC5\x81ukasz,Wi\xC5\x9Bniewski,P-8\n"
+                              "9,Zo\xC3\xAB,M\xC3\xBCller,7.98E+5\n10,Ann,\"Berg, Jr.\",P-10,zu viel\n"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_TRUE(create->UnstorableLabel()->isVisible());
+        ASSERT_TRUE(create->DoubtfulLabel()->isVisible());
+        EXPECT_TRUE(create->DoubtfulLabel()->text().startsWith(
+            u"1 markierte Zeilen (hervorgehoben) haben nicht die 4 Zellen der ersten Zeile"_s))
+            << create->DoubtfulLabel()->text().toStdString();
+        EXPECT_LT(create->PreviewList()->geometry().bottom(), create->DoubtfulLabel()->geometry().top());
+        EXPECT_LT(create->DoubtfulLabel()->geometry().bottom(), create->UnstorableLabel()->geometry().top());
+        consoletest::ExpectNothingClipped(wizard);
+        Shot(wizard, "import-5-preview-both-de.png");
     }
     package->SwitchLanguage(9);
 }

@@ -28,6 +28,7 @@
 #include "console/print/output/PrintPreview.h"
 #include "console/print/output/PrintRequestBuilder.h"
 #include "controls/DialogForm.h"
+#include "controls/FileFolder.h"
 #include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -261,8 +262,8 @@ CPrintTemplateDialog::CPrintTemplateDialog(QWidget* parent)
         m_pending = 0;
         EnableButtons(true);
     });
-    // In the user's documents folder, named as the document is titled: not the folder the program
-    // happened to start from, with no name.
+    // In the folder of the last print into a file, else the user's documents folder, named as the
+    // document is titled: not the folder the program happened to start from, with no name.
     m_chooseOutput = [this] {
         return QFileDialog::getSaveFileName(this, ToQString(CProgramContext::Translate("lgTitle_Print")),
                                             QString::fromStdString(m_proposedOutput), "PDF (*.pdf)")
@@ -545,6 +546,7 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string title = PrintRequestBuilder::DocumentTitle(
                 key.empty() ? std::string() : CProgramContext::Translate(key.c_str()), subject);
             m_proposedOutput = CPrintFileProposal::Propose(
+                                   CFileFolder::Proposed(CFileFolder::kPrintSection),
                                    ToQString(title.empty() ? request->job.templateName.substr(
                                                                  0, request->job.templateName.rfind('.'))
                                                            : title))
@@ -552,6 +554,7 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string output = m_chooseOutput ? m_chooseOutput() : std::string();
             if (output.empty())
                 return false;
+            CFileFolder::Remember(CFileFolder::kPrintSection, QString::fromStdString(output));
             request->job.printerSettings.output = output;
         }
         if (request->withCallerList)

@@ -108,6 +108,7 @@ public:
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         if (dialog.exec() != QDialog::Accepted)
             return nullptr;
+        CPrintFileProposal::RememberOutput(*printer);
         if (landscape)
             printer->setPageOrientation(QPageLayout::Landscape);
         return printer;

@@ -17,6 +17,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/ProgramContext.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/output/PrintLaunch.h"
@@ -26,6 +27,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerDataBuilder.h"
 #include "controls/ListExport.h"
+#include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/tests/TimeCtrlTestSupport.h"
@@ -374,7 +376,12 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
             {folder.Path() / "schedule.pdf", 1},
         };
         size_t choice = 0;
+        // Where each export dialog starts: the documents folder (else home), then the last folder.
+        CProfile profile((folder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(&profile);
+        std::vector<std::string> proposed;
         dialog.SetExportChooser([&](const CFileChoice& asked, std::filesystem::path& path, int& filter) {
+            proposed.push_back(asked.fileName);
             EXPECT_EQ(asked.filter,
                       "CSV files (*.csv)|*.csv|Text file (*.txt)|*.txt|HTML files (*.html)|*.html||");
             if (choice >= choices.size())
@@ -410,6 +417,12 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
         ASSERT_EQ(prompter.told.size(), 1u);
         EXPECT_NE(prompter.told[0].find("missing"), std::string::npos) << prompter.told[0];
         EXPECT_FALSE(std::filesystem::exists(folder.Path() / "schedule.pdf"));
+        CProfile::SetProgramProfile(nullptr);
+        ASSERT_EQ(proposed.size(), choices.size());
+        EXPECT_TRUE(proposed[0].ends_with("/")) << proposed[0];
+        EXPECT_NE(proposed[0].rfind(CProgramContext::GetProgramFolder().string(), 0), 0u) << proposed[0];
+        for (size_t i = 1; i < proposed.size(); ++i)
+            EXPECT_EQ(proposed[i], folder.Path().string() + "/") << i;
 
         const std::string csv = Python(
             "import csv, sys\n"

@@ -53,9 +53,12 @@ TEST(ImportCompetitorTest, FilesAreCutOnTheFirstLinesSeparatorAndQuote) {
         {"two semicolons beat one comma", "a;b;c,d\n", {{"a", "b", "c,d"}}},
         {"a tie goes to the comma", "a,b;c\n", {{"a", "b;c"}}},
         {"TAB comes before the comma", "a\tb,c\n", {{"a", "b,c"}}},
-        {"quoted fields keep their separators, quotes vanish",
+        {"quoted fields keep their separators, a doubled quote stands for one",
          "\"x\",\"y\",\"z\"\n\"1,5\",b ,\"c\"\"d\"\n",
-         {{"x", "y", "z"}, {"1,5", "b", "cd"}}},
+         {{"x", "y", "z"}, {"1,5", "b", "c\"d"}}},
+        {"apostrophes quote when the first line has the most",
+         "'x','y'\n'1,5','O''Neil'\n",
+         {{"x", "y"}, {"1,5", "ONeil"}}},
         {"a final separator starts no cell", "a,,b,\n", {{"a", "", "b"}}},
         {"lines of separators or blanks make no row", "x,y\n,,,\n   \n\n", {{"x", "y"}}},
         {"CR LF lines, no final line end", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
@@ -227,6 +230,116 @@ TEST(ImportCompetitorTest, UTF8FilesAreReadAsUTF8AndOthersAsTheCodePage) {
     EXPECT_EQ(job.GetLastError(), "");
 }
 
+// The cells of `rows` each in double quotes, quotes inside doubled: the fully quoted form.
+std::string FullyQuoted(const Rows& rows, char separator, const char* lineEnd) {
+    std::string out;
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                out += separator;
+            out += '"';
+            for (char ch : row[c])
+                out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            out += '"';
+        }
+        out += lineEnd;
+    }
+    return out;
+}
+
+// Files as spreadsheets save them by default: only the cells that need it quoted (a separator, a
+// quote or a line break inside), so the header line has no quote. Each reads to the competitors
+// of the fully quoted form, and no row has another number of cells.
+TEST(ImportCompetitorTest, SpreadsheetQuotingIsReadWhateverTheFirstLineHolds) {
+    const Rows competitors = {{"No", "Class", "FirstName", "LastName", "CarRegistration", "Additional1"},
+                              {"101", "Open", "Anna", "M\xFCller, Jr.", "CAR101", "Say \"hi\""},
+                              {"102", "Open", "Zo\xEB", "Umbruch Zeile", "CAR102", "a b"},
+                              {"103",
+                               "Gr\xF6\xDF"
+                               "e A",
+                               "J\xFCrgen", "O'Brien", "5'11\"", "=1+1"}};
+    // The reference: every cell quoted, the line break and tab inside as the file had them.
+    Rows written = competitors;
+    written[2][3] = "Umbruch\nZeile";
+    written[2][5] = "a\tb";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8, LF lines, unquoted header",
+         "No,Class,FirstName,LastName,CarRegistration,Additional1\n"
+         "101,Open,Anna,\"M\xC3\xBCller, Jr.\",CAR101,\"Say \"\"hi\"\"\"\n"
+         "102,Open,Zo\xC3\xAB,\"Umbruch\nZeile\",CAR102,\"a\tb\"\n"
+         "103,Gr\xC3\xB6\xC3\x9F"
+         "e A,J\xC3\xBCrgen,O'Brien,5'11\",=1+1\n"},
+        {"code page 1252, CR LF lines, a line break inside as CR LF",
+         "No,Class,FirstName,LastName,CarRegistration,Additional1\r\n"
+         "101,Open,Anna,\"M\xFCller, Jr.\",CAR101,\"Say \"\"hi\"\"\"\r\n"
+         "102,Open,Zo\xEB,\"Umbruch\r\nZeile\",CAR102,\"a\tb\"\r\n"
+         "103,Gr\xF6\xDF"
+         "e A,J\xFCrgen,O'Brien,5'11\",=1+1\r\n"},
+        {"semicolons, header quoted, the rest as needed",
+         "\"No\";\"Class\";\"FirstName\";\"LastName\";\"CarRegistration\";\"Additional1\"\n"
+         "101;Open;Anna;M\xFCller, Jr.;CAR101;\"Say \"\"hi\"\"\"\n"
+         "102;Open;Zo\xEB;\"Umbruch\nZeile\";CAR102;\"a\tb\"\n"
+         "103;\"Gr\xF6\xDF"
+         "e A\";J\xFCrgen;O'Brien;5'11\";=1+1"},
+        {"tabs, a quoted tab and line break, no final line end",
+         "No\tClass\tFirstName\tLastName\tCarRegistration\tAdditional1\n"
+         "101\tOpen\tAnna\tM\xC3\xBCller, Jr.\tCAR101\t\"Say \"\"hi\"\"\"\n"
+         "102\tOpen\tZo\xC3\xAB\t\"Umbruch\nZeile\"\tCAR102\t\"a\tb\"\n"
+         "103\tGr\xC3\xB6\xC3\x9F"
+         "e A\tJ\xC3\xBCrgen\tO'Brien\t5'11\"\t=1+1"},
+        {"fully quoted, commas", FullyQuoted(written, ',', "\r\n")},
+        {"fully quoted, tabs", FullyQuoted(written, '\t', "\n")},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        CImportCompetitor job;
+        ASSERT_EQ(job.ImportFromFile(WriteFile(folder, c.bytes)), 1) << c.what;
+        EXPECT_EQ(RowsOf(job), competitors) << c.what;
+        EXPECT_EQ(job.GetHeaderLine(), 1) << c.what;
+        for (int row = 0; row < job.GetRowCount(); ++row)
+            EXPECT_FALSE(job.HasOtherCellCount(row)) << c.what << " row " << row;
+    }
+}
+
+// A quote the writer did not mean as one (a stray or unclosed quote) shows as rows of another
+// number of cells, for the wizard to tell; the rows around it are read as they are.
+TEST(ImportCompetitorTest, RowsOfAnotherCellCountAreKnown) {
+    TempFolder folder;
+    CImportCompetitor job;
+    ASSERT_EQ(job.ImportFromFile(WriteFile(folder,
+                                           "No,Class,LastName\n"
+                                           "1,A,Able\n"
+                                           "2,A,Baker,extra\n"
+                                           "3,A\n"
+                                           "4,A,\"Open\n"
+                                           "5,A,Cole\n"
+                                           "6,A,\n"          // an empty last cell, as spreadsheets end it
+                                           "7,A,Dunn,\n")),  // as the competitor export ends its lines
+              1);
+    std::vector<bool> other;
+    for (int row = 0; row < job.GetRowCount(); ++row)
+        other.push_back(job.HasOtherCellCount(row));
+    // The unclosed quote takes no line after it: its quote is a character.
+    EXPECT_EQ(RowsOf(job), (Rows{{"No", "Class", "LastName"},
+                                 {"1", "A", "Able"},
+                                 {"2", "A", "Baker", "extra"},
+                                 {"3", "A"},
+                                 {"4", "A", "\"Open"},
+                                 {"5", "A", "Cole"},
+                                 {"6", "A"},
+                                 {"7", "A", "Dunn"}}));
+    EXPECT_EQ(other, (std::vector<bool>{false, false, true, true, false, false, false, false}));
+    // Sorting moves the first row, not what the others are measured by.
+    job.SetHeaderLine(0);
+    job.SortRowsOn("No", 0);
+    EXPECT_TRUE(job.HasOtherCellCount(4));  // "3,A"
+    EXPECT_FALSE(job.HasOtherCellCount(0));
+}
+
 class ImportNowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -336,6 +449,71 @@ TEST_F(ImportNowTest, AGeneratedRegistrationNeverRepeatsOneOfTheTarget) {
     EXPECT_EQ(again.GetAddedCount(), 1);
     EXPECT_FALSE(again.GetRow(1)->GetRegistration().empty());
     EXPECT_NE(again.GetRow(1)->GetRegistration(), first);
+}
+
+// Generated registrations such as 59256e43 read as numbers in a spreadsheet, which saves them
+// back as 5.9256E+47: such a row finds its competitor by that number where only one reads so,
+// else by class and number, and the competitor keeps its registration; nothing new is made of a
+// row that has its competitor.
+TEST(ImportRegistrationTest, RegistrationsASpreadsheetMadeNumbersAreKnown) {
+    const struct {
+        const char* cell;
+        bool asNumber;
+    } cells[] = {{"5.9256E+47", true}, {"1.797E+308", true},   {"5,9256E+47", true}, {" 1E-05 ", true},
+                 {"59256e43", false},  {"798e4366", false},    {"1.5E3", false},     {"E+47", false},
+                 {"1.E+4", false},     {"5.9256E+47x", false}, {"", false},          {"CAR7", false}};
+    for (const auto& c : cells)
+        EXPECT_EQ(CImportCompetitor::IsRegistrationAsNumber(c.cell), c.asNumber) << c.cell;
+}
+
+TEST(ImportRegistrationTest, ARoundTripThroughASpreadsheetKeepsEveryCompetitor) {
+    mergestest::FedClient fed;
+    fed.Connect(
+        {.group = {
+             {.id = 1, .registration = "59256e43", .lastName = "Able", .className = "A", .number = "1"},
+             {.id = 2, .registration = "798e4366", .lastName = "Baker", .className = "A", .number = "2"},
+             {.id = 3, .registration = "5e400", .lastName = "Cole", .className = "B", .number = "3"},
+             {.id = 4, .registration = "1e500", .lastName = "Dunn", .className = "B", .number = "4"},
+             // What an earlier import made of such a file.
+             {.id = 5, .registration = "3.1E+12", .lastName = "Earl", .className = "B", .number = "5"},
+         }});
+    CImportCompetitor job;
+    job.Initialize(&fed.client);
+    job.SetTarget(datatest::kGroupID);
+    job.SeedGenerator(1);
+    TempFolder folder;
+    ASSERT_EQ(job.ImportFromFile(WriteFile(folder,
+                                           "No,Class,LastName,CarRegistration\n"
+                                           "1,A,Able,5.93E+47\n"     // as LibreOffice saves it; the only one
+                                           "2,A,Baker,1.797E+308\n"  // three read so: class and number
+                                           "4,B,Dunn,1.79769313486232E+308\n"
+                                           "9,C,Nobody,1.797E+308\n"  // no competitor: a new one
+                                           "6,B,Earl,3.1E+12\n")),    // the very text, renumbered
+              1);
+    EXPECT_FALSE(job.HasRegistrationAsNumber(0));
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_TRUE(job.HasRegistrationAsNumber(row)) << row;
+    ASSERT_EQ(job.ImportNow(), 1);
+    EXPECT_EQ(job.GetModifiedCount(), 4);
+    EXPECT_EQ(job.GetAddedCount(), 1);
+    std::map<std::string, CModifyCompetitor> byLast;
+    for (const auto& one : mergestest::ReadCompetitors(fed.TakeSent()))
+        byLast[one.record.GetLastName()] = one.record;
+    ASSERT_EQ(byLast.size(), 5u);
+    EXPECT_EQ(byLast["Earl"].GetID(), 5u);
+    EXPECT_EQ(byLast["Earl"].GetCarRegistration(), "3.1E+12");
+    EXPECT_EQ(byLast["Able"].GetID(), 1u);
+    EXPECT_EQ(byLast["Able"].GetCarRegistration(), "59256e43");
+    EXPECT_EQ(byLast["Baker"].GetID(), 2u);
+    EXPECT_EQ(byLast["Baker"].GetCarRegistration(), "798e4366");
+    EXPECT_EQ(byLast["Dunn"].GetID(), 4u);
+    EXPECT_EQ(byLast["Dunn"].GetCarRegistration(), "1e500");
+    const std::string made = byLast["Nobody"].GetCarRegistration();
+    EXPECT_FALSE(CImportCompetitor::IsRegistrationAsNumber(made)) << made;
+    EXPECT_FALSE(made.empty());
+    // The finish page finds every competitor of the rows.
+    for (const char* registration : {"59256e43", "798e4366", "1e500"})
+        EXPECT_NE(job.FindRegistration(registration), nullptr) << registration;
 }
 
 TEST_F(ImportNowTest, NothingIsSentWithoutBindingsOrWithoutATarget) {

@@ -1,0 +1,38 @@
+#include "controls/FileFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include "controls/PrintFileProposal.h"
+#include "controls/Profile.h"
+#include "controls/TextCodec.h"
+
+QString CFileFolder::Choose(const QString& remembered, const QString& fallback) {
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return QDir::cleanPath(remembered);
+    return fallback;
+}
+
+QString CFileFolder::Proposed(const std::string& section) {
+    const CProfile* profile = CProfile::GetProgramProfile();
+    const QString remembered =
+        profile != nullptr ? ToQString(profile->GetProfileString(section, kKey)) : QString();
+    return Choose(remembered, CPrintFileProposal::GetFolder());
+}
+
+QString CFileFolder::InProposed(const std::string& section, const QString& file) {
+    if (!file.isEmpty() && QFileInfo(file).path() != QStringLiteral("."))
+        return file;
+    const QString folder = Proposed(section);
+    // A trailing separator: the dialog opens in the folder with no name filled in.
+    return file.isEmpty() ? folder + QDir::separator() : QDir(folder).filePath(file);
+}
+
+void CFileFolder::Remember(const std::string& section, const QString& file) {
+    CProfile* profile = CProfile::GetProgramProfile();
+    if (profile == nullptr || file.isEmpty())
+        return;
+    const QFileInfo info(file);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    profile->WriteProfileString(section, kKey, FromQString(QDir::cleanPath(folder)));
+}
