@@ -14,7 +14,9 @@
 namespace platform {
 
 // Replaces `path` with `data`. Returns false (and leaves the old file as it was, removing the
-// temp file) when any step fails; `error` then says which step and why. The new file gets the
+// temp file) when any step fails; `error` then says which step and why. When only the last step,
+// the sync of the folder, fails, the new bytes are in place but may not outlive a power failure:
+// false all the same. The new file gets the
 // permission bits `mode` (0600 for a file that holds a secret).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data,
                            std::string* error = nullptr, unsigned mode = 0644);
