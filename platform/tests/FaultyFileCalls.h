@@ -80,6 +80,14 @@ struct FileCall {
     }
 };
 
+// File calls that skip the disk's syncs and make every other call: for a test whose folders need
+// not outlive a power failure, where thousands of syncs only cost time.
+class UnsyncedFileCalls : public platform::FileCalls {
+public:
+    int FSync(int) override { return 0; }
+    int FDataSync(int) override { return 0; }
+};
+
 class FaultyFileCalls : public platform::FileCalls {
 public:
     // Watches `folder` (which exists) from now on: its present files count as synced.
@@ -160,6 +168,8 @@ public:
     std::vector<FileCall> calls;
     std::function<void(const FileCall&)> before;
     std::size_t crashAt = 0;
+    // False: a sync is counted and modelled but not made on the disk (the model needs none).
+    bool diskSyncs = true;
     std::optional<CallKind> failKind;
     int failErrno = EIO;
     // The calls that failed on purpose.
@@ -303,11 +313,16 @@ private:
         struct stat info {};
         const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
         const std::optional<std::string> path = PathOf(fd);
-        if (!path)
+        const auto sync = [&] {
+            if (!diskSyncs)
+                return 0;
             return kind == CallKind::FSync ? FileCalls::FSync(fd) : FileCalls::FDataSync(fd);
+        };
+        if (!path)
+            return sync();
         if (!Count(folder ? CallKind::FolderSync : kind, *path))
             return -1;
-        const int result = kind == CallKind::FSync ? FileCalls::FSync(fd) : FileCalls::FDataSync(fd);
+        const int result = sync();
         if (result != 0)
             return result;
         if (folder) {
