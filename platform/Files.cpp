@@ -1,12 +1,14 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -41,6 +43,39 @@ std::string TempSuffix() {
 }
 
 }  // namespace
+
+std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // The suffix of TempSuffix: ".tmp", the writer's pid, "_", a number.
+        const size_t at = name.rfind(".tmp");
+        if (at == std::string::npos || at == 0)
+            continue;
+        const std::string suffix = name.substr(at + 4);
+        const size_t underscore = suffix.find('_');
+        const auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() <= 19 &&
+                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (underscore == std::string::npos || !digits(suffix.substr(0, underscore)) ||
+            !digits(suffix.substr(underscore + 1)))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const long long pid = std::stoll(suffix.substr(0, underscore));
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+            !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        if (GetFileCalls().Unlink(entry.path().c_str()) == 0)
+            removed.push_back(name);
+    }
+    if (!removed.empty())
+        SyncFolder(folder);
+    return removed;
+}
 
 bool SyncFolder(const std::filesystem::path& folder) {
     FileCalls& calls = GetFileCalls();

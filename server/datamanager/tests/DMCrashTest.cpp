@@ -6,15 +6,19 @@
 // transponders 0 and 1010), its runs "Heat 1" (timed, with a green flag and some passings) and
 // "Heat 2", each with the same three competitors.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
@@ -282,5 +286,75 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangeCrashTest, ::testing::ValuesIn(kChanges)
                                      name += c;
                              return name;
                          });
+
+}  // namespace dmcrash_test
+
+namespace dmcrash_test {
+
+// Nothing changed, nothing written: the save timer of an idle data manager makes no data-folder
+// call (the decoders' passing numbers aside, recorded every 30 calls).
+TEST_F(DataFolderCrashTest, AnIdleSaveTimerWritesNothing) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    Prepare(rig);
+    faultyfiles::FaultyFileCalls calls(rig.Data());
+    calls.Install();
+    for (int i = 0; i < 3; ++i)
+        rig.Timer();
+    calls.Uninstall();
+    EXPECT_EQ(calls.Count(), 0u) << calls.Describe();
+
+    // A change still reaches its file.
+    calls.Restart();
+    calls.Install();
+    CModifyChampionship championship;
+    championship.SetText("Club series");
+    CKXBuffer body(256);
+    championship.ChampionshipToMessage(body);
+    rig.Send(DataMessage::kChampionshipAdd, DataManagerRig::Body(body));
+    rig.Timer();
+    calls.Uninstall();
+    EXPECT_EQ(calls.CountOf(faultyfiles::CallKind::Rename), 1u) << calls.Describe();
+}
+
+// A crash of the server process during a whole write of the event file leaves its temp file; the
+// next start removes it, and only it.
+TEST_F(DataFolderCrashTest, ATempFileOfAWriteThatACrashCutShortIsRemovedAtTheNextStart) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    const Prepared ids = Prepare(rig);
+    rig.Stop();
+    std::ofstream(rig.Data() / "Notes.tmp") << "the operator's";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        faultyfiles::FaultyFileCalls calls(rig.Data());
+        calls.before = [](const faultyfiles::FileCall& call) {
+            if (call.kind == faultyfiles::CallKind::Rename && call.path.rfind("Events.data.tmp", 0) == 0)
+                ::_exit(faultyfiles::kCrashStatus);
+        };
+        calls.Install();
+        rig.Start();
+        CModifyEvent event;
+        event = *rig.Module().FindEvent(ids.event);
+        event.SetName("Club race, wet");
+        rig.Send(DataMessage::kEventModify, dmcrash::EventBody(event));
+        rig.Timer();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), faultyfiles::kCrashStatus);
+    const auto temps = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(rig.Data()))
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temps().size(), 2u);
+    rig.Start();
+    EXPECT_EQ(temps(), std::vector<std::string>{"Notes.tmp"});
+    EXPECT_EQ(rig.Module().FindEvent(ids.event)->GetName(), "Club race");
+}
 
 }  // namespace dmcrash_test
