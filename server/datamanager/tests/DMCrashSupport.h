@@ -104,8 +104,8 @@ public:
         m_module->SetContainer(&m_container, nullptr, 0, 0);
         m_module->OnInitialize();
         Send(DataMessage::kConnect, {});
-        m_container.sent.clear();
         m_container.told = 0;
+        m_decoderManager = false;
     }
     // The orderly stop: the module saves everything.
     void Stop() { m_module.reset(); }
@@ -115,10 +115,10 @@ public:
     // A message from the console; the module's reply (told to the console as well), with the
     // messages it queued for itself handled and the queue's drained call made, as its container
     // would.
-    std::unique_ptr<CMessage> Send(WORD code, const std::vector<BYTE>& body) {
+    std::unique_ptr<CMessage> Send(WORD code, const std::vector<BYTE>& body, WORD from = kConsoleType) {
         CPackage* package = CPackage::GetProgramPackage();
         CMessage message(code, kDataManagerModuleType, package->GetProcessId(), package->GetLocalAddress());
-        message.SetSpecial(kConsoleType, package->GetProcessId(), package->GetLocalAddress(), 0, 0, 0);
+        message.SetSpecial(from, package->GetProcessId(), package->GetLocalAddress(), 0, 0, 0);
         if (!body.empty())
             message.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
         message.Reset();
@@ -131,6 +131,32 @@ public:
     void Timer() {
         m_module->OnTimer();
         Pump();
+    }
+    // The decoder manager of this process runs from now on: new passings of a console go through
+    // it (it sends them straight back here) and the data manager's warnings reach it.
+    void StartDecoderManager() {
+        CPackage* package = CPackage::GetProgramPackage();
+        m_module->OnModifyModule(kDecoderManagerModuleType, package->GetProcessId(),
+                                 package->GetLocalAddress(), 1);
+        m_decoderManager = true;
+        m_echoed = m_container.sent.size();
+    }
+
+    // Whether the operator was told of something since the message `from` of Container().sent: a
+    // message to the decoder manager of this process (whose warning list every console shows)
+    // that is not about passings, or a message to the console of a code outside the data
+    // messages' (a warning of its own).
+    bool OperatorWarned(std::size_t from) const {
+        for (std::size_t i = from; i < m_container.sent.size(); ++i) {
+            const CMessage& sent = *m_container.sent[i];
+            const WORD code = sent.GetCode();
+            if (sent.GetDestinationType() == kDecoderManagerModuleType &&
+                !(code >= DataMessage::kPassingsAdd && code <= DataMessage::kPassingsNotInRun))
+                return true;
+            if (sent.GetDestinationType() == kConsoleType && code > DataMessage::kChampionshipRemove)
+                return true;
+        }
+        return false;
     }
 
     State Read() {
@@ -192,6 +218,15 @@ public:
 
 private:
     void Pump() {
+        // What the decoder manager sends back: the new passings it was given.
+        while (m_decoderManager && m_echoed < m_container.sent.size()) {
+            const CMessage& sent = *m_container.sent[m_echoed++];
+            if (sent.GetDestinationType() != kDecoderManagerModuleType ||
+                sent.GetCode() != DataMessage::kPassingsAdd)
+                continue;
+            const std::vector<BYTE> body(sent.GetData(), sent.GetData() + sent.GetDataLength());
+            Send(sent.GetCode(), body, kDecoderManagerModuleType);
+        }
         while (!m_container.queued.empty()) {
             std::unique_ptr<CMessage> queued = std::move(m_container.queued.front());
             m_container.queued.pop_front();
@@ -203,6 +238,8 @@ private:
 
     std::filesystem::path m_home;
     RecordingContainer m_container;
+    bool m_decoderManager = false;
+    std::size_t m_echoed = 0;
     std::unique_ptr<CDataManager> m_module;
 };
 
