@@ -574,7 +574,8 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
 
 namespace dmcrash_test {
 
-// The folder's files, names and bytes, a temp file's process and number left out.
+// The folder's files, names and sizes, a temp file's process and number left out (the bytes may
+// differ in the times of day written into them).
 std::vector<std::string> Listing(const std::filesystem::path& folder) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -584,15 +585,15 @@ std::vector<std::string> Listing(const std::filesystem::path& folder) {
         const size_t temp = name.rfind(".tmp");
         if (temp != std::string::npos)
             name = name.substr(0, temp + 4);
-        files.push_back(name + " " + platform::ReadWholeFile(entry.path()).value_or("?"));
+        files.push_back(name + " " + std::to_string(entry.file_size()));
     }
     std::sort(files.begin(), files.end());
     return files;
 }
 
 // The images the crash tests load are what a real crash leaves: a server process killed at
-// each call of a take-over (in a child, _exit at the call) leaves the folder the image taken
-// before that call in this process holds.
+// each call of a take-over (in a child, _exit at the call) leaves the files the image taken
+// before that call in this process holds, and a start on either loads the same.
 TEST_F(DataFolderCrashTest, AProcessKilledAtACallLeavesWhatTheImageOfThatCallHolds) {
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
@@ -613,12 +614,15 @@ TEST_F(DataFolderCrashTest, AProcessKilledAtACallLeavesWhatTheImageOfThatCallHol
 
     fresh();
     rig.Start();
-    std::vector<std::vector<std::string>> images;
+    const std::filesystem::path images = m_temp.Path() / "images";
+    std::filesystem::create_directories(images);
     size_t count = 0;
     {
         faultyfiles::FaultyFileCalls calls(rig.Data());
         calls.diskSyncs = false;
-        calls.before = [&](const faultyfiles::FileCall&) { images.push_back(Listing(rig.Data())); };
+        calls.before = [&](const faultyfiles::FileCall& call) {
+            calls.CrashImage(images / std::to_string(call.index));
+        };
         calls.Install();
         takeOver(rig);
         count = calls.Count();
@@ -628,6 +632,15 @@ TEST_F(DataFolderCrashTest, AProcessKilledAtACallLeavesWhatTheImageOfThatCallHol
         platform::SetFileCalls(nullptr);
     }
     ASSERT_GT(count, 0u);
+    faultyfiles::UnsyncedFileCalls unsynced;
+    const auto load = [&] {
+        rig.Start();
+        const State state = rig.Read();
+        platform::SetFileCalls(&unsynced);
+        rig.Stop();
+        platform::SetFileCalls(nullptr);
+        return state;
+    };
     for (size_t n = 1; n <= count; ++n) {
         SCOPED_TRACE(n);
         fresh();
@@ -646,7 +659,12 @@ TEST_F(DataFolderCrashTest, AProcessKilledAtACallLeavesWhatTheImageOfThatCallHol
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), faultyfiles::kCrashStatus);
-        EXPECT_EQ(Listing(rig.Data()), images[n - 1]);
+        const std::filesystem::path image = images / std::to_string(n);
+        EXPECT_EQ(Listing(rig.Data()), Listing(image));
+        const State killed = load();
+        std::filesystem::remove_all(rig.Data());
+        std::filesystem::rename(image, rig.Data());
+        EXPECT_EQ(load(), killed);
     }
 }
 
