@@ -32,6 +32,7 @@
 #include "datamodel/DataCodes.h"
 #include "kernel/BaseModule.h"
 #include "kernel/Message.h"
+#include "kernel/ServerWarnings.h"
 #include "platform/Path.h"
 #include "platform/tests/FaultyFileCalls.h"
 #include "server/datamanager/DMCompetitor.h"
@@ -83,15 +84,35 @@ struct State {
     }
 };
 
+// The server's warnings for the consoles (kernel/ServerWarnings.h), as the decoder manager would
+// take them.
+class RecordingWarnings : public CServerWarningSink {
+public:
+    void AddServerWarning(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+// Where the operator's warnings stood at a moment: the messages sent and the server warnings.
+struct WarningMark {
+    std::size_t sent = 0;
+    std::size_t warnings = 0;
+};
+
 // A data manager module on the program folder `home` (its data in home/Data), which is the
-// program folder of this process's package.
+// program folder of this process's package. While the rig lives it takes the server's warnings.
 class DataManagerRig {
 public:
     explicit DataManagerRig(std::filesystem::path home) : m_home(std::move(home)) {
         std::filesystem::create_directories(m_home / "Data" / "Backup");
         std::filesystem::create_directories(m_home / "Config");
+        SetServerWarningSink(&m_warnings);
+        // Warnings kept from before (other tests' services) are no business of this rig.
+        m_warnings.texts.clear();
     }
-    ~DataManagerRig() { Stop(); }
+    ~DataManagerRig() {
+        Stop();
+        RemoveServerWarningSink(&m_warnings);
+    }
 
     const std::filesystem::path& Home() const { return m_home; }
     std::filesystem::path Data() const { return m_home / "Data"; }
@@ -140,12 +161,17 @@ public:
         m_echoed = m_container.sent.size();
     }
 
-    // Whether the operator was told of something since the message `from` of Container().sent: a
-    // message to the decoder manager of this process (whose warning list every console shows)
-    // that is not about passings, or a message to the console of a code outside the data
-    // messages' (a warning of its own).
-    bool OperatorWarned(std::size_t from) const {
-        for (std::size_t i = from; i < m_container.sent.size(); ++i) {
+    WarningMark Mark() const { return {m_container.sent.size(), m_warnings.texts.size()}; }
+    const std::vector<std::string>& Warnings() const { return m_warnings.texts; }
+
+    // Whether the operator was told of something since `mark`: a server warning (which the
+    // decoder manager's warning list shows every console), a message to the decoder manager of
+    // this process that is not about passings, or a message to the console of a code outside the
+    // data messages' (a warning of its own).
+    bool OperatorWarned(const WarningMark& mark) const {
+        if (m_warnings.texts.size() > mark.warnings)
+            return true;
+        for (std::size_t i = mark.sent; i < m_container.sent.size(); ++i) {
             const CMessage& sent = *m_container.sent[i];
             const WORD code = sent.GetCode();
             if (sent.GetDestinationType() == kDecoderManagerModuleType &&
@@ -235,6 +261,7 @@ private:
     }
 
     std::filesystem::path m_home;
+    RecordingWarnings m_warnings;
     RecordingContainer m_container;
     bool m_decoderManager = false;
     std::size_t m_echoed = 0;

@@ -411,7 +411,7 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 std::filesystem::copy(prepared, rig.Data(), std::filesystem::copy_options::recursive);
                 rig.Start();
                 rig.StartDecoderManager();
-                const std::size_t from = rig.Container().sent.size();
+                const dmcrash::WarningMark from = rig.Mark();
                 faultyfiles::FaultyFileCalls calls(rig.Data());
                 calls.diskSyncs = false;
                 calls.failKind = kind;
@@ -539,7 +539,7 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
         }
         std::filesystem::remove_all(rig.Data());
         std::filesystem::rename(crashed, rig.Data());
-        const size_t from = rig.Container().sent.size();
+        const dmcrash::WarningMark from = rig.Mark();
         rig.Start();
         rig.StartDecoderManager();
         rig.Timer();
