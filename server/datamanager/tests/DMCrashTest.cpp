@@ -553,7 +553,14 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
         std::string log;
         for (const auto& entry : std::filesystem::directory_iterator(rig.Home() / "Log"))
             log += platform::ReadWholeFile(entry.path()).value_or("");
-        const bool logged = log.find(std::string(journal.file)) != std::string::npos;
+        // A line that names the journal and says what of it was not taken.
+        bool logged = false;
+        for (size_t at = 0, end; at < log.size(); at = end + 1) {
+            end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            logged = logged || (line.find(journal.file) != std::string::npos &&
+                                line.find(" not ") != std::string::npos);
+        }
         const bool warned = rig.OperatorWarned(from);
         rig.Stop();
         std::printf("[ damaged journal ] %s: kept aside: %s; logged: %s; operator warned: %s\n", journal.file,
