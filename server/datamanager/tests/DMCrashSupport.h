@@ -8,13 +8,15 @@
 // it wrote) and, before every sync, as a power failure there leaves it (only what was synced).
 // Each image is then loaded by a new data manager, whose state is held against what the console
 // had been told: once the console heard anything of a message, the message's whole outcome must
-// load; before that, the state before it or the state after it, nothing between.
+// load; before that, the state before it or the state after it, nothing between (but passings
+// stored that no run counts: they change no result and nobody heard of them).
 //
 // The state is what a console reads of the runs, events and competitors, and every stored passing.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -78,9 +80,28 @@ public:
 // (a deleted record is gone, as the next start has it), and every stored passing.
 struct State {
     std::string summary;
-    std::string passings;
+    // Each stored passing as the range answer carries it.
+    std::vector<std::string> passings;
+    // Whether a run's range is open (it takes the next passing), and the last passing id a closed
+    // range holds (none: -1).
+    bool openRange = false;
+    long long lastCounted = -1;
     bool operator==(const State& other) const {
         return summary == other.summary && passings == other.passings;
+    }
+    // For a failure's message.
+    std::string Describe() const {
+        return summary + std::to_string(passings.size()) + " passings, the last one counted " +
+               std::to_string(lastCounted) + (openRange ? ", a range open\n" : "\n");
+    }
+    // `before` with passings stored after it that no run holds: what a crash leaves when the
+    // passings of a change reached the disk and the ranges that would count them did not. No
+    // result changes, and the console was told of neither.
+    bool ExtendsWithUncountedPassings(const State& before) const {
+        if (summary != before.summary || openRange || passings.size() <= before.passings.size() ||
+            !std::equal(before.passings.begin(), before.passings.end(), passings.begin()))
+            return false;
+        return static_cast<long long>(before.passings.size()) > lastCounted;
     }
 };
 
@@ -188,11 +209,27 @@ public:
         m_container.reading = true;
         CMessage range(DataMessage::kPassingsAll, 0, 0, 0);
         range << static_cast<DWORD>(0xFFFFFFFF) << static_cast<DWORD>(0) << static_cast<DWORD>(0xFFFFFFFF);
-        if (std::unique_ptr<CMessage> passings = Send(DataMessage::kPassingsAll, Body(range)))
-            state.passings.assign(reinterpret_cast<const char*>(passings->GetData()),
-                                  passings->GetDataLength());
+        if (std::unique_ptr<CMessage> passings = Send(DataMessage::kPassingsAll, Body(range))) {
+            // The run id -1 and the count, then the passings.
+            const std::string body(reinterpret_cast<const char*>(passings->GetData()),
+                                   passings->GetDataLength());
+            for (size_t at = 8; at + CBasePassing::kMessageSize <= body.size();
+                 at += CBasePassing::kMessageSize)
+                state.passings.push_back(body.substr(at, CBasePassing::kMessageSize));
+        }
         m_container.reading = false;
         state.summary = Summary();
+        CDMRunList& runs = m_module->GetRunList();
+        for (DWORD id = CDMRunList::kFirstRunID; id < runs.GetNextID(); ++id) {
+            const CDMRun* run = runs.FindRun(id);
+            for (int i = 0; run != nullptr && !run->IsDeleted() && i < run->GetRangeCount(); ++i) {
+                const DWORD end = run->GetRange(i)->GetEnd();
+                if (end == 0xFFFFFFFF)
+                    state.openRange = true;
+                else
+                    state.lastCounted = std::max(state.lastCounted, static_cast<long long>(end));
+            }
+        }
         return state;
     }
 
@@ -232,7 +269,6 @@ public:
                     std::to_string(event->GetFlags()) + "\n";
             competitors(event->GetCompetitors());
         }
-        text += "passings " + std::to_string(m_module->GetPassingCount()) + "\n";
         return text;
     }
 
@@ -428,7 +464,9 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         const bool after = image.message >= steps.size();
         const State& before = states[message];
         const State& outcome = states[message + 1];
-        const bool good = loaded == outcome || (!image.told && !after && loaded == before);
+        const bool good =
+            loaded == outcome ||
+            (!image.told && !after && (loaded == before || loaded.ExtendsWithUncountedPassings(before)));
         ModelResult& model = image.powerLoss ? result.powerLoss : result.crash;
         ++model.checked;
         if (!good) {
@@ -438,9 +476,9 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
                                      image.call.Describe() + " (" +
                                      (after ? "after every message" : "message " + steps[message].name) +
                                      (image.told ? ", told" : ", not told") + "):\nloaded:\n" +
-                                     loaded.summary +
-                                     (image.told ? "" : "before the message:\n" + before.summary) +
-                                     "after the message:\n" + outcome.summary;
+                                     loaded.Describe() +
+                                     (image.told ? "" : "before the message:\n" + before.Describe()) +
+                                     "after the message:\n" + outcome.Describe();
         }
     }
     std::printf(

@@ -453,8 +453,8 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 if (!warned)
                     faults += name + ": the operator was not told\n";
                 if (lost)
-                    faults += name + ": lost once the disk worked\nloaded:\n" + loaded.summary + "told:\n" +
-                              told.summary;
+                    faults += name + ": lost once the disk worked\nloaded:\n" + loaded.Describe() +
+                              "told:\n" + told.Describe();
             }
     if (!faults.empty())
         GTEST_SKIP()
