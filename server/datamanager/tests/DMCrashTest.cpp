@@ -365,8 +365,9 @@ TEST_F(DataFolderCrashTest, ATempFileOfAWriteThatACrashCutShortIsRemovedAtTheNex
 namespace dmcrash_test {
 
 // Every kind of data-folder call failing (a full disk, a broken one) from the start of a change
-// through two save timer calls, then the disk working again for two more: the operator hears of
-// it while it fails, and once it works a crash loses nothing the console was told.
+// through two save timer calls, then the disk working again for two more. A change that did not
+// reach the disk meanwhile (a crash then would lose it) is not told to the console as done, and
+// the operator hears why; once the disk works a crash loses nothing the console was told.
 TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) {
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
@@ -417,11 +418,17 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 calls.failKind = kind;
                 calls.failErrno = error;
                 calls.Install();
+                const size_t toldBefore = rig.Container().told;
                 change.send(rig);
                 rig.Timer();
                 rig.Timer();
                 const std::size_t failed = calls.failed;
                 const bool warned = rig.OperatorWarned(from);
+                const bool toldWhileFailing = rig.Container().told > toldBefore;
+                // What the module holds, and what a crash while the disk still fails leaves.
+                const State accepted = rig.Read();
+                const std::filesystem::path failing = m_temp.Path() / "failing";
+                calls.CrashImage(failing);
                 calls.failKind.reset();
                 rig.Timer();
                 rig.Timer();
@@ -429,37 +436,48 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 if (failed == 0) {
                     std::printf("[ failing writes ] %s: no call of the kind\n", name.c_str());
                     rig.Stop();
+                    std::filesystem::remove_all(failing);
                     continue;
                 }
                 const State told = rig.Read();
                 const std::filesystem::path crashed = m_temp.Path() / "crashed";
                 calls.CrashImage(crashed);
-                {
-                    faultyfiles::UnsyncedFileCalls unsynced;
+                faultyfiles::UnsyncedFileCalls unsynced;
+                const auto loadImage = [&](const std::filesystem::path& image) {
                     platform::SetFileCalls(&unsynced);
                     rig.Stop();
                     std::filesystem::remove_all(rig.Data());
-                    std::filesystem::rename(crashed, rig.Data());
+                    std::filesystem::rename(image, rig.Data());
                     rig.Start();
+                    const State state = rig.Read();
                     platform::SetFileCalls(nullptr);
-                }
-                const State loaded = rig.Read();
+                    return state;
+                };
+                const State loaded = loadImage(crashed);
+                // Stored all the same (another road to the disk took it): nothing to tell. Not
+                // stored: the console must not have heard of it, and the operator must have.
+                const bool stored = loadImage(failing) == accepted;
                 rig.Stop();
                 const bool lost = !(loaded == told);
                 std::printf(
-                    "[ failing writes ] %s: %zu calls failed; operator warned: %s; after the disk works: "
-                    "%s\n",
-                    name.c_str(), failed, warned ? "yes" : "no", lost ? "LOST" : "kept");
-                if (!warned)
-                    faults += name + ": the operator was not told\n";
+                    "[ failing writes ] %s: %zu calls failed; stored while failing: %s; told to the console "
+                    "while failing: %s; operator warned: %s; after the disk works: %s\n",
+                    name.c_str(), failed, stored ? "yes" : "no", toldWhileFailing ? "yes" : "no",
+                    warned ? "yes" : "no", lost ? "LOST" : "kept");
+                if (!stored && !warned)
+                    faults += name + ": not on the disk, and the operator was not told\n";
+                if (!stored && toldWhileFailing)
+                    faults += name + ": not on the disk, and told to the console as done\n";
                 if (lost)
                     faults += name + ": lost once the disk worked\nloaded:\n" + loaded.Describe() +
                               "told:\n" + told.Describe();
             }
     if (!faults.empty())
         GTEST_SKIP()
-            << "FIXME: a failed write is only logged, never told to the operator, and a run change whose "
-               "journal append failed is lost (its marks are cleared before the append)\n"
+            << "FIXME: a change that could not be written is told to the consoles all the same and its "
+               "failure only logged, a run change whose journal append failed is lost (its marks are "
+               "cleared before the append), and a passing whose fdatasync failed is dropped by the live "
+               "store but comes back from the file at the next start\n"
             << faults;
 }
 
