@@ -383,8 +383,9 @@ struct Step {
 };
 
 // Runs `steps` on `live` (started, with its folder prepared), taking an image before every
-// data-folder call; then loads each image in a data manager of its own and checks it. Prints one
-// line per model; returns the figures, the failures' descriptions in `firstFailure`.
+// data-folder call; then loads each image in a data manager of its own and checks it. Prints a
+// line with the change's calls and, for each model, the images checked and failed; returns the
+// figures, each model's first failure described in `firstFailure`.
 inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live,
                                    const std::vector<Step>& steps, int timerCalls,
                                    const std::filesystem::path& scratch) {
