@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "kernel/Format.h"
+#include "platform/FileCalls.h"
 #include "platform/Files.h"
 
 namespace {
@@ -53,21 +54,22 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base,
     payloads.clear();
     struct stat info {};
     const bool existed = ::lstat(path.c_str(), &info) == 0;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    platform::FileCalls& calls = platform::GetFileCalls();
+    const int fd = calls.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         if (error)
             *error = SystemError("open");
         return false;
     }
     if (!existed && !platform::SyncFolder(path.parent_path())) {
-        ::close(fd);
+        calls.Close(fd);
         if (error)
             *error = "the folder could not be synced";
         return false;
     }
     std::optional<std::string> bytes = platform::ReadWholeFile(path);
     if (!bytes) {
-        ::close(fd);
+        calls.Close(fd);
         if (error)
             *error = "the file could not be read";
         return false;
@@ -91,8 +93,8 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base,
         end = at;
     }
     // A torn tail and records of another base are of no use to any later open.
-    if (end != bytes->size() && ::ftruncate(fd, static_cast<off_t>(end)) != 0) {
-        ::close(fd);
+    if (end != bytes->size() && calls.FTruncate(fd, static_cast<off_t>(end)) != 0) {
+        calls.Close(fd);
         if (error)
             *error = SystemError("ftruncate");
         return false;
@@ -122,22 +124,22 @@ bool CDMJournal::Append(std::string_view payload, std::string* error) {
         record[4 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
     std::size_t written = 0;
     while (written < record.size()) {
-        const ssize_t n = ::pwrite(m_fd, record.data() + written, record.size() - written,
-                                   static_cast<off_t>(m_end + written));
+        const ssize_t n = platform::GetFileCalls().PWrite(
+            m_fd, record.data() + written, record.size() - written, static_cast<off_t>(m_end + written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (error)
                 *error = SystemError("pwrite");
-            (void)::ftruncate(m_fd, static_cast<off_t>(m_end));
+            (void)platform::GetFileCalls().FTruncate(m_fd, static_cast<off_t>(m_end));
             return false;
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fdatasync(m_fd) != 0) {
+    if (platform::GetFileCalls().FDataSync(m_fd) != 0) {
         if (error)
             *error = SystemError("fdatasync");
-        (void)::ftruncate(m_fd, static_cast<off_t>(m_end));
+        (void)platform::GetFileCalls().FTruncate(m_fd, static_cast<off_t>(m_end));
         return false;
     }
     m_end += record.size();
@@ -150,19 +152,19 @@ void CDMJournal::Reset(DMJournalBase base) {
     if (m_fd < 0 || m_end == 0)
         return;
     m_end = 0;
-    if (::ftruncate(m_fd, 0) == 0 && sameBase)
-        (void)::fdatasync(m_fd);
+    if (platform::GetFileCalls().FTruncate(m_fd, 0) == 0 && sameBase)
+        (void)platform::GetFileCalls().FDataSync(m_fd);
 }
 
 void CDMJournal::Discard() {
-    if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
-        (void)::fdatasync(m_fd);
+    if (m_fd >= 0 && platform::GetFileCalls().FTruncate(m_fd, 0) == 0)
+        (void)platform::GetFileCalls().FDataSync(m_fd);
     Close();
 }
 
 void CDMJournal::Close() {
     if (m_fd >= 0)
-        ::close(m_fd);
+        platform::GetFileCalls().Close(m_fd);
     m_fd = -1;
     m_end = 0;
 }

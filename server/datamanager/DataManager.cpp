@@ -15,6 +15,7 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "server/clientlist/ClientList.h"
 #include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMChampionship.h"
@@ -200,6 +201,9 @@ void CDataManager::OnInitialize() {
         std::error_code ignored;
         std::filesystem::create_directories(m_backupFolder, ignored);
         m_logOpen = OpenLog(kLogName, 0) != 0;
+        for (const std::filesystem::path& folder : {m_dataFolder, m_backupFolder})
+            for (const std::string& name : platform::RemoveStaleTempFiles(folder))
+                WriteLog("Temp file " + name + " of a write that did not end removed.");
 
         CIniFile settings((CProgramContext::GetProgramFolder() / "Config" / "Server.ini").string());
         settings.Load();
