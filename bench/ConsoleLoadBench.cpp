@@ -111,15 +111,23 @@ SChartBoxes CountBoxes(const QImage& picture) {
             x = end - 1;
         }
     }
+    // Grey boxes count only in a column of the chart, one that holds a box on track: other grey
+    // runs of the window (the lap chart's heads, buttons) have the same look.
     SChartBoxes boxes;
-    for (const auto& [place, column] : runs)
+    for (const auto& [place, column] : runs) {
+        SChartBoxes inColumn;
         for (const Run& run : column) {
             const bool stacked = std::any_of(column.begin(), column.end(), [&](const Run& other) {
                 return other.y == run.y - kPitch || other.y == run.y + kPitch;
             });
             if (stacked)
-                ++(run.kind < 2 ? boxes.onTrack : boxes.grey);
+                ++(run.kind < 2 ? inColumn.onTrack : inColumn.grey);
         }
+        if (inColumn.onTrack > 0) {
+            boxes.onTrack += inColumn.onTrack;
+            boxes.grey += inColumn.grey;
+        }
+    }
     return boxes;
 }
 
@@ -184,13 +192,13 @@ TEST(ConsoleLoadChartCheck, FailsOnBoxesGreyForAnotherReasonThanBeingOverdue) {
     } rows[] = {
         {"all on track", 5, 0, 0, true},          {"grey boxes overdue", 3, 2, 2, true},
         {"grey, nobody overdue", 3, 2, 0, false}, {"more grey than overdue", 1, 4, 3, false},
-        {"none on track", 0, 5, 5, false},
+        {"none on track", 0, 5, 0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const SChartBoxes boxes = CountBoxes(PaintBoxes(row.black, row.grey));
         EXPECT_EQ(boxes.onTrack, row.black);
-        EXPECT_EQ(boxes.grey, row.grey);
+        EXPECT_EQ(boxes.grey, row.black > 0 ? row.grey : 0) << "grey counts in the chart's columns only";
         EXPECT_EQ(ChartVerdict(boxes, row.mayBeGrey).empty(), row.passes);
     }
 }
@@ -201,7 +209,9 @@ protected:
     // which tells a competitor on track from one whose passing is long past (the competitor
     // chart's boxes). The crossings go out on that clock too, at the moment each is sent: the
     // race's own times, 60 competitors' laps at hundreds of crossings a second, would run hours
-    // ahead of it, and no box could turn grey for being overdue.
+    // ahead of it, and no box could turn grey for being overdue. At such rates a competitor's
+    // crossings come less than 3 s apart, which the server takes as double detections: they load
+    // the passing list and the result computation, and the laps count more slowly.
     RaceSettings RaceToRun() const override {
         const QRVTIME now = GetQRVTimeOfDay() / kSecond * kSecond;
         return ShortLapRace(kCompetitors, kLaps, 7, now, 5 * kSecond);
