@@ -21,6 +21,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVTreeCtrl.h"
+#include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 #include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
@@ -92,6 +93,7 @@ TEST_F(ListCtrlTest, CutColumnsTakeTheRoomBesideThemBeforeATextIsCut) {
         };
         if (row.whole) {
             EXPECT_TRUE(QTest::qWaitFor(whole, 5000));
+            controlstest::SaveScreenshot(list.grab().toImage(), QStringLiteral("list-long-names-room.png"));
             EXPECT_EQ(list.columnWidth(0), 70) << "a column that shows its text whole keeps its width";
         } else {
             QTest::qWait(CQRVListCtrl::kFitDelayMs * 2);
