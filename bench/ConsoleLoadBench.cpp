@@ -23,13 +23,13 @@
 // crossings a second), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200), TARVEX_LOAD_SETTLE
 // (10), TARVEX_LOAD_CHART (0; 1 docks the competitor chart on the timing page, as the
 // operator's profile keeps it, and checks in the window's picture at every step that the chart
-// shows boxes on track: the race is timed on the console's clock, from the moment the benchmark
-// starts). With TARVEX_SHOTS=DIR the console's window is saved there at the
-// start, at every step and at the end. TARVEX_LOAD_WRAP names a program that starts the console
-// (its first argument the console program), e.g. a heap profiler; the memory figures are then
-// that program's. The flags before the first crossing are shown, the later ones are not (the
-// figures are the console's, not the race's). Run it with bench/console_load.sh, which builds it and prints
-// the machine's load.
+// shows boxes on track and no more grey boxes than competitors overdue: the race is timed on the
+// console's clock, each crossing at the moment it is sent; ConsoleLoadChartCheck tests the check). With
+// TARVEX_SHOTS=DIR the console's window is saved there at the start, at every step and at the end.
+// TARVEX_LOAD_WRAP names a program that starts the console (its first argument the console program), e.g. a
+// heap profiler; the memory figures are then that program's. The flags before the first crossing are shown,
+// the later ones are not (the figures are the console's, not the race's). Run it with bench/console_load.sh,
+// which builds it and prints the machine's load.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -41,10 +41,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "bench/RaceBenchSupport.h"
 #include "common/IniFile.h"
+#include "kernel/Format.h"
 #include "platform/Clock.h"
 #include "platform/tests/TempFolder.h"
 
@@ -73,8 +75,12 @@ double Mb(long kb) {
 // inside the frame, a run of the box's colour (40 to 90 pixels) with the frame's white to its left
 // and above it and no box colour above the frame (the lap bar inside a box has), and a box of
 // the same width at the same place one box pitch (27 pixels and 2 between) above or below. A box
-// on track is black (dark blue in the pit), the others grey: the boxes on track are counted.
-int CountBoxesOnTrack(const QImage& picture) {
+// on track is black (dark blue in the pit), the others grey: the boxes of each look are counted.
+struct SChartBoxes {
+    int onTrack = 0;
+    int grey = 0;
+};
+SChartBoxes CountBoxes(const QImage& picture) {
     constexpr int kPitch = 29;
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     const QRgb white = qRgb(255, 255, 255);
@@ -105,25 +111,109 @@ int CountBoxesOnTrack(const QImage& picture) {
             x = end - 1;
         }
     }
-    int onTrack = 0;
-    for (const auto& [place, column] : runs)
+    // Grey boxes count only in a column of the chart, one that holds a box on track: other grey
+    // runs of the window (the lap chart's heads, buttons) have the same look.
+    SChartBoxes boxes;
+    for (const auto& [place, column] : runs) {
+        SChartBoxes inColumn;
         for (const Run& run : column) {
             const bool stacked = std::any_of(column.begin(), column.end(), [&](const Run& other) {
                 return other.y == run.y - kPitch || other.y == run.y + kPitch;
             });
-            if (stacked && run.kind < 2)
-                ++onTrack;
+            if (stacked)
+                ++(run.kind < 2 ? inColumn.onTrack : inColumn.grey);
         }
-    return onTrack;
+        if (inColumn.onTrack > 0) {
+            boxes.onTrack += inColumn.onTrack;
+            boxes.grey += inColumn.grey;
+        }
+    }
+    return boxes;
+}
+
+// The chart's verdict on one picture: empty when it follows the race, else why not. A box turns
+// grey when its competitor is overdue (no passing for half a lap past the expected one) or has no
+// lap to expect one from yet; `mayBeGrey` is how many competitors were so when the picture was
+// taken, by the crossings sent. More grey boxes than that are grey for another reason.
+std::string ChartVerdict(const SChartBoxes& boxes, int mayBeGrey) {
+    if (boxes.onTrack == 0)
+        return "no box on track";
+    if (boxes.grey > mayBeGrey)
+        return std::to_string(boxes.grey) + " boxes grey, only " + std::to_string(mayBeGrey) +
+               " competitors overdue or without a lap";
+    return {};
+}
+
+// The crossings sent so far, per transponder: the last two times, to tell which competitors the
+// chart may show grey at a moment (its rule: expected = last + lap, grey from expected + lap / 2).
+class CSentCrossings {
+public:
+    void Add(DWORD transponder, QRVTIME time) {
+        std::lock_guard lock(m_mutex);
+        auto& [previous, last] = m_times[transponder];
+        previous = last;
+        last = time;
+    }
+    int MayBeGrey(int competitors, QRVTIME now) const {
+        std::lock_guard lock(m_mutex);
+        int count = competitors - static_cast<int>(m_times.size());
+        for (const auto& [transponder, times] : m_times) {
+            const auto& [previous, last] = times;
+            const QRVTIME lap = last - previous;
+            if (previous == QRVTIME_NONE || now >= last + lap + lap / 2)
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<DWORD, std::pair<QRVTIME, QRVTIME>> m_times;
+};
+
+// A picture of boxes as the chart draws them: on a white frame, 80 x 27, 29 pixels apart.
+QImage PaintBoxes(int black, int grey) {
+    QImage image(200, 29 * (black + grey) + 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int i = 0; i < black + grey; ++i)
+        for (int y = 10 + 29 * i; y < 10 + 29 * i + 27; ++y)
+            for (int x = 10; x < 90; ++x)
+                image.setPixel(x, y, i < black ? qRgb(0, 0, 0) : qRgb(128, 128, 128));
+    return image;
+}
+
+// The check itself, on pictures made here: it passes a chart whose grey boxes are the overdue
+// competitors and fails one whose boxes are grey while nobody is overdue.
+TEST(ConsoleLoadChartCheck, FailsOnBoxesGreyForAnotherReasonThanBeingOverdue) {
+    const struct {
+        const char* name;
+        int black, grey, mayBeGrey;
+        bool passes;
+    } rows[] = {
+        {"all on track", 5, 0, 0, true},          {"grey boxes overdue", 3, 2, 2, true},
+        {"grey, nobody overdue", 3, 2, 0, false}, {"more grey than overdue", 1, 4, 3, false},
+        {"none on track", 0, 5, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SChartBoxes boxes = CountBoxes(PaintBoxes(row.black, row.grey));
+        EXPECT_EQ(boxes.onTrack, row.black);
+        EXPECT_EQ(boxes.grey, row.black > 0 ? row.grey : 0) << "grey counts in the chart's columns only";
+        EXPECT_EQ(ChartVerdict(boxes, row.mayBeGrey).empty(), row.passes);
+    }
 }
 
 class ConsoleLoadBench : public ShortLapRaceBench {
 protected:
-    // The green flag now, on the clock of the console, which tells a competitor on track from one
-    // whose passing is long past (the competitor chart's boxes): a race of the script's own times
-    // would be dated 1 January 1970, every competitor long overdue.
+    // The green flag now, on the clock of the console (its local wall clock, GetQRVTimeOfDay),
+    // which tells a competitor on track from one whose passing is long past (the competitor
+    // chart's boxes). The crossings go out on that clock too, at the moment each is sent: the
+    // race's own times, 60 competitors' laps at hundreds of crossings a second, would run hours
+    // ahead of it, and no box could turn grey for being overdue. At such rates a competitor's
+    // crossings come less than 3 s apart, which the server takes as double detections: they load
+    // the passing list and the result computation, and the laps count more slowly.
     RaceSettings RaceToRun() const override {
-        const QRVTIME now = platform::GetUtcMicroseconds() / kSecond * kSecond;
+        const QRVTIME now = GetQRVTimeOfDay() / kSecond * kSecond;
         return ShortLapRace(kCompetitors, kLaps, 7, now, 5 * kSecond);
     }
 };
@@ -197,12 +287,18 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     // The crossings at a steady rate, from a thread of their own: the probes below must not
     // pace the decoder.
     std::atomic<size_t> sent{0};
+    CSentCrossings sentTimes;
     std::thread feeder([&] {
         const Clock::time_point start = Clock::now();
+        QRVTIME last = QRVTIME_NONE;
         for (size_t i = 0; i < crossings; ++i) {
             std::this_thread::sleep_until(
                 start + std::chrono::microseconds(1000000LL * static_cast<long long>(i) / rate));
-            m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+            // In the race's order, at the console's time of day now (never twice the same).
+            const QRVTIME time = std::max(GetQRVTimeOfDay(), last + 1);
+            last = time;
+            m_decoder->Pass(m_race.crossings[i].transponder, time);
+            sentTimes.Add(m_race.crossings[i].transponder, time);
             sent.store(i + 1);
         }
     });
@@ -226,7 +322,7 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     // The docked chart's boxes on track at each step, read from the pictures, which go to
     // TARVEX_SHOTS or else to a folder of their own.
     TempFolder pictures;
-    std::vector<std::pair<size_t, int>> chartSteps;
+    std::vector<std::pair<size_t, std::pair<SChartBoxes, int>>> chartSteps;
     size_t nextStep = step;
     bool lost = false;
     while (!lost && sent.load() < crossings) {
@@ -252,8 +348,12 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
                 // when boxes show on track.
                 if (chart) {
                     const bool grabbed = console.WaitForLine("grabbed: " + file, kWait).has_value();
-                    const int onTrack = grabbed ? CountBoxesOnTrack(QImage(QString::fromStdString(file))) : 0;
-                    chartSteps.push_back({nextStep, onTrack});
+                    // Taken between the request and its answer: what may be grey at the answer
+                    // (the most, as competitors only become overdue with time).
+                    const int mayBeGrey = sentTimes.MayBeGrey(kCompetitors, GetQRVTimeOfDay());
+                    const SChartBoxes boxes =
+                        grabbed ? CountBoxes(QImage(QString::fromStdString(file))) : SChartBoxes{};
+                    chartSteps.push_back({nextStep, {boxes, mayBeGrey}});
                 }
             }
             nextStep += step;
@@ -339,13 +439,15 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     std::printf("console closed (load %s): its process ended after %.1f ms (exit status %d)\n",
                 loadClose.c_str(), closeMs, closeStatus);
     if (chart) {
-        std::printf("competitor chart, boxes on track:");
-        for (const auto& [count, onTrack] : chartSteps)
-            std::printf(" %zuk %d;", count / 1000, onTrack);
+        std::printf("competitor chart, boxes on track / grey (competitors overdue or without a lap):");
+        for (const auto& [count, seen] : chartSteps)
+            std::printf(" %zuk %d / %d (%d);", count / 1000, seen.first.onTrack, seen.first.grey,
+                        seen.second);
         std::printf("\n");
         EXPECT_FALSE(chartSteps.empty()) << "no picture of the chart";
-        for (const auto& [count, onTrack] : chartSteps)
-            EXPECT_GT(onTrack, 0) << "the chart does not follow the race at " << count << " crossings";
+        for (const auto& [count, seen] : chartSteps)
+            EXPECT_EQ(ChartVerdict(seen.first, seen.second), "")
+                << "the chart does not follow the race at " << count << " crossings";
     }
     EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
     EXPECT_EQ(console.Count("missing: "), 0u) << said();

@@ -103,3 +103,23 @@ std::vector<int> CListLayout::MoveToGap(const std::vector<int>& order, int from,
     moved.insert(moved.begin() + to, column);
     return moved;
 }
+
+std::vector<int> CListLayout::WidenIntoRoom(const std::vector<int>& widths, const std::vector<int>& needed,
+                                            int room) {
+    std::vector<int> widened = widths;
+    std::vector<size_t> cut;
+    for (size_t i = 0; i < widths.size() && i < needed.size(); ++i)
+        if (needed[i] > widths[i])
+            cut.push_back(i);
+    // The most cut first: a long name takes the room before a caption that lacks a few pixels.
+    std::stable_sort(cut.begin(), cut.end(),
+                     [&](size_t a, size_t b) { return needed[a] - widths[a] > needed[b] - widths[b]; });
+    for (size_t i : cut) {
+        if (room <= 0)
+            break;
+        const int taken = std::min(room, needed[i] - widths[i]);
+        widened[i] += taken;
+        room -= taken;
+    }
+    return widened;
+}

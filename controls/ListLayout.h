@@ -52,4 +52,11 @@ public:
     // column, size = after the last); the others keep their relative order. Unchanged for a gap
     // outside the order or a position outside it.
     static std::vector<int> MoveToGap(const std::vector<int>& order, int from, int gap);
+
+    // Columns whose text is cut take the free room right of the last column before any text is
+    // cut: `widths` and `needed` (what each column's caption and shown cells need) in display
+    // order, `room` the free pixels. Each cut column gets what it lacks while room is left, the
+    // most cut first, and the rest of the room stays free; a column is never narrowed.
+    static std::vector<int> WidenIntoRoom(const std::vector<int>& widths, const std::vector<int>& needed,
+                                          int room);
 };

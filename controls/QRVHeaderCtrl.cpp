@@ -5,6 +5,8 @@
 #include <QtGui/QPolygon>
 #include <QtGui/QRegion>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -118,6 +120,9 @@ CQRVHeaderCtrl::CQRVHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     setSortIndicatorShown(false);
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A caption wider than its column ends in "...": a right-aligned one was cut at its start
+    // ("unden" for "Runden").
+    setTextElideMode(Qt::ElideRight);
 }
 
 CQRVHeaderCtrl::~CQRVHeaderCtrl() = default;
@@ -202,6 +207,18 @@ void CQRVHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
     const bool captionRight = alignment.isValid() && (alignment.toInt() & Qt::AlignRight) != 0;
     const int x = captionRight ? rect.left() + m_margin : rect.right() - m_margin - picture.width() + 1;
     painter->drawPixmap(x, rect.top() + (rect.height() - picture.height()) / 2, picture);
+}
+
+void CQRVHeaderCtrl::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    int room = sectionSize(logicalIndex) - 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    const auto found = m_itemPictures.find(logicalIndex);
+    if (found != m_itemPictures.end() && found->second >= 0 &&
+        found->second < static_cast<int>(m_pictures.size()))
+        room -= m_pictures[static_cast<std::size_t>(found->second)].width() + m_margin;
+    // A right-aligned caption wider than its column was cut at its start ("unden" for "Runden").
+    if (room > 0 && option->fontMetrics.horizontalAdvance(option->text) > room)
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, room);
 }
 
 void CQRVHeaderCtrl::HitTest(QPoint point) {
@@ -374,8 +391,11 @@ int CQRVHeaderCtrl::DrawBitmap(QPainter& dc, const CQRVHeaderItem& item, QRect r
 int CQRVHeaderCtrl::DrawText(QPainter& dc, const CQRVHeaderItem& item, QRect rect, int alignment) {
     if (!(item.format & HDF_STRING) || item.text.isEmpty() || rect.width() <= 0)
         return 0;
-    dc.drawText(rect, alignment | Qt::AlignVCenter | Qt::TextSingleLine, item.text);
-    return std::min(dc.fontMetrics().horizontalAdvance(item.text), rect.width());
+    // A caption wider than its column ends in "...": a right-aligned one was cut at its start
+    // ("unden" for "Runden").
+    const QString text = dc.fontMetrics().elidedText(item.text, Qt::ElideRight, rect.width());
+    dc.drawText(rect, alignment | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    return std::min(dc.fontMetrics().horizontalAdvance(text), rect.width());
 }
 
 int CQRVHeaderCtrl::DrawArrow(QPainter& dc, QRect rect, bool right, int direction) {

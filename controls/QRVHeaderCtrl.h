@@ -122,6 +122,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // The caption cut to its column with "..." at its end, so the style never clips it.
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 
     void OnLButtonDown(QMouseEvent* event);
     void OnMouseMove(QMouseEvent* event);

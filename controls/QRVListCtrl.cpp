@@ -1,5 +1,6 @@
 #include "controls/QRVListCtrl.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -8,6 +9,8 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
+
+#include <algorithm>
 
 #include "common/ProgramContext.h"
 #include "controls/ListLayout.h"
@@ -85,9 +88,61 @@ CQRVListCtrl::CQRVListCtrl(QWidget* parent)
     m_header->SetDragDrop(true);
     m_header->setMinimumSectionSize(m_minColumnWidth);
     m_header->setStretchLastSection(false);
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(kFitDelayMs);
+    connect(m_fitTimer, &QTimer::timeout, this, [this] { FitColumnsToRoom(); });
 }
 
 CQRVListCtrl::~CQRVListCtrl() = default;
+
+void CQRVListCtrl::setModel(QAbstractItemModel* model) {
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, m_fitTimer, nullptr);
+    CQRVRowDragView<QTreeView>::setModel(model);
+    if (model == nullptr)
+        return;
+    // A burst of changes is looked at once, after it.
+    const auto later = [this] {
+        if (!m_fitTimer->isActive())
+            m_fitTimer->start();
+    };
+    connect(model, &QAbstractItemModel::modelReset, m_fitTimer, later);
+    connect(model, &QAbstractItemModel::rowsInserted, m_fitTimer, later);
+    connect(model, &QAbstractItemModel::dataChanged, m_fitTimer, later);
+    connect(model, &QAbstractItemModel::layoutChanged, m_fitTimer, later);
+    connect(model, &QAbstractItemModel::headerDataChanged, m_fitTimer, later);
+    m_fitTimer->start();
+}
+
+void CQRVListCtrl::resizeEvent(QResizeEvent* event) {
+    CQRVRowDragView<QTreeView>::resizeEvent(event);
+    m_fitTimer->start();
+}
+
+void CQRVListCtrl::FitColumnsToRoom() {
+    QRV_TRY {
+        if (model() == nullptr || !isVisible())
+            return;
+        const int room = viewport()->width() - m_header->length();
+        if (room <= 0)
+            return;
+        std::vector<int> columns, widths, needed;
+        for (int position = 0; position < m_header->count(); ++position) {
+            const int column = m_header->logicalIndex(position);
+            if (column < 0 || m_header->isSectionHidden(column))
+                continue;
+            columns.push_back(column);
+            widths.push_back(m_header->sectionSize(column));
+            needed.push_back(std::max(sizeHintForColumn(column), m_header->sectionSizeHint(column)));
+        }
+        const std::vector<int> widened = CListLayout::WidenIntoRoom(widths, needed, room);
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (widened[i] != widths[i])
+                m_header->resizeSection(columns[i], widened[i]);
+    }
+    QRV_CATCH("CQRVListCtrl::FitColumnsToRoom()")
+}
 
 int CQRVListCtrl::GetItemCount() const {
     return model() ? model()->rowCount(rootIndex()) : 0;

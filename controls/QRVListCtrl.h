@@ -6,6 +6,9 @@
 // saves and restores its column layout in the profile (CListLayout), turns a keyboard
 // context-menu point into a screen point, drags its items to the library's lists and trees, and
 // exports what it shows to CSV, text or HTML files or prints it (CListExport, CListPrintLayout).
+// Where the list has room right of its last column, a column whose caption or shown cells are cut
+// is widened into it (CListLayout::WidenIntoRoom), a moment after the list's size or rows change,
+// so that no text ends in "..." beside empty room.
 // Titles, headings and names given to it are the program's 8-bit texts (controls/TextCodec.h);
 // a snapshot holds what the model shows as UTF-8, the form of the exported files.
 //
@@ -34,6 +37,7 @@ class CQRVHeaderCtrl;
 class CQRVInterface;
 class QAbstractItemView;
 class QPrinter;
+class QTimer;
 
 class CQRVListCtrl : public CQRVRowDragView<QTreeView> {
     Q_OBJECT
@@ -64,6 +68,12 @@ public:
 
     void LoadHeaderSetup(const std::string& name);
     void SaveHeaderSetup(const std::string& name);
+
+    // Widens the cut columns into the free room now (see above); the list does it by itself.
+    void FitColumnsToRoom();
+    // How long after a change the list looks at its columns.
+    static constexpr int kFitDelayMs = 150;
+    void setModel(QAbstractItemModel* model) override;
 
     static DWORD OnMenuChar(QChar character, DWORD flags, QWidget* menu);
 
@@ -119,6 +129,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 
@@ -136,4 +147,5 @@ protected:
 
 private:
     CQRVHeaderCtrl* m_header;
+    QTimer* m_fitTimer = nullptr;
 };

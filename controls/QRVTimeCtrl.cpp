@@ -1,5 +1,7 @@
 #include "controls/QRVTimeCtrl.h"
 
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QClipboard>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
@@ -580,4 +582,52 @@ bool CQRVTimePicker::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
         setSelectedSection(currentSection());
     return QTimeEdit::eventFilter(watched, event);
+}
+
+CQRVDatePicker::CQRVDatePicker(QWidget* parent) : QDateEdit(parent) {
+    setDisplayFormat(DisplayFormat(QLocale()));
+    lineEdit()->installEventFilter(this);
+}
+
+CQRVDatePicker::~CQRVDatePicker() = default;
+
+QString CQRVDatePicker::DisplayFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    // Only numeric fields are typed: a weekday or month name of a long format would take letters.
+    format.remove(QRegularExpression(QStringLiteral("d{3,}[,.]?\\s*")));
+    format.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("MM"));
+    // Two digits of a year would leave the century to a guess.
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+    return format.trimmed();
+}
+
+void CQRVDatePicker::focusInEvent(QFocusEvent* event) {
+    QDateEdit::focusInEvent(event);
+    // Whatever brought the focus, the first digit typed replaces a field, not a character of it.
+    if (!lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+}
+
+void CQRVDatePicker::keyPressEvent(QKeyEvent* event) {
+    // A field whose digits were complete has passed on already: the separator typed after them,
+    // as in "03.01.2027", is the step that was taken, not one more.
+    const QString text = event->text();
+    if (text.size() == 1 && !text[0].isDigit() && text[0].isPunct() && currentSectionIndex() > 0 &&
+        lineEdit()->selectedText() == sectionText(currentSection()) && m_passedOn) {
+        m_passedOn = false;
+        event->accept();
+        return;
+    }
+    const int before = currentSectionIndex();
+    QDateEdit::keyPressEvent(event);
+    m_passedOn = text.size() == 1 && text[0].isDigit() && currentSectionIndex() == before + 1;
+}
+
+bool CQRVDatePicker::eventFilter(QObject* watched, QEvent* event) {
+    // The press has put the text cursor, and with it the current field, under the pointer.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QDateEdit::eventFilter(watched, event);
 }

@@ -47,10 +47,16 @@
 // typed then replace that field (two digits are its value, and the next field is selected);
 // without it the digits went in at the text cursor and were mostly refused.
 //
+// CQRVDatePicker: a day typed as a time is typed. Its fields are the day, month and four-digit year
+// in the order of the console's date format; a click or the focus selects the field under the text
+// cursor, so that digits typed then replace that field, and a field whose digits are complete
+// passes on to the next (with a separator as well); Up and Down step the field.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QDateEdit>
 #include <QtWidgets/QTimeEdit>
 
 #include <string>
@@ -183,4 +189,24 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class CQRVDatePicker : public QDateEdit {
+    Q_OBJECT
+
+public:
+    explicit CQRVDatePicker(QWidget* parent = nullptr);
+    ~CQRVDatePicker() override;
+
+    // The short date format of `locale` with its year in four digits ("dd.MM.yyyy", "M/d/yyyy").
+    static QString DisplayFormat(const QLocale& locale);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The last digit typed completed its field and selected the next one.
+    bool m_passedOn = false;
 };

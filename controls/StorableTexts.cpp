@@ -1,8 +1,10 @@
 #include "controls/StorableTexts.h"
 
 #include <QtCore/QStringList>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPalette>
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 
+#include "common/ProgramContext.h"
 #include "controls/DialogForm.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
@@ -77,10 +80,7 @@ std::vector<QWidget*> TextFields(const QWidget& form) {
 }
 
 QString Shown(const QString& text) {
-    QString shown = text.simplified();
-    if (shown.size() > kShownLength)
-        shown = shown.left(kShownLength) + QChar(0x2026);
-    return shown;
+    return ShownText(text);
 }
 
 // The field's mark, set or cleared to match its text.
@@ -150,9 +150,36 @@ QString UnstorableTextsMessage(const std::vector<SUnstorableField>& fields) {
 QString UnstorableLettersText(const std::vector<SUnstorableLetter>& letters) {
     QStringList parts;
     for (const SUnstorableLetter& letter : letters)
-        parts << QString::fromStdU32String(letter.letter) + QStringLiteral(" \u2192 ") +
+        parts << ShownText(QString::fromStdU32String(letter.letter)) + QStringLiteral(" \u2192 ") +
                      ToQString(letter.stored);
     return parts.join(QStringLiteral(", "));
+}
+
+QString UnstorableTextsList(const std::vector<std::pair<QString, QString>>& texts) {
+    QString list;
+    for (size_t i = 0; i < texts.size() && i < kListedTexts; ++i)
+        list += QStringLiteral("    ") + ShownText(texts[i].first) + QStringLiteral("  \u2192  ") +
+                ShownText(texts[i].second) + QStringLiteral("\n");
+    if (texts.size() > kListedTexts)
+        list += QStringLiteral("    ") +
+                ToQString(CProgramContext::Translate("lgLabel_And_More_Texts",
+                                                     static_cast<int>(texts.size() - kListedTexts))) +
+                QStringLiteral("\n");
+    return list;
+}
+
+QString ShownText(const QString& text) {
+    const QFontMetrics metrics(QApplication::font());
+    QString shown;
+    for (const char32_t letter : text.simplified().toUcs4()) {
+        if (letter > 0xFFFF && !metrics.inFontUcs4(letter))
+            shown += QStringLiteral("U+%1").arg(static_cast<uint>(letter), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += QString::fromUcs4(&letter, 1);
+    }
+    if (shown.size() > kShownLength)
+        shown = shown.left(kShownLength) + QChar(0x2026);
+    return shown;
 }
 
 QColor UnstorableTextBackground() {

@@ -44,6 +44,13 @@ QString UnstorableTextsMessage(const std::vector<SUnstorableField>& fields);
 QString UnstorableLettersHint(const std::vector<SUnstorableLetter>& letters);
 // The letters, each with what is stored for it: "Ł → L, ś → s".
 QString UnstorableLettersText(const std::vector<SUnstorableLetter>& letters);
+// Each changing text with what is stored instead, a line each as the question shows them
+// ("    Łukasz  →  Lukasz"), at most kListedTexts of them and then how many more.
+inline constexpr size_t kListedTexts = 12;
+QString UnstorableTextsList(const std::vector<std::pair<QString, QString>>& texts);
+// A text as a question shows it: on one line, long ones cut, and a character that the program's
+// font cannot draw (an emoji) named by its code ("U+1F600"), not drawn as an empty box.
+QString ShownText(const QString& text);
 // The pale background a text that cannot be stored as typed is marked with.
 QColor UnstorableTextBackground();
 

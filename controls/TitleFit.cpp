@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QStringList>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -136,4 +137,11 @@ bool CTitleFitFilter::eventFilter(QObject* watched, QEvent* event) {
             FitWindowToTitle(dialog);
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString FitCentredTitle(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
+    return lines.join(QLatin1Char('\n'));
 }

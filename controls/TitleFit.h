@@ -22,10 +22,16 @@
 
 #include <QtCore/QObject>
 
+class QFontMetrics;
+class QString;
 class QWidget;
 
 int GetTitleFitWidth(const QWidget* window);
 void FitWindowToTitle(QWidget* window);
+
+// A title drawn centred in `width` pixels, each line cut with "..." at its end where it does not
+// fit: centred text that is too wide would lose both its ends.
+QString FitCentredTitle(const QString& text, const QFontMetrics& metrics, int width);
 
 class CTitleFitFilter : public QObject {
 public:

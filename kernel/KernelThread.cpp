@@ -13,6 +13,7 @@
 #include <fmt/printf.h>
 
 #include "common/IniFile.h"
+#include "common/LanguageLocale.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "kernel/Computer.h"
@@ -38,26 +39,10 @@ CPackage& Package() {
 // The primary language id (English 9, German 7, ...) of the user's language setting, 9 when it
 // names none we know.
 DWORD UserDefaultLanguage() {
-    static const struct {
-        const char* code;
-        DWORD id;
-    } kLanguages[] = {
-        {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
-        {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
-        {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14},
-        {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B}, {"sv", 0x1D},
-        {"th", 0x1E}, {"tr", 0x1F}, {"id", 0x21}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27},
-    };
-    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    for (const char* name : names) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value == nullptr || value[0] == '\0')
-            continue;
-        std::string code(value, strnlen(value, 2));
-        for (const auto& language : kLanguages)
-            if (code == language.code)
-                return language.id;
-        return 9;
+        if (value != nullptr && value[0] != '\0')
+            return languagelocale::GetLanguageId(value);
     }
     return 9;
 }

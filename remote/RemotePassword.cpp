@@ -266,12 +266,17 @@ void CPasswordDialog::OnAnswer(CPasswordChecker::Answer answer) {
             done(Accepted);
             return;
         }
+        --m_attemptsLeft;
+        // The last refusal ends the program: the box says so rather than asking for another try.
+        const bool last = m_attemptsLeft <= 0 || answer.attemptsLeft <= 0;
         m_telling = true;
         m_notice(this, NoticeIcon::Error, CProgramContext::Translate("lgTitle_Password_Incorrect"),
-                 CProgramContext::Translate("lgMsgGeneral_Password_Incorrect"));
+                 last ? CProgramContext::Translate("lgMsgGeneral_Password_Refused_Last")
+                      : CProgramContext::Translate("lgMsgGeneral_Password_Incorrect"));
         m_telling = false;
-        --m_attemptsLeft;
-        if (m_attemptsLeft <= 0 || m_connectionEnded) {
+        if (last)
+            m_attemptsLeft = 0;
+        if (last || m_connectionEnded) {
             done(Rejected);
             return;
         }

@@ -256,8 +256,9 @@ bool CPenaltyDialog::PrepareNextObjext() {
         values.runFlags = run->GetFlags();
         const PenaltyModel::Shown shown = PenaltyModel::Show(values, PenaltyModel::Of(*competitor));
 
-        m_line->setText(ToQString(CProgramContext::Translate("lgLabel_Correct_Results_for") + " " +
-                                  competitor->GetNumber() + " - " + competitor->GetCombinedName()));
+        m_line->setText(
+            ToQString(PenaltyModel::HeadLine(CProgramContext::Translate("lgLabel_Correct_Results_for"),
+                                             competitor->GetNumber(), competitor->GetCombinedName())));
         m_totalOld->SetTime(shown.totalUncorrected);
         m_totalNew->SetTime(shown.totalCorrected);
         m_lapsOld->setText(QString::number(shown.lapsUncorrected));

@@ -83,6 +83,18 @@ std::string PointsCorrectionText(double difference) {
     return None();
 }
 
+std::string HeadLine(const std::string& lead, const std::string& number, const std::string& name) {
+    const auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t") == std::string::npos;
+    };
+    std::string line = lead;
+    if (!blank(number))
+        line += " " + number;
+    if (!blank(name))
+        line += (blank(number) ? " " : " - ") + name;
+    return line;
+}
+
 std::string PointsText(double value) {
     return Printf(HasFraction(value, 0.0001) ? "%g" : "%0.0lf", value);
 }

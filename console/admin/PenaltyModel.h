@@ -64,6 +64,9 @@ Shown Show(const RowValues& row, const Corrections& stored);
 std::string TimeCorrectionText(INT64 difference);
 std::string LapsCorrectionText(int difference);
 std::string PointsCorrectionText(double difference);
+// The dialog's head line: "<lead> <number> - <name>", leaving out a part that is blank and its
+// dash, so a competitor without a name reads "Correct Results for 2".
+std::string HeadLine(const std::string& lead, const std::string& number, const std::string& name);
 // A points value as the edits show it ("%g" with a fraction, else whole).
 std::string PointsText(double value);
 // Integers and numbers typed into the edits; text that is no number reads 0. Numbers take a point

@@ -229,6 +229,17 @@ QString CImportCompetitorCreatePage::DoubtfulText(const ImportDoubtful& found) {
     return lines.join(QStringLiteral("\n"));
 }
 
+QString CImportCompetitorCreatePage::QuestionText(const ImportUnstorable& found) {
+    // Each changing text by name, as the editors' question shows them, then the letters.
+    std::vector<std::pair<QString, QString>> texts;
+    for (const auto& [read, stored] : found.texts)
+        texts.emplace_back(QString::fromStdU32String(read), ToQString(stored));
+    return ToQString(CProgramContext::Translate("lgLabel_Import_Texts_Cannot_Be_Stored", found.cells)) +
+           QStringLiteral("\n\n") + UnstorableTextsList(texts) + QStringLiteral("\n") +
+           Tr("lgLabel_Letters_Stored_Instead") + QStringLiteral(" ") + UnstorableLettersText(found.letters) +
+           QStringLiteral("\n\n") + Tr("lgMsgWarning_Import_Nearest_Letters");
+}
+
 void CImportCompetitorCreatePage::ShowUnstorable() {
     QRV_TRY {
         const ImportUnstorable found =
@@ -315,9 +326,7 @@ int CImportCompetitorCreatePage::OnNext() {
             CLauncherPrompter& prompter = m_services.prompter != nullptr
                                               ? *m_services.prompter
                                               : CMessageBoxPrompter::GetProgramPrompter();
-            if (!prompter.AskStoreAsShown(UnstorableTextsTitle(),
-                                          UnstorableText(found) + QStringLiteral("\n\n") +
-                                              Tr("lgMsgWarning_Import_Nearest_Letters")))
+            if (!prompter.AskStoreAsShown(UnstorableTextsTitle(), QuestionText(found)))
                 return 0;
         }
         // Rows the file may not hold as its writer meant them go in only after the operator saw

@@ -240,6 +240,8 @@ private:
     void ShowUnstorable();
     static QString UnstorableText(const ImportUnstorable& found);
     static QString DoubtfulText(const ImportDoubtful& found);
+    // The question before the import: each changing text with what is stored instead.
+    static QString QuestionText(const ImportUnstorable& found);
 
     CQRVListCtrl* m_list = nullptr;
     QLabel* m_letters = nullptr;

@@ -1,5 +1,9 @@
 #include "console/passings/AutoFinishDialog.h"
 
+#include <QtGui/QScreen>
+
+#include <algorithm>
+
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
@@ -263,6 +267,27 @@ bool CAutoFinishDialog::IsShown() const {
     return m_shown;
 }
 
+QPoint CAutoFinishDialog::PlaceBeside(const QRect& view, const QSize& box, const QRect& screen) {
+    constexpr int kGap = 4;
+    const auto within = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - box.width())));
+        at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - box.height())));
+        return at;
+    };
+    const QPoint candidates[] = {
+        {view.left() - kGap - box.width(), view.top()},
+        {view.right() + 1 + kGap, view.top()},
+        {view.left(), view.bottom() + 1 + kGap},
+        {view.left(), view.top() - kGap - box.height()},
+    };
+    for (const QPoint& candidate : candidates) {
+        const QPoint at = within(candidate);
+        if (!QRect(at, box).intersects(view) && screen.contains(QRect(at, box)))
+            return at;
+    }
+    return within({view.right() + 1 - box.width(), view.top()});
+}
+
 void CAutoFinishDialog::Connect(CBaseRun* run) {
     m_pageRunId = run != nullptr ? run->GetID() : QRV_NO_ID;
     ShowIfOnItsRun();
@@ -283,8 +308,12 @@ void CAutoFinishDialog::ShowCountdown(const std::string& captionKey, const std::
                                       bool lapButtons) {
     if (!m_shown) {
         m_shown = true;
-        if (QWidget* owner = parentWidget())
-            move(owner->mapToGlobal(owner->rect().center()) - rect().center());
+        if (QWidget* owner = parentWidget()) {
+            const QRect view(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+            const QScreen* screen = owner->screen();
+            move(PlaceBeside(view, frameGeometry().size(),
+                             screen != nullptr ? screen->availableGeometry() : view));
+        }
         m_cancel->show();
         setWindowTitle(Tr(captionKey.c_str()));
     }

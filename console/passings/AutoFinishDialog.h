@@ -39,6 +39,12 @@ public:
     explicit CAutoFinishDialog(QWidget* parent = nullptr);
     ~CAutoFinishDialog() override;
 
+    // Where the countdown shows (its top left, in screen coordinates): beside the passing view
+    // `view`, never over its rows, the operator watching them while the finish nears. Left of
+    // the view, else right of it, else below, else above it, each at the view's top or left edge
+    // and kept on `screen`; over the view's top right corner only when none of them fits.
+    static QPoint PlaceBeside(const QRect& view, const QSize& box, const QRect& screen);
+
     // ---- CPassingTool ----
     void Initialize(CQRVInterface* look, CRMComm* client) override;
     // The run the timing page shows.

@@ -132,7 +132,7 @@ CFlagDialog::CFlagDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         group->setGeometry(Units(7, 36, kWidth - 14, 58));
         auto* dateLabel = new QLabel(QStringLiteral("lgLabel_Date:"), this);
         dateLabel->setGeometry(Units(16, 53, 40, 8));
-        m_date = new QDateEdit(this);
+        m_date = new CQRVDatePicker(this);
         m_date->setObjectName(QStringLiteral("FlagDate"));
         m_date->setGeometry(Units(60, 50, 80, 14));
         m_date->setCalendarPopup(true);

@@ -24,7 +24,7 @@
 class CLauncherPrompter;
 class CQRVStatic;
 class CQRVTimeCtrl;
-class QDateEdit;
+class CQRVDatePicker;
 class CRMComm;
 class CRMLapViewRow;
 
@@ -71,7 +71,7 @@ public:
     void accept() override;
 
     CQRVTimeCtrl* GetTimeCtrl() const { return m_time; }
-    QDateEdit* GetDateEdit() const { return m_date; }
+    CQRVDatePicker* GetDateEdit() const { return m_date; }
     // The flag's time as the fields give it now.
     QRVTIME GetTime() const;
     DWORD GetHeaderPictureId() const { return m_pictureId; }
@@ -85,7 +85,7 @@ private:
     CQRVStatic* m_header = nullptr;
     CQRVStatic* m_picture = nullptr;
     CQRVTimeCtrl* m_time = nullptr;
-    QDateEdit* m_date = nullptr;
+    CQRVDatePicker* m_date = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     DWORD m_pictureId = 0;
     bool m_sent = false;

@@ -1,7 +1,9 @@
 #include "console/passings/PassingCells.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "client/RMComm.h"
@@ -10,6 +12,7 @@
 #include "datamodel/BaseTxTranslation.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
 
 namespace {
 
@@ -52,6 +55,22 @@ std::string Duration(QRVTIME time) {
 
 std::string Clock(QRVTIME time) {
     return TimeToString(time, false, 3);
+}
+
+constexpr INT64 kDayMicroseconds = 86'400'000'000;
+
+// The time of day, after its date when that is not the run's day.
+std::string Clock(QRVTIME time, INT64 runDay) {
+    if (time == QRVTIME_NONE || time < 0 || runDay < 0 || time / kDayMicroseconds == runDay)
+        return Clock(time);
+    const auto seconds = static_cast<DWORD>(std::min<INT64>(time / 1'000'000, 0xFFFFFFFF));
+    const std::optional<std::tm> date = recordtime::BreakDown(seconds);
+    if (!date)
+        return Clock(time);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d ", date->tm_year + 1900, date->tm_mon + 1,
+                  date->tm_mday);
+    return text + Clock(time % kDayMicroseconds);
 }
 
 // The number column's colours of the flag in force (or of a flag row).
@@ -165,7 +184,7 @@ std::string CPassingCells::Text(const SPassingFacts& row, int column, int index,
                 case kElapsed:
                     return Duration(row.elapsedTime);
                 case kTimeOfDay:
-                    return Clock(row.passingTime);
+                    return Clock(row.passingTime, run.day);
                 default:
                     return {};
             }
@@ -188,7 +207,7 @@ std::string CPassingCells::Text(const SPassingFacts& row, int column, int index,
                 // Time under a red flag does not count.
                 return Duration(row.FlagColour() == kRed ? QRVTIME_NONE : row.elapsedTime);
             case kTimeOfDay:
-                return Clock(row.passingTime);
+                return Clock(row.passingTime, run.day);
             case kHits:
                 return transponder ? std::to_string(row.hits) : std::string();
             case kStrength:

@@ -4,7 +4,8 @@
 //
 // Texts are language-independent: numbers as "%d", times through TimeToString with three
 // decimals, in duration form ("1:02.345", no time "-.---") or clock form ("10:00:05.000", no
-// time "--:--:--.---"). A flag row shows its number, name, elapsed time and time of day only.
+// time "--:--:--.---"; a time on another day than the run's "2026-12-30 0:10:05.000"). A flag row shows its
+// number, name, elapsed time and time of day only.
 //
 // Colours: a deleted row is silver with red text in every cell. Otherwise rows start black on
 // white (in a race, light grey when the leader lap is odd); a passing under a red, a
@@ -72,6 +73,9 @@ struct SPassingRunFacts {
     WORD runFlags = 0;
     // The track's length; 0 without a track.
     double trackLength = 0;
+    // The run's day (whole days since 1970, of its first passing); a time of day on another day
+    // shows its date before it, so that a row moved past midnight reads in its order. -1: none.
+    INT64 day = -1;
 };
 
 class CPassingCells {

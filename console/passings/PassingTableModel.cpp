@@ -214,6 +214,23 @@ SPassingRunFacts CPassingTableModel::GetRunFacts() const {
     facts.runFlags = m_run->GetFlags();
     if (const CBaseTrack* track = m_run->GetTrack())
         facts.trackLength = track->GetLength();
+    if (m_runDayGeneration != m_generation) {
+        m_runDayGeneration = m_generation;
+        m_runDay = -1;
+        // The day of the first passing; a flag alone gives it when the run has none yet.
+        if (m_lapView != nullptr) {
+            for (const CRMLapViewRow* row : m_lapView->GetRows()) {
+                if (row == nullptr || row->GetPassingTime() == QRVTIME_NONE || row->GetPassingTime() < 0)
+                    continue;
+                const bool flag = ((row->GetFlags() >> 2) & 7) == SPassingFacts::kFlagRow;
+                if (m_runDay < 0 || !flag)
+                    m_runDay = row->GetPassingTime() / 86'400'000'000;
+                if (!flag)
+                    break;
+            }
+        }
+    }
+    facts.day = m_runDay;
     return facts;
 }
 

@@ -171,4 +171,7 @@ private:
     static bool IsRowRole(int role);
     mutable SCachedFacts m_cached;
     unsigned m_generation = 1;
+    // The run's day (SPassingRunFacts::day) as of that generation.
+    mutable INT64 m_runDay = -1;
+    mutable unsigned m_runDayGeneration = 0;
 };

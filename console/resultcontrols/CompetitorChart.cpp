@@ -14,6 +14,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
+#include "controls/TitleFit.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
@@ -351,9 +352,9 @@ void CRMCompetitorChart::DrawRunInfo(QPainter& dc) const {
     const std::string caption =
         (event != nullptr ? event->GetName() : std::string()) + " - " + m_run->GetName();
     const QSize client = GetClientSize();
-    const QString text = ToQString(caption);
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;
     dc.save();
+    const QString text = FitCentredTitle(ToQString(caption), dc.fontMetrics(), client.width() - 2);
     dc.setPen(Qt::black);
     dc.drawText(QRect(0, 0, client.width(), client.height()), flags, text);
     dc.setPen(Qt::white);

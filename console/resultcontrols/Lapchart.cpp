@@ -10,6 +10,7 @@
 #include "console/resultcontrols/ResultPictures.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/TextCodec.h"
+#include "controls/TitleFit.h"
 #include "datamodel/Data.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
@@ -291,10 +292,11 @@ void CRMLapchart::DrawRunInfo(QPainter& dc) const {
                      height() - (m_hBar->isHidden() ? 0 : thick));
     dc.save();
     dc.setFont(m_model.GetStyle().infoFont);
+    const QString shown = FitCentredTitle(ToQString(text), dc.fontMetrics(), area.width() - 2);
     dc.setPen(Qt::black);
-    dc.drawText(area, flags, ToQString(text));
+    dc.drawText(area, flags, shown);
     dc.setPen(Qt::white);
-    dc.drawText(area.translated(-1, -1), flags, ToQString(text));
+    dc.drawText(area.translated(-1, -1), flags, shown);
     dc.restore();
 }
 

@@ -49,6 +49,11 @@ CConnectServerDialog::CConnectServerDialog(QWidget* parent, CKernelInterface* ke
         m_timer = new QTimer(this);
         m_timer->setInterval(ConnectServer::kTickMilliseconds);
         connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+        // The discovery answers come after the scan that the kernel's start sent, often after
+        // this dialog opened.
+        m_listTimer = new QTimer(this);
+        m_listTimer->setInterval(kListRefreshMs);
+        connect(m_listTimer, &QTimer::timeout, this, [this] { RefreshServers(); });
         connect(m_connect, &QPushButton::clicked, this, [this] { OnConnectBtn(); });
         connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(m_computer, &QComboBox::activated, this,
@@ -64,26 +69,60 @@ BOOL CConnectServerDialog::OnInitDialog() {
         CQRVDialog::OnInitDialog();
         m_servers.clear();
         m_computer->clear();
-        const CPackage* package = CPackage::GetProgramPackage();
-        if (m_kernel != nullptr && package != nullptr) {
-            for (CAvailableServer* server = m_kernel->AvailableServerGetHead(); server != nullptr;
-                 server = m_kernel->AvailableServerGetNext())
-                if (ConnectServer::IsListed(*server, *package))
-                    m_servers.push_back(*server);
-        }
-        // In the order of their texts, as a sorted box keeps them; each entry names its server.
-        std::stable_sort(m_servers.begin(), m_servers.end(),
-                         [](const CAvailableServer& a, const CAvailableServer& b) {
-                             return ConnectServer::ListText(a) < ConnectServer::ListText(b);
-                         });
-        for (size_t i = 0; i < m_servers.size(); ++i)
-            m_computer->addItem(ToQString(ConnectServer::ListText(m_servers[i])), static_cast<qulonglong>(i));
+        RefreshServers();
         m_computer->setCurrentIndex(-1);
-        // The list is read once, here; the field starts empty.
+        // The field starts empty.
         m_computer->setEditText(QString());
+        m_listTimer->start();
         return 1;
     }
     QRV_CATCH("CConnectServerDialog::OnInitDialog()")
+}
+
+void CConnectServerDialog::RefreshServers() {
+    QRV_TRY {
+        const CPackage* package = CPackage::GetProgramPackage();
+        if (m_kernel == nullptr || package == nullptr)
+            return;
+        std::vector<CAvailableServer> found;
+        for (CAvailableServer* server = m_kernel->AvailableServerGetHead(); server != nullptr;
+             server = m_kernel->AvailableServerGetNext())
+            if (ConnectServer::IsListed(*server, *package))
+                found.push_back(*server);
+        const QString typed = m_computer->currentText();
+        bool added = false;
+        for (const CAvailableServer& server : found) {
+            const std::string text = ConnectServer::ListText(server);
+            if (std::any_of(m_servers.begin(), m_servers.end(), [&](const CAvailableServer& listed) {
+                    return ConnectServer::ListText(listed) == text;
+                }))
+                continue;
+            // In the order of their texts, as a sorted box keeps them; each entry names its server.
+            int at = 0;
+            while (at < m_computer->count() && FromQString(m_computer->itemText(at)) <= text)
+                ++at;
+            m_computer->insertItem(at, ToQString(text), static_cast<qulonglong>(m_servers.size()));
+            m_servers.push_back(server);
+            added = true;
+        }
+        if (added) {
+            // An insert may select an entry; the operator's text stays what it was.
+            if (m_computer->currentText() != typed)
+                m_computer->setEditText(typed);
+        }
+    }
+    QRV_CATCH("CConnectServerDialog::RefreshServers()")
+}
+
+void CConnectServerDialog::reject() {
+    QRV_TRY {
+        m_timer->stop();
+        m_listTimer->stop();
+        Notify(NoticeIcon::Information, "lgTitle_Remote_Not_Connected",
+               CProgramContext::Translate("lgMsgGeneral_Remote_Ends_Without_Server"));
+        CQRVDialog::reject();
+    }
+    QRV_CATCH("CConnectServerDialog::reject()")
 }
 
 void CConnectServerDialog::OnSelChangeServerCombo(int index) {
@@ -134,6 +173,7 @@ void CConnectServerDialog::OnTimer() {
         switch (m_attempt.OnTick(connected)) {
             case CConnectAttempt::Tick::Connected:
                 m_timer->stop();
+                m_listTimer->stop();
                 done(Accepted);
                 break;
             case CConnectAttempt::Tick::GaveUp:

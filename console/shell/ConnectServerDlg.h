@@ -3,8 +3,9 @@
 // another product version tells the operator so and leaves the box empty. "Connect" resolves the text (a name
 // that resolves to nothing is refused with a message), asks the kernel for the connection and then asks the
 // kernel every 100 ms whether it is connected: the dialog ends with OK once it is, and after the 51st tick
-// without a connection it says so and "Connect" may be pressed again. What it decides lives in
-// ConnectServer.h.
+// without a connection it says so and "Connect" may be pressed again. Servers that discovery finds
+// while the dialog is open join the list. Cancel or Escape ends the program, after a word that
+// says so. What it decides lives in ConnectServer.h.
 //
 // Ownership: the kernel and the look are lent and outlive the dialog. Threads: the user-interface
 // thread only.
@@ -41,9 +42,16 @@ public:
     CConnectServerDialog(QWidget* parent, CKernelInterface* kernel, ShellNotice notice = nullptr);
     ~CConnectServerDialog() override;
 
+    // How often the list looks for servers that discovery found since.
+    static constexpr int kListRefreshMs = 500;
+
     // Lists the timing servers of the own package that the kernel found (name and address; each
     // entry keeps its record), in the order of their texts; the box's field starts empty.
     BOOL OnInitDialog() override;
+    // Adds the servers found since, each at its place in the order; what is typed stays.
+    void RefreshServers();
+    // Cancel, Escape or the window's close: tells that the program ends, then ends the dialog.
+    void reject() override;
     void OnSelChangeServerCombo(int index);
     void OnConnectBtn();
     void OnTimer();
@@ -51,6 +59,8 @@ public:
     // finished its own handling first).
     void OnChangeTextMessage();
 
+    // Where the notices go (tests record them).
+    void SetNotice(ShellNotice notice) { m_notice = std::move(notice); }
     // Tests resolve without the network.
     void SetResolver(CConnectAttempt::Resolver resolver) { m_resolver = std::move(resolver); }
 
@@ -78,4 +88,5 @@ private:
     QPushButton* m_connect = nullptr;
     QPushButton* m_cancel = nullptr;
     QTimer* m_timer = nullptr;
+    QTimer* m_listTimer = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
 #include "controls/TitleFit.h"
+#include "controls/ToolkitLanguage.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KernelInterface.h"
@@ -131,6 +132,19 @@ bool CConsoleApp::InitInstance() {
         // Passings at hundreds a second paint each window once a frame, not once a passing.
         m_paintPacer = std::make_unique<CPaintPacer>();
         m_paintPacer->Install();
+
+        // The toolkit speaks the console's language, which is its server's: English until the
+        // server's configuration tells it, and then before any window of that configuration is
+        // made (this slot runs before the frame's).
+        m_toolkitLanguage = std::make_unique<CToolkitLanguage>();
+        m_toolkitLanguage->Install();
+        m_toolkitLanguage->Apply(m_package->GetCurrentLanguageId());
+        connect(this, &CQtKernelCallback::WindowCode, m_toolkitLanguage.get(),
+                [this](unsigned code, quintptr, unsigned) {
+                    if (code == kWindowCodeServerConfiguration && m_package &&
+                        m_package->GetCurrentLanguageId() != m_toolkitLanguage->GetLanguageId())
+                        m_toolkitLanguage->Apply(m_package->GetCurrentLanguageId());
+                });
 
         m_frame = std::make_unique<CMainFrame>();
         m_frame->Initialize(this, m_kernel.get(), m_look.get());
@@ -284,6 +298,7 @@ int CConsoleApp::ExitInstance() {
             m_keyFilter->Uninstall();
             m_keyFilter.reset();
         }
+        m_toolkitLanguage.reset();
         m_kernel.reset();
         m_look.reset();
         if (m_profile) {

@@ -38,6 +38,7 @@ struct SConsoleAreaRegistry;
 class CKernelInterface;
 class CKeyEventFilter;
 class CTitleFitFilter;
+class CToolkitLanguage;
 class CPaintPacer;
 class CMainFrame;
 class CProfile;
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CKeyEventFilter> m_keyFilter;
     std::unique_ptr<CTitleFitFilter> m_titleFit;
+    std::unique_ptr<CToolkitLanguage> m_toolkitLanguage;
     std::unique_ptr<CPaintPacer> m_paintPacer;
     std::string m_iniName;
     std::filesystem::path m_helpFolder;

@@ -256,6 +256,33 @@ TEST_F(ShellDialogsTest, ConnectionDialogListsFoundServersAndTakesOnlyMatchingVe
     EXPECT_TRUE(dialog->GetConnectButton()->isEnabled());
 }
 
+// Discovery answers after the dialog opened: a server found later joins the list at its place,
+// and what the operator typed stays. Escape tells that the program ends.
+TEST_F(ShellDialogsTest, ConnectionDialogTakesServersFoundLaterAndEscapeSaysTheProgramEnds) {
+    auto dialog = Open<CConnectServerDialog>();
+    QComboBox* box = dialog->GetComputerBox();
+    EXPECT_EQ(box->count(), 0);
+    box->setEditText("10.0.");
+    kernel.servers = {MakeServer("TIMING", platform::MakeIpv4(127, 0, 0, 1), OwnVersion())};
+    dialog->RefreshServers();
+    kernel.servers.push_back(MakeServer("ANNEX", platform::MakeIpv4(192, 168, 1, 9), OwnVersion()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->count() == 2; }, kWaitMs));  // the dialog's own timer
+    EXPECT_EQ(box->itemText(0), "ANNEX   \n(192.168.1.9)");
+    EXPECT_EQ(box->itemText(1), "TIMING   \n(127.0.0.1)");
+    EXPECT_EQ(box->currentText(), "10.0.");
+    dialog->RefreshServers();
+    EXPECT_EQ(box->count(), 2);
+
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].caption, "Not Connected");
+    EXPECT_EQ(notices[0].text,
+              "No timing server was chosen, so the remote console ends now. Start it again to "
+              "connect to a timing server.");
+}
+
 TEST_F(ShellDialogsTest, ConnectionDialogRefusesAnUnknownComputer) {
     auto dialog = Open<CConnectServerDialog>();
     dialog->SetResolver([](const std::string&) { return std::nullopt; });

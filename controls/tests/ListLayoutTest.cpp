@@ -85,4 +85,24 @@ TEST(ListLayoutRules, DraggedColumnLandsInTheGap) {
     EXPECT_EQ(CListLayout::MoveToGap(order, 1, 6), order);
 }
 
+// The free room goes to the cut columns, the most cut first; no column narrows, room left stays.
+TEST(ListLayoutRules, CutColumnsTakeTheFreeRoomMostCutFirst) {
+    const struct {
+        const char* name;
+        std::vector<int> widths, needed;
+        int room;
+        std::vector<int> widened;
+    } rows[] = {
+        {"nothing cut", {100, 80}, {90, 80}, 200, {100, 80}},
+        {"room for all", {100, 80, 60}, {150, 80, 90}, 200, {150, 80, 90}},
+        {"the most cut first", {100, 80, 60}, {150, 80, 160}, 120, {120, 80, 160}},
+        {"no room", {100, 80}, {150, 120}, 0, {100, 80}},
+        {"fewer needs than widths", {100, 80}, {150}, 100, {150, 80}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CListLayout::WidenIntoRoom(row.widths, row.needed, row.room), row.widened);
+    }
+}
+
 }  // namespace list_layout_test

@@ -21,6 +21,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVTreeCtrl.h"
+#include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 #include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
@@ -56,6 +57,51 @@ class ListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override { controlstest::TestApplication(); }
 };
+
+// Long names, English and German, in a list with room beside its columns: the cut columns take the
+// room (a moment after the rows came) until no cell of theirs ends in "..."; without room they stay.
+TEST_F(ListCtrlTest, CutColumnsTakeTheRoomBesideThemBeforeATextIsCut) {
+    const struct {
+        const char* name;
+        int width;
+        bool whole;
+    } rows[] = {{"room beside the columns", 900, true}, {"no room", 230, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStandardItemModel model(2, 3);
+        const QString texts[2][3] = {
+            {QStringLiteral("7"), QStringLiteral("Lukasz Wisniewski-Sadowski"),
+             QStringLiteral("Senioren Klasse B")},
+            {QStringLiteral("8"), QStringLiteral("Hannelore M\u00FChlh\u00E4user-Gro\u00DF"),
+             QStringLiteral("Senior Drivers Cup")}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                model.setItem(r, c, new QStandardItem(texts[r][c]));
+        CQRVListCtrl list;
+        list.resize(row.width, 200);
+        list.setModel(&model);
+        for (int c = 0; c < 3; ++c)
+            list.setColumnWidth(c, 70);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        const auto whole = [&] {
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 3; ++c)
+                    if (list.columnWidth(c) < list.fontMetrics().horizontalAdvance(texts[r][c]) + 6)
+                        return false;
+            return true;
+        };
+        if (row.whole) {
+            EXPECT_TRUE(QTest::qWaitFor(whole, 5000));
+            controlstest::SaveScreenshot(list.grab().toImage(), QStringLiteral("list-long-names-room.png"));
+            EXPECT_EQ(list.columnWidth(0), 70) << "a column that shows its text whole keeps its width";
+        } else {
+            QTest::qWait(CQRVListCtrl::kFitDelayMs * 2);
+            EXPECT_FALSE(whole());
+        }
+        EXPECT_LE(list.header()->length(), std::max(row.width, 210)) << "the room is not exceeded";
+    }
+}
 
 TEST_F(ListCtrlTest, EmptyTextShowsUntilTheFirstItem) {
     CQRVListCtrl list;

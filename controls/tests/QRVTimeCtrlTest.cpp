@@ -685,4 +685,58 @@ TEST(TimePickerTest, DigitsTypedOnAClickedFieldAreItsValue) {
     EXPECT_EQ(picker.time(), QTime(8, 15));
 }
 
+// A day typed as a time is typed, in English and German order: a click selects the field under
+// it, its digits replace that field and a full field passes on to the next; the year has four
+// digits; focus from Tab starts on the first field. The format keeps only numeric fields.
+TEST(DatePickerTest, DigitsTypedOnAClickedFieldAreItsValueInEitherLanguage) {
+    controlstest::TestApplication();
+    const QLocale before;
+    EXPECT_EQ(CQRVDatePicker::DisplayFormat(QLocale(QLocale::German, QLocale::Germany)), "dd.MM.yyyy");
+    EXPECT_EQ(CQRVDatePicker::DisplayFormat(QLocale(QLocale::English, QLocale::UnitedStates)), "M/d/yyyy");
+    EXPECT_EQ(CQRVDatePicker::DisplayFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)), "dd/MM/yyyy");
+    struct Row {
+        const char* name;
+        QLocale locale;
+        int position;  // the character clicked
+        const char* typed;
+        QDate date;
+    };
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const Row rows[] = {
+        // "29.12.2026": 1 the day, 4 the month, 7 the year.
+        {"German day", german, 1, "30", QDate(2026, 12, 30)},
+        {"German day then month", german, 1, "0501", QDate(2026, 1, 5)},
+        {"German whole date with separators", german, 1, "03.01.2027", QDate(2027, 1, 3)},
+        {"German year", german, 7, "2027", QDate(2027, 12, 29)},
+        {"German month", german, 4, "11", QDate(2026, 11, 29)},
+        // "12/29/2026": 0 the month, 3 the day, 7 the year.
+        {"English day", english, 4, "30", QDate(2026, 12, 30)},
+        {"English month then day", english, 0, "0105", QDate(2026, 1, 5)},
+        {"English year", english, 8, "2027", QDate(2027, 12, 29)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QLocale::setDefault(row.locale);
+        CQRVDatePicker picker;
+        picker.setDate(QDate(2026, 12, 29));
+        picker.show();
+        picker.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+        controlstest::TypeIntoPicker(picker, row.position, row.typed);
+        EXPECT_EQ(picker.date(), row.date) << picker.text().toStdString();
+    }
+    QLocale::setDefault(german);
+    CQRVDatePicker picker;
+    picker.setDate(QDate(2026, 12, 29));
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&picker, &tabbedIn);
+    controlstest::TypeIntoWindow(picker, "3012");
+    EXPECT_EQ(picker.date(), QDate(2026, 12, 30));
+    QLocale::setDefault(before);
+}
+
 }  // namespace qrvtime_ctrl_test

@@ -62,7 +62,7 @@ TEST(StorableTexts, TheFieldsWhoseLettersCannotBeStoredAreFoundAndListed) {
     const QString message = UnstorableTextsMessage(found);
     for (const QString& line :
          {u"\u0141ukasz  \u2192  Lukasz"_s, u"Kart Klub \u0141\u00F3d\u017A  \u2192  Kart Klub L\u00F3dz"_s,
-          u"Stored instead: \u0141 \u2192 L, \u017A \u2192 z, \u0151 \u2192 o, \U0001F3C1 \u2192 ?"_s})
+          u"Stored instead: \u0141 \u2192 L, \u017A \u2192 z, \u0151 \u2192 o, U+1F3C1 \u2192 ?"_s})
         EXPECT_TRUE(message.contains(line)) << line.toStdString() << " in " << message.toStdString();
     EXPECT_EQ(message.count(u"\u0141 \u2192 L"_s), 1) << "each letter once";
 }

@@ -137,4 +137,42 @@ TEST_F(TitleFitTest, MessageBoxesAndOtherDialogsTakeTheirTitlesRoomThroughTheFil
     EXPECT_GE(exit.width(), GetTitleFitWidth(&exit));
 }
 
+// A centred title too wide for its place keeps its start and ends in "...", line by line; one that
+// fits stays as it is.
+TEST(CentredTitleTest, KeepsItsStartAndEndsInAnEllipsis) {
+    TestApplication();
+    const QFontMetrics metrics(QApplication::font());
+    const QString event =
+        QStringLiteral("Gruppe A - Rennen Eins - Gro\u00DFer Preis von Mecklenburg-Vorpommern");
+    const int half = metrics.horizontalAdvance(event) / 2;
+    const struct {
+        const char* name;
+        QString text;
+        int width;
+        QStringList lines;  // each shown line's start, "" when whole
+    } rows[] = {
+        {"fits", QStringLiteral("Final"), 400, {QString()}},
+        {"too wide", event, half, {QStringLiteral("Gruppe A")}},
+        {"two lines, the first too wide",
+         event + QStringLiteral("\nLoading Results"),
+         half,
+         {QStringLiteral("Gruppe A"), QString()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QStringList shown = FitCentredTitle(row.text, metrics, row.width).split(QLatin1Char('\n'));
+        const QStringList given = row.text.split(QLatin1Char('\n'));
+        ASSERT_EQ(shown.size(), row.lines.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_LE(metrics.horizontalAdvance(shown[i]), row.width);
+            if (row.lines[i].isEmpty()) {
+                EXPECT_EQ(shown[i], given[i]);
+            } else {
+                EXPECT_TRUE(shown[i].startsWith(row.lines[i])) << shown[i].toStdString();
+                EXPECT_TRUE(shown[i].endsWith(QChar(0x2026))) << shown[i].toStdString();
+            }
+        }
+    }
+}
+
 }  // namespace title_fit_test

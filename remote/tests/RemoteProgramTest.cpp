@@ -289,13 +289,20 @@ TEST_F(RemoteProgramTest, ThreeWrongPasswordsShowThreeBoxesThenTheProgramEnds) {
     m_remote->Send("click Connect");
     const std::string refusal =
         "message: The password is not correct. Type the timing server's password again.";
+    // The third box says what follows: no further attempt, the program ends.
+    const std::string last =
+        "message: The password is not correct, and the timing server allows no further "
+        "attempt: the remote console ends now.";
     for (size_t i = 0; i < c.entries.size(); ++i) {
         ASSERT_TRUE(m_remote->WaitForLine("window: Enter the Password", kWait).has_value()) << Said();
         if (i > 0)
             m_remote->Send("click OK");
         m_remote->Send("fill 236 " + c.entries[i]);
         m_remote->Send("click OK");
-        ASSERT_TRUE(WaitForCount(refusal, i + 1)) << Said();
+        if (i + 1 < c.entries.size())
+            ASSERT_TRUE(WaitForCount(refusal, i + 1)) << Said();
+        else
+            ASSERT_TRUE(WaitForCount(last, 1)) << Said();
     }
     Shot(c, "third-refusal");
     m_remote->Send("click OK");

@@ -73,15 +73,24 @@ protected:
 
     // The remote console, its dialogs answered: the server's address typed and Connect pressed,
     // then each password dialog given the next of `entries`.
-    // `cancel`: the server choice is cancelled instead.
-    std::unique_ptr<CRemoteApp> MakeRemote(bool cancel = false) {
+    // `cancel`: the server choice is cancelled instead, by the Cancel button or by Escape.
+    enum class Cancel { No, Button, Escape };
+    std::unique_ptr<CRemoteApp> MakeRemote(Cancel cancel = Cancel::No) {
         auto app = std::make_unique<CRemoteApp>(m_options);
         app->SetAreaRegistration(&RegisterRemoteAreas);
         app->SetPageFactory(&m_pages);
         app->SetConnectHook([this, cancel](CConnectServerDialog& dialog) {
+            dialog.SetNotice(
+                [this](QWidget*, NoticeIcon, const std::string& caption, const std::string& text) {
+                    m_connectNotices.push_back(caption + ": " + text);
+                });
             QTimer::singleShot(0, &dialog, [this, cancel, &dialog] {
-                if (cancel) {
+                if (cancel == Cancel::Button) {
                     dialog.GetCancelButton()->click();
+                    return;
+                }
+                if (cancel == Cancel::Escape) {
+                    QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
                     return;
                 }
                 Shot(dialog, "rc1-connect.png");
@@ -234,6 +243,7 @@ protected:
     CRemotePageFactory m_pages;
     std::deque<std::string> m_entries;
     std::vector<std::string> m_refusals;
+    std::vector<std::string> m_connectNotices;
     int m_passwordDialogs = 0;
     // The refusals shown as the program shows them, in message boxes of their own.
     bool m_realBoxes = false;
@@ -297,11 +307,15 @@ TEST_F(RemoteServerTest, TheRightPasswordAtTheSecondTryOpensTheConsole) {
     EXPECT_EQ(settings.find("Remote=secret"), std::string::npos);
 }
 
-TEST_F(RemoteServerTest, CancelInTheServerChoiceEndsTheProgramWithoutThePasswordStep) {
+TEST_F(RemoteServerTest, EscapeInTheServerChoiceSaysThatTheProgramEndsAndEndsItWithoutThePasswordStep) {
     ASSERT_NO_FATAL_FAILURE(StartServer("secret"));
-    std::unique_ptr<CRemoteApp> app = MakeRemote(true);
+    std::unique_ptr<CRemoteApp> app = MakeRemote(Cancel::Escape);
     ASSERT_TRUE(app->InitInstance());
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsFrameClosed(); }, kWaitMs));
+    EXPECT_EQ(m_connectNotices,
+              (std::vector<std::string>{
+                  "Not Connected: No timing server was chosen, so the remote console ends now. "
+                  "Start it again to connect to a timing server."}));
     EXPECT_EQ(app->GetKernel()->IsConnected(), 0);
     EXPECT_EQ(m_passwordDialogs, 0);
     EXPECT_EQ(Module(*app), nullptr);
@@ -406,7 +420,10 @@ TEST_F(RemoteServerTest, ThreeWrongPasswordsShowThreeBoxesThenTheProgramEnds) {
     reader.stop();
     const std::string refusal =
         "Wrong Password: The password is not correct. Type the timing server's password again.";
-    EXPECT_EQ(boxes, (std::vector<std::string>{refusal, refusal, refusal}));
+    const std::string last =
+        "Wrong Password: The password is not correct, and the timing server allows no further attempt: "
+        "the remote console ends now.";
+    EXPECT_EQ(boxes, (std::vector<std::string>{refusal, refusal, last}));
     EXPECT_TRUE(endSeenUnderTheBox);
     EXPECT_FALSE(endedUnderTheBox);
     EXPECT_FALSE(app->IsPasswordPassed());

@@ -121,9 +121,12 @@ TEST_F(RemoteWindowsTest, ThePasswordDialogGivesThreeAttempts) {
         EXPECT_EQ(checker.checks, tries);
         EXPECT_EQ(checker.typedTexts.back(), "guess" + std::to_string(tries));
         ASSERT_EQ(notices.size(), row.refusals);
-        for (const std::string& notice : notices)
-            EXPECT_EQ(notice,
-                      "Wrong Password|The password is not correct. Type the timing server's password again.");
+        for (size_t i = 0; i < notices.size(); ++i)
+            EXPECT_EQ(notices[i], i + 1 == 3
+                                      ? "Wrong Password|The password is not correct, and the timing server "
+                                        "allows no further attempt: the remote console ends now."
+                                      : "Wrong Password|The password is not correct. Type the timing "
+                                        "server's password again.");
     }
 }
 

@@ -209,9 +209,11 @@ void CDecoderList::OnData(CMessage& message) {
         }
         if (!ContinueProcessing(*decoder, portId, message))
             return;
+        // A decoder new to this server has no session yet either: that is its start, no failure.
+        const bool firstInfo = !decoder->GetPassingInfoKnown();
         decoder->ProcessMessage(message);
         if (decoder == m_timebase && message.GetCode() == DM_DEC_PASSINGS_INFO && decoder->GetPowerCycled())
-            ResetSync("timebase power failure.");
+            ResetSync(firstInfo ? "the timebase's first session." : "timebase power failure.");
     }
     QRV_CATCH("CDecoderList::OnData()")
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/ViewWire.h"
@@ -207,11 +208,8 @@ std::string CBaseViewRow::CurrentTimeToString() {
     QRV_TRY {
         const std::tm parts = recordtime::BreakDown(GetTimeOfDay()).value_or(std::tm{});
         std::ostringstream text;
-        try {
-            text.imbue(std::locale(""));
-        } catch (const std::runtime_error&) {
-            // The environment names a locale that is not installed: the classic one stays.
-        }
+        // In the language of the texts around it, not in the desktop's when that speaks another.
+        text.imbue(languagelocale::GetDateLocale());
         text << std::put_time(&parts, "%c");
         std::string result = text.str();
         if (result.size() > kTimeTextMaximum)

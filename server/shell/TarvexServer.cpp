@@ -81,12 +81,27 @@ void CKernelMessageWindow::RunMessageLoop() {
         }
         while (!m_quit) {
             std::pair<DWORD, DWORD> event;
+            bool idleLine = false;
             {
                 platform::MutexLock lock(m_mutex);
-                while (m_queue.empty())
-                    m_posted.wait(lock.Native());
-                event = m_queue.front();
-                m_queue.pop_front();
+                while (m_queue.empty() && !idleLine) {
+                    if (!m_idleLineDue)
+                        m_posted.wait(lock.Native());
+                    else if (m_posted.wait_until(lock.Native(), *m_idleLineDue) == std::cv_status::timeout)
+                        idleLine = m_queue.empty();
+                }
+                if (!idleLine) {
+                    event = m_queue.front();
+                    m_queue.pop_front();
+                }
+            }
+            if (idleLine) {
+                m_idleLineDue.reset();
+                if (!m_shutdownRequested && m_kernel->GetLocalConnectionCount() == 0)
+                    PrintLine("TarvexServer: no console of this computer is connected (" +
+                              std::to_string(m_kernel->GetRemoteConnectionCount()) +
+                              " remote); waiting for a console or a stop");
+                continue;
             }
             HandleEvent(event.first, event.second);
         }
@@ -243,10 +258,9 @@ void CKernelMessageWindow::ConfirmCloseServer() {
             return;
         if (m_desktop == nullptr) {
             // Nobody can answer the exit question without a display; the safe answer keeps the
-            // server running for the consoles that come back. The console's own close is often
-            // followed at once by a stop (Ctrl+C of the run script), so the line promises nothing.
-            PrintLine("TarvexServer: no console of this computer is connected (" + std::to_string(remote) +
-                      " remote); waiting for a console or a stop");
+            // server running for the consoles that come back. The line waits for a stop that
+            // follows the console's close at once (Ctrl+C of the run script).
+            m_idleLineDue = std::chrono::steady_clock::now() + kIdleLineDelay;
             return;
         }
         CPackage* package = CPackage::GetProgramPackage();

@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -106,8 +107,12 @@ public:
     // missing or cannot be run, says so at the tray and on the standard error output; false then.
     bool StartProgram(const std::string& baseName);
     // Asks whether the server shall close and asks the kernel to shut down on any answer but No.
-    // Headless, or while the server stops already, nothing is asked and the server keeps running.
+    // Headless, or while the server stops already, nothing is asked and the server keeps running;
+    // headless, it says so once kIdleLineDelay has passed without a stop or a console coming back.
     void ConfirmCloseServer();
+    // A console's close is often followed at once by a stop (the run script stops the console,
+    // then the server): a line saying the server waits would be wrong by then.
+    static constexpr std::chrono::milliseconds kIdleLineDelay{5000};
 
     // Where StartProgram looks for programs: the folder of the server's executable unless set.
     void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
@@ -133,6 +138,8 @@ private:
     platform::Mutex m_mutex;
     std::condition_variable m_posted;
     std::deque<std::pair<DWORD, DWORD>> m_queue GUARDED_BY(m_mutex);  // headless only
+    // Headless, on the loop's thread: when the line that the server waits for a console is due.
+    std::optional<std::chrono::steady_clock::time_point> m_idleLineDue;
 };
 
 class CTarvexServer : public CKernelCallback {

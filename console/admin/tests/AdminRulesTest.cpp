@@ -226,6 +226,21 @@ TEST(PenaltyModelTest, CorrectionTextsAndOverviewForms) {
     EXPECT_EQ(TimeCorrectionText(-2500000), "(-0:00:02.500)");
     EXPECT_EQ(LapsCorrectionText(-2), "(-2)");
     EXPECT_EQ(PointsText(20.0), "20");
+    const struct {
+        const char* name;
+        const char* number;
+        const char* competitor;
+        const char* line;
+    } heads[] = {
+        {"number and name", "2", "Anna Berg", "For 2 - Anna Berg"},
+        {"no name", "2", "", "For 2"},
+        {"blank name", "2", "  ", "For 2"},
+        {"no number", "", "Anna Berg", "For Anna Berg"},
+    };
+    for (const auto& row : heads) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HeadLine("For", row.number, row.competitor), row.line);
+    }
     EXPECT_EQ(PointsText(20.25), "20.25");
     EXPECT_EQ(PointsText(-0.5), "-0.5");
     EXPECT_EQ(ReadInteger("x"), 0);

@@ -104,6 +104,9 @@ ImportUnstorable ImportWizardChoices::MarkedUnstorable(const CImportCompetitor& 
                 if (change == nullptr)
                     continue;
                 ++found.cells;
+                std::pair<std::u32string, std::string> text{change->text, row.GetCell(column)};
+                if (std::find(found.texts.begin(), found.texts.end(), text) == found.texts.end())
+                    found.texts.push_back(std::move(text));
                 for (const SUnstorableLetter& letter : change->letters)
                     if (std::find(found.letters.begin(), found.letters.end(), letter) == found.letters.end())
                         found.letters.push_back(letter);

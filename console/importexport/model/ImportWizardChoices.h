@@ -30,6 +30,8 @@ inline constexpr DWORD kHeaderRowBackground = 0xF2F0F0;
 struct ImportUnstorable {
     int cells = 0;
     std::vector<SUnstorableLetter> letters;
+    // Each changing text once, as the file has it and as it is stored, in the order first met.
+    std::vector<std::pair<std::u32string, std::string>> texts;
 };
 
 // The marked rows (the skipped header row aside) that the file may not hold as its writer meant

@@ -15,6 +15,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 
@@ -617,6 +618,18 @@ TEST_F(ImportWizardServerTest, LettersTheCodePageLacksAreShownInThePreviewAndAsk
     EXPECT_EQ(wizard.GetCurrentPage(), create);
     ASSERT_EQ(prompter.storeAsked.size(), 1u);
     EXPECT_TRUE(prompter.storeAsked[0].contains(listed)) << prompter.storeAsked[0].toStdString();
+    // The question names each changing text, as the editors' question does.
+    for (const QString& line : {u"\u0141ukasz  \u2192  Lukasz\n"_s,
+                                u"Wi\u015Bniewski  \u2192  Wisniewski\n"_s, u"Erd\u0151s  \u2192  Erdos\n"_s})
+        EXPECT_TRUE(prompter.storeAsked[0].contains(line))
+            << line.toStdString() << " in " << prompter.storeAsked[0].toStdString();
+    {
+        const qsizetype bar = prompter.storeAsked[0].indexOf(u'|');
+        QMessageBox question(QMessageBox::Warning, prompter.storeAsked[0].left(bar),
+                             prompter.storeAsked[0].mid(bar + 1), QMessageBox::Yes | QMessageBox::No);
+        question.show();
+        Shot(question, "import-5-question.png");
+    }
     EXPECT_EQ(Client().CompetitorFind(group, std::string("P-10")), nullptr);
 
     // Rows without such letters alone go in without a question.

@@ -432,4 +432,28 @@ TEST_F(AutoFinishDialogTest, LeavesStaggeredRunsAloneAndLetsGoOnServerLoss) {
     EXPECT_EQ(dialog.GetFollower().GetRunID(), QRV_NO_ID);
 }
 
+// The countdown shows beside the passing view, never over its rows: left of it where the screen
+// has room, else right, below or above; over the view's corner only on a screen without room.
+TEST(AutoFinishPlaceTest, TheCountdownSitsBesideThePassingViewNotOverItsRows) {
+    const QSize box(180, 80);
+    const struct {
+        const char* name;
+        QRect view;
+        QRect screen;
+        QPoint at;
+    } rows[] = {
+        {"room on the left", QRect(300, 100, 400, 600), QRect(0, 0, 1600, 1000), QPoint(116, 100)},
+        {"left edge, room on the right", QRect(0, 100, 400, 600), QRect(0, 0, 1600, 1000), QPoint(404, 100)},
+        {"the width taken, room below", QRect(0, 0, 1600, 700), QRect(0, 0, 1600, 1000), QPoint(0, 704)},
+        {"the width taken, room above", QRect(0, 300, 1600, 700), QRect(0, 0, 1600, 1000), QPoint(0, 216)},
+        {"no room anywhere", QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000), QPoint(1420, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QPoint at = CAutoFinishDialog::PlaceBeside(row.view, box, row.screen);
+        EXPECT_EQ(at, row.at);
+        EXPECT_TRUE(row.screen.contains(QRect(at, box)));
+    }
+}
+
 }  // namespace autofinishdialog_test

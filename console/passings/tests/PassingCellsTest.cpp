@@ -98,6 +98,34 @@ TEST(PassingCellsTest, TextsOfPassingsAndFlagRows) {
     EXPECT_EQ(CPassingCells::Text(flag, CPassingCells::kTimeOfDay, 0, run), "--:--:--.---");
 }
 
+// A time on another day than the run's shows its date before it, so that a flag moved past
+// midnight reads in the order the list shows it; the run's own day shows the time alone.
+TEST(PassingCellsTest, ATimeOfAnotherDayThanTheRunsShowsItsDate) {
+    constexpr QRVTIME kDay = 86'400 * kSecond;
+    constexpr INT64 kRunDay = 20'816;  // 29 December 2026
+    const struct {
+        const char* name;
+        INT64 runDay;
+        QRVTIME time;
+        bool flag;
+        const char* text;
+    } rows[] = {
+        {"the run's day", kRunDay, kRunDay * kDay + 10 * 3'600 * kSecond, false, "10:00:00.000"},
+        {"the next day", kRunDay, (kRunDay + 1) * kDay + 10 * kSecond, false, "2026-12-30 0:00:10.000"},
+        {"a flag the day before", kRunDay, kRunDay * kDay - kSecond, true, "2026-12-28 23:59:59.000"},
+        {"no run day known", -1, (kRunDay + 1) * kDay, false, "0:00:00.000"},
+        {"no time", kRunDay, QRVTIME_NONE, false, "--:--:--.---"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SPassingRunFacts run;
+        run.day = row.runDay;
+        SPassingFacts passing = row.flag ? Passing(Flags(4, 1)) : Passing();
+        passing.passingTime = row.time;
+        EXPECT_EQ(CPassingCells::Text(passing, CPassingCells::kTimeOfDay, 0, run), row.text);
+    }
+}
+
 TEST(PassingCellsTest, SpeedNeedsATrackLengthAndALapTime) {
     struct Case {
         double length;

@@ -7,6 +7,7 @@
 // run's first Green Flag asks first.
 //
 // TARVEX_SHOTS=DIR saves the frame during the race, filtered and not.
+#include <QtCore/QDate>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -21,6 +22,7 @@
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
 #include "console/passings/FlagDialog.h"
+#include "console/passings/PassingCells.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/passings/PassingMenuModel.h"
@@ -212,6 +214,18 @@ TEST_F(PassingListRaceTest, TheGreenFlagMovedToTheNextDayAndBackLeavesTheResults
             return lapView->RowFind(greenId)->GetPassingTime() == nextDay && Computed(*lapView) != before;
         },
         "the flag did not move to the next day on the server");
+    // Below the run's passings in the list, it shows its day: the list reads in its order.
+    const QString nextDate =
+        QDate(1970, 1, 1).addDays(nextDay / CQRVTimeEntry::kDay).toString(QStringLiteral("yyyy-MM-dd "));
+    PumpUntil(
+        [&] {
+            const QAbstractItemModel* shown = m_list->model();
+            for (int row = 0; row < shown->rowCount(); ++row)
+                if (shown->index(row, CPassingCells::kTimeOfDay).data().toString().startsWith(nextDate))
+                    return true;
+            return false;
+        },
+        "the moved flag does not show its day");
 
     // The restart moved behind every passing as well: now it asks, and No keeps it where it is.
     const CRMLapViewRow* restart = nullptr;

@@ -22,6 +22,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/ToolkitLanguage.h"
 #include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/RunFlags.h"
 #include "platform/Path.h"
@@ -438,6 +439,52 @@ TEST_F(GreenFlagDialogTest, InGermanAfterTwentySevenTypedOnTheHours) {
     ASSERT_EQ(m_prompter.asked.size(), 1u);
     EXPECT_EQ(m_prompter.asked[0].rfind("Flaggenzeit anpassen|Zu dieser Zeit k", 0), 0u)
         << m_prompter.asked[0];
+}
+
+// The flag's day typed digit by digit on its day field, in the console's language on whatever
+// desktop: the dialog's texts, the toolkit's and its date in one language.
+TEST_F(GreenFlagDialogTest, TheDayIsTypedOnItsFieldInTheConsolesLanguage) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages";
+    const std::filesystem::path home = m_profileFolder.Path() / "home";
+    std::filesystem::create_directories(home / "Languages");
+    ASSERT_TRUE(std::filesystem::copy_file(shipped / "Deutsch.lang", home / "Languages" / "Deutsch.lang"));
+    const std::filesystem::path folder = platform::ProgramFolder::Get();
+    platform::ProgramFolder::Set(home);
+    // The package reads its program folder when it starts.
+    m_package.Initialize();
+    CToolkitLanguage toolkit;
+    toolkit.Install();
+    const struct {
+        const char* name;
+        DWORD language;
+        const char* title;
+        const char* shot;
+    } rows[] = {{"English", 9, "Adjust Flag Time", "flag-time-dialog-day-typed-en.png"},
+                {"German", 7, "Flaggenzeit anpassen", "flag-time-dialog-day-typed-de.png"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_package.SwitchLanguage(row.language);
+        ASSERT_EQ(m_package.GetCurrentLanguageId(), row.language);
+        toolkit.Apply(row.language);
+        auto dialog = Open(kGreen);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), row.title);
+        CQRVDatePicker& date = *dialog->GetDateEdit();
+        const QDate day = date.date();
+        EXPECT_EQ(date.displayFormat(), CQRVDatePicker::DisplayFormat(QLocale()));
+        EXPECT_EQ(date.text(), QLocale().toString(day, date.displayFormat()));
+        // The day's field, wherever the language's order puts it.
+        const int field = static_cast<int>(date.displayFormat().indexOf(QLatin1Char('d')));
+        ASSERT_GE(field, 0);
+        controlstest::TypeIntoPicker(date, field + 1, day.addDays(1).day() < 10 ? "0" : "");
+        controlstest::TypeIntoWindow(date, std::to_string(day.addDays(1).day()).c_str());
+        EXPECT_EQ(date.date(), day.addDays(1)) << date.text().toStdString();
+        consoletest::ExpectNothingClipped(*dialog);
+        consoletest::SaveShot(*dialog, row.shot);
+        dialog->reject();
+    }
+    m_package.SwitchLanguage(9);
+    platform::ProgramFolder::Set(folder);
 }
 
 TEST(FlagTimeTest, HeaderPictureOfEachFlag) {

@@ -871,7 +871,9 @@ TEST_F(CarDriverServerTest, LettersTheCodePageLacksAreToldAndTheNearestStored) {
          u"Stored instead: \u0141 \u2192 L, \u015B \u2192 s"_s},
         {"hungarian and turkish", u"\u0150d\u00F6n"_s, u"\u015Eahin"_s, "Od\xF6n", "Sahin",
          u"\u0150 \u2192 O, \u015E \u2192 S"_s},
-        {"an emoji", u"Max \U0001F3C1"_s, u"K\u00FChn"_s, "Max ?", "K\xFChn", u"\U0001F3C1 \u2192 ?"_s},
+        // Named by its code, not drawn as an empty box by a font without it.
+        {"an emoji", u"Max \U0001F3C1"_s, u"K\u00FChn"_s, "Max ?", "K\xFChn",
+         u"    Max U+1F3C1  \u2192  Max ?\n\nStored instead: U+1F3C1 \u2192 ?"_s},
     };
     prompter.otherwise = true;
     for (const Row& row : rows) {

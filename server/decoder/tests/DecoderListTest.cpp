@@ -311,6 +311,29 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
     EXPECT_EQ(passings[0].GetNoise(), 0);
 }
 
+// A decoder without a session is either new to this server (its start) or one that lost its
+// power since it was known: only the second is a failure.
+TEST_F(DecoderListTest, TheTimebaseWithoutASessionIsCalledNewFirstAndAPowerFailureLater) {
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    m_owner.TakeWarnings();
+    const auto syncWarnings = [&] {
+        std::vector<std::string> found;
+        for (const std::string& warning : m_owner.TakeWarnings())
+            if (warning.rfind("Sync reset", 0) == 0)
+                found.push_back(warning);
+        return found;
+    };
+    m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 0, 1, 0).Get());
+    EXPECT_EQ(syncWarnings(),
+              (std::vector<std::string>{"Sync reset because of the timebase's first session."}));
+    CMessage last(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
+    last << kDecoder << 0;
+    last.Reset();
+    m_list.OnGetLastPassingID(last);
+    m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 0, 1, 0).Get());
+    EXPECT_EQ(syncWarnings(), (std::vector<std::string>{"Sync reset because of timebase power failure."}));
+}
+
 TEST_F(DecoderListTest, AGapIsAskedForAgainAndResentPassingsWaitForTheOperator) {
     ReadyTimebase();
     m_list.OnData(Version(kPort, kOther).Get());

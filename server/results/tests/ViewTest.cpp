@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <locale>
+#include <stdexcept>
 
+#include "common/Package.h"
 #include "datamodel/BaseCompetitor.h"
 #include "kernel/Format.h"
 #include "platform/Clock.h"
@@ -299,6 +303,45 @@ TEST(ViewRowTest, TheCurrentTimeTextFollowsTheProgramClockAndLeavesTheProcessLoc
     EXPECT_NE(text.find("2031"), std::string::npos) << text;
     EXPECT_LE(text.size(), 127u);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+}
+
+// "Printed <date>" reads in the language of the texts around it: an English program on a German
+// desktop writes an English date, a German program a German one.
+TEST(ViewRowTest, TheCurrentTimeTextSpeaksTheProgramsLanguageNotTheDesktops) {
+    try {
+        std::locale german("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this machine has no German locale";
+    }
+    const char* old = std::getenv("LC_ALL");
+    const std::string previous = old != nullptr ? old : "";
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    CPackage package;
+    package.Initialize();
+    package.AddLanguage(7, "Deutsch", "", 0);
+    CPackage::SetProgramPackage(&package);
+    // Tuesday, 29 December 2026, local time.
+    const INT64 target = INT64{1798538400} + GetTimezoneCorrection();
+    SetClockOffset((target - platform::GetUtcMicroseconds() / 1000000) * 1000000);
+    const struct {
+        const char* name;
+        DWORD language;
+        const char* day;
+        const char* month;
+    } rows[] = {{"English", 9, "Tue", "Dec"}, {"German", 7, "Di", "Dez"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        package.SwitchLanguage(row.language);
+        const std::string text = CBaseViewRow::CurrentTimeToString();
+        EXPECT_NE(text.find(row.day), std::string::npos) << text;
+        EXPECT_NE(text.find(row.month), std::string::npos) << text;
+    }
+    SetClockOffset(0);
+    CPackage::SetProgramPackage(nullptr);
+    if (old != nullptr)
+        ::setenv("LC_ALL", previous.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
 }
 
 }  // namespace view_test

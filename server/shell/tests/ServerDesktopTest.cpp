@@ -371,7 +371,7 @@ TEST_F(ServerDesktopTest, ErrorReportOfAModuleThreadShowsTheServerReport) {
     EXPECT_NE(ReadText(Home() / CErrorReport::kFileName).find("CResultManager::OnStop()"), std::string::npos);
 }
 
-TEST_F(ServerDesktopTest, WithoutADesktopTheExitQuestionKeepsTheServerRunning) {
+TEST_F(ServerDesktopTest, WithoutADesktopAStopRightAfterTheConsoleCloseIsNotCalledWaiting) {
     CKernelMessageWindow window(&m_kernel);
     m_kernel.window = &window;
     testing::internal::CaptureStdout();
@@ -381,10 +381,8 @@ TEST_F(ServerDesktopTest, WithoutADesktopTheExitQuestionKeepsTheServerRunning) {
     std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(m_kernel.shutdowns, 1);  // the stop request, not the question
-    EXPECT_NE(
-        out.find("no console of this computer is connected (0 remote); waiting for a console or a stop"),
-        std::string::npos)
-        << out;
+    EXPECT_NE(out.find("stopping every module"), std::string::npos) << out;
+    EXPECT_EQ(out.find("waiting for a console"), std::string::npos) << out;
 }
 
 }  // namespace server_desktop_test
