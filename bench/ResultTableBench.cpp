@@ -148,6 +148,9 @@ void BM_ResultTableLateFlag(benchmark::State& state) {
     constexpr int kField = 50;
     const int stored = static_cast<int>(state.range(0));
     std::vector<CModifyPassing> passings = RaceOf(kField, stored / kField - 1);
+    // Numbered as the data manager numbers them, in the order they arrive.
+    for (size_t i = 0; i < passings.size(); ++i)
+        passings[i].SetPassingID(static_cast<DWORD>(i + 1));
     RaceHarness harness(FieldOf(kField));
     CResultTable& table = harness.Table();
     auto& sent = harness.Services().module.operations.sent;
