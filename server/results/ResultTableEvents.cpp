@@ -49,9 +49,11 @@ void CResultTable::OnAddPassings(const CPassingBatch& passings) {
             if (lateFlag) {
                 // A flag shown after crossings it came before is one row of the operator, not a
                 // burst of late passings: the crossings behind it are judged under it at once
-                // instead of holding every view until a delayed replay. The replay sends the
-                // flag's row with all the others and takes the rest of the batch too, which the
-                // mirror holds already; the row itself is gone with the old ones.
+                // instead of holding every view until a delayed replay. Its row is added first (a
+                // subscriber takes a changed row only when it has it); the replay then sends it
+                // with all the others and takes the rest of the batch too, which the mirror holds
+                // already. The row itself is gone with the old ones.
+                BroadcastLapRow(row);
                 Recalculate(1);
                 roadstamps::Stamp(roadstamps::Stage::ViewsSent, passing->GetDecoderPassingNr());
                 break;

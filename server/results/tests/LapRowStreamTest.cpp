@@ -331,9 +331,18 @@ TEST(LapRowStream, ALateFlagIsTakenAtOnceWithoutHoldingTheViews) {
     harness.DeliverPassings(late, DataMessage::kPassingsAdd);
     EXPECT_EQ(table.GetRecalculateCountdown(), 0);
     EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
-    EXPECT_TRUE(Sent(services, LapRowMessage::kLapRowAdd, 0x71, mark).empty());
+    // The flag's row is added before the replay changes it with every other: a subscriber takes
+    // a changed row only when it has it.
+    auto added = Sent(services, LapRowMessage::kLapRowAdd, 0x71, mark);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(Rows(*added[0]).at(0).passingId, 5);
     auto replays = Sent(services, LapRowMessage::kLapRowsModify, 0x71, mark);
     ASSERT_EQ(replays.size(), 1u);
+    auto& sentMessages = services.module.operations.sent;
+    EXPECT_LT(std::find_if(sentMessages.begin(), sentMessages.end(),
+                           [&](const auto& m) { return m.get() == added[0]; }),
+              std::find_if(sentMessages.begin(), sentMessages.end(),
+                           [&](const auto& m) { return m.get() == replays[0]; }));
     const std::vector<SLapRowWire> sent = Rows(*replays[0]);
     ASSERT_EQ(sent.size(), 6u);
     for (const SLapRowWire& row : sent) {
