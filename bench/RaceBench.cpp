@@ -178,13 +178,20 @@ struct Progress {
 };
 
 // A results client process as the benchmark sees it: a reader thread takes its rows; a row whose
-// laps grew is the arrival of that competitor's crossing, whose sending time the decoder's side
-// noted.
+// laps grew is the arrival of that competitor's crossings up to those laps, each of them late by
+// the time since the decoder's side sent it: a row that skips a lap (two crossings told at once)
+// counts the skipped crossing at its own lateness, so no crossing falls out of the count.
 class ResultsClient {
 public:
+    // Latency of a crossing not shown (yet).
+    static constexpr double kNotShown = -1;
+
     ResultsClient(Progress& progress, const std::map<std::string, std::vector<size_t>>& crossingsOf,
                   const std::vector<std::atomic<int64_t>>& sent)
-        : m_progress(progress), m_crossingsOf(crossingsOf), m_sent(sent) {}
+        : m_progress(progress),
+          m_crossingsOf(crossingsOf),
+          m_sent(sent),
+          m_latencyOf(sent.size(), kNotShown) {}
     ~ResultsClient() { Stop(); }
 
     bool Start(DWORD port, DWORD runId) {
@@ -248,6 +255,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_latencies;
     }
+    // The latency of each crossing in [from, to) in milliseconds; kNotShown where this client
+    // never showed it while measuring.
+    std::vector<double> LatenciesOf(size_t from, size_t to) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return {m_latencyOf.begin() + static_cast<ptrdiff_t>(from),
+                m_latencyOf.begin() + static_cast<ptrdiff_t>(to)};
+    }
     // Crossing index and the steady clock (ns) at which this client showed it.
     std::vector<std::pair<size_t, int64_t>> Shown() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -286,14 +300,21 @@ private:
         if (!m_measuring.load())
             return;
         auto found = m_crossingsOf.find(number);
-        const auto lap = static_cast<size_t>(laps);
-        if (found == m_crossingsOf.end() || lap >= found->second.size())
+        if (found == m_crossingsOf.end() || laps < 0)
             return;
-        const int64_t sentAt = m_sent[found->second[lap]].load();
-        if (sentAt != 0 && m_seen.insert({number, lap}).second) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_latencies.push_back(static_cast<double>(at - sentAt) / 1e6);
-            m_shown.emplace_back(found->second[lap], at);
+        // Every crossing up to this lap that was sent and not shown before arrives now.
+        size_t& next = m_nextLap[number];
+        const size_t end = std::min(static_cast<size_t>(laps) + 1, found->second.size());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (; next < end; ++next) {
+            const size_t crossing = found->second[next];
+            const int64_t sentAt = m_sent[crossing].load();
+            if (sentAt == 0)
+                break;
+            const double latency = static_cast<double>(at - sentAt) / 1e6;
+            m_latencies.push_back(latency);
+            m_latencyOf[crossing] = latency;
+            m_shown.emplace_back(crossing, at);
         }
     }
 
@@ -309,11 +330,12 @@ private:
     std::atomic<long> m_lapsShown{0};
     std::atomic<long> m_target{std::numeric_limits<long>::max()};
     std::atomic<int64_t> m_reachedAt{0};
-    std::map<std::string, long> m_laps;               // the reader thread only
-    std::set<std::pair<std::string, size_t>> m_seen;  // the reader thread only
+    std::map<std::string, long> m_laps;       // the reader thread only
+    std::map<std::string, size_t> m_nextLap;  // the reader thread only: the first lap not shown
     std::mutex m_mutex;
-    std::vector<double> m_latencies;                  // guarded by m_mutex; milliseconds
+    std::vector<double> m_latencies;                  // guarded by m_mutex; milliseconds, in showing order
     std::vector<std::pair<size_t, int64_t>> m_shown;  // guarded by m_mutex
+    std::vector<double> m_latencyOf;                  // guarded by m_mutex; by crossing, milliseconds
 };
 
 // The results clients of a run and what their rows are measured against: crossing k of a
@@ -341,6 +363,21 @@ public:
     }
     bool AnyEnded() const {
         return std::any_of(list.begin(), list.end(), [](const auto& client) { return client->HasEnded(); });
+    }
+    // Every client's latency of every crossing in [from, to): a crossing a client never showed
+    // counts as infinitely late (so it is in every percentile it reaches) and in `missing`.
+    std::vector<double> LatenciesOf(size_t from, size_t to, size_t& missing) const {
+        std::vector<double> all;
+        missing = 0;
+        for (const auto& client : list)
+            for (double latency : client->LatenciesOf(from, to)) {
+                if (latency == ResultsClient::kNotShown) {
+                    ++missing;
+                    latency = std::numeric_limits<double>::infinity();
+                }
+                all.push_back(latency);
+            }
+        return all;
     }
     // Waits until every client shows its view; false when one ended first or the wait ran out.
     bool WaitReady(std::chrono::seconds deadline) {
@@ -514,15 +551,14 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         const std::vector<double> after = SyncTimes(dataFolder, 100);
         syncs.insert(syncs.end(), after.begin(), after.end());
     }
-    std::vector<double> latencies;
     std::vector<std::pair<size_t, int64_t>> shown;
     for (auto& client : clients) {
         client->SetMeasuring(false);
-        const std::vector<double> own = client->Latencies();
-        latencies.insert(latencies.end(), own.begin(), own.end());
         const auto rows = client->Shown();
         shown.insert(shown.end(), rows.begin(), rows.end());
     }
+    size_t missing = 0;
+    const std::vector<double> latencies = field.LatenciesOf(0, kPacedCrossings, missing);
     // The road stage by stage: crossing i is the decoder's passing number i + 1.
     const auto stamps = ReadStamps(m_stampFile);
     constexpr int kStages = 6;
@@ -612,9 +648,9 @@ TEST_F(RaceBench, PassingsEndToEnd) {
                 kCompetitors, state.sent, kClients);
     std::printf(
         "latency at %d crossings/s, %d results clients: median %.2f ms, 99th percentile %.2f ms "
-        "(%zu rows seen of %zu)\n",
-        kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size(),
-        kPacedCrossings * kClients);
+        "(every crossing of every client, %zu of %zu never shown)\n",
+        kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), missing,
+        latencies.size());
     std::printf("stages of the road (%zu crossings stamped at every stage): median / 99th percentile ms\n",
                 stamped);
     for (int stage = 0; stage <= kStages; ++stage)
@@ -697,15 +733,6 @@ TEST_F(UnknownTranspondersBench, UnknownTranspondersBesideTheRace) {
         }
     };
     // Each client's latencies from its `from`-th on.
-    auto takeLatencies = [&](const std::vector<size_t>& from) {
-        std::vector<double> latencies;
-        for (size_t c = 0; c < field.list.size(); ++c) {
-            const std::vector<double> own = field.list[c]->Latencies();
-            const size_t skip = c < from.size() ? std::min(from[c], own.size()) : 0;
-            latencies.insert(latencies.end(), own.begin() + static_cast<ptrdiff_t>(skip), own.end());
-        }
-        return latencies;
-    };
     const long memoryBefore = ResidentKb(m_server->GetPid());
 
     std::thread alone(play, 0, kAlone, kPacedRate, 0);
@@ -713,17 +740,16 @@ TEST_F(UnknownTranspondersBench, UnknownTranspondersBesideTheRace) {
     alone.join();
     if (HasFatalFailure())
         return;
-    const std::vector<double> latencyAlone = takeLatencies({});
-    std::vector<size_t> aloneCounts;
-    for (auto& client : field.list)
-        aloneCounts.push_back(client->Latencies().size());
 
     std::thread beside(play, kAlone, kAlone + kBeside, kPacedRate, 2);
     WaitForLaps(field, LapsAfter(kAlone + kBeside), lastSentTime);
     beside.join();
     if (HasFatalFailure())
         return;
-    const std::vector<double> latencyBeside = takeLatencies(aloneCounts);
+    size_t missingAlone = 0;
+    size_t missingBeside = 0;
+    const std::vector<double> latencyAlone = field.LatenciesOf(0, kAlone, missingAlone);
+    const std::vector<double> latencyBeside = field.LatenciesOf(kAlone, kAlone + kBeside, missingBeside);
     for (auto& client : field.list)
         client->SetMeasuring(false);
     const size_t unknownPaced = nextUnknown;
@@ -766,15 +792,17 @@ TEST_F(UnknownTranspondersBench, UnknownTranspondersBesideTheRace) {
         "race: %d competitors, %zu crossings and %zu passings of %u unknown transponders sent by the decoder "
         "(%zu in all), %d results clients (processes)\n",
         kCompetitors, flatEnd, nextUnknown, kUnknownTransponders, state.sent, kClients);
-    std::printf("latency at %d crossings/s alone: median %.2f ms, 99th percentile %.2f ms (%zu rows seen)\n",
-                kPacedRate, Percentile(latencyAlone, 0.5), Percentile(latencyAlone, 0.99),
-                latencyAlone.size());
+    std::printf(
+        "latency at %d crossings/s alone: median %.2f ms, 99th percentile %.2f ms (%zu rows, %zu never "
+        "shown)\n",
+        kPacedRate, Percentile(latencyAlone, 0.5), Percentile(latencyAlone, 0.99), latencyAlone.size(),
+        missingAlone);
     std::printf(
         "latency at %d crossings/s beside %d unknown passings/s (%zu hidden competitors made): median %.2f "
         "ms, "
-        "99th percentile %.2f ms (%zu rows seen)\n",
+        "99th percentile %.2f ms (%zu rows, %zu never shown)\n",
         kPacedRate, 2 * kPacedRate, unknownPaced, Percentile(latencyBeside, 0.5),
-        Percentile(latencyBeside, 0.99), latencyBeside.size());
+        Percentile(latencyBeside, 0.99), latencyBeside.size(), missingBeside);
     std::printf(
         "rate: %zu unknown passings and %zu crossings in %.2f s = %.0f passings/s end to end (server CPU "
         "%.1f s)\n",
@@ -794,8 +822,13 @@ TEST_F(UnknownTranspondersBench, UnknownTranspondersBesideTheRace) {
 // edit changes the event, which the data manager writes within a second. Measured beside the race
 // of the 50 competitors, with the same five results clients, at 500 crossings a second:
 //   latency   the crossings of --edit-seconds (10 by default; 60 for the full minute) alone, then
-//             as many with the edits: median and 99th percentile of each, the goal being at most
-//             1.5 times the latency alone
+//             as many with the edits: median and 99th percentile of each over every crossing of
+//             every client (one never shown counts as infinitely late), the goal being at most
+//             1.5 times the latency alone. Both phases run under the same flags: the script's own
+//             flags between them go, and each phase has a yellow 40 % into it and the green back
+//             at 70 %, shown as the race reaches them (a moment behind the crossing after them)
+//   flags     in each phase, the 99th percentile of the crossings of the 2 s after each flag
+//             beside that of the others (the goal: within 2 times)
 int g_editSeconds = 10;
 
 class CompetitorEditsBench : public RaceField {};
@@ -826,6 +859,36 @@ TEST_F(CompetitorEditsBench, CompetitorEditsBesideTheRace) {
          competitor = client.CompetitorGetNext(m_eventId))
         ids.push_back(competitor->GetID());
     ASSERT_GE(ids.size(), static_cast<size_t>(kEventCompetitors));
+
+    // The same flags in both phases.
+    constexpr int kGreen = 1;
+    constexpr int kYellow = 2;
+    // The crossings the decoder sends in the 2 s after a flag's time.
+    constexpr size_t kAfterFlag = 2 * kPacedRate;
+    const QRVTIME firstTime = m_race.crossings.front().time;
+    const QRVTIME endTime = m_race.crossings[2 * phase].time;
+    std::erase_if(m_race.flags,
+                  [&](const RaceFlag& flag) { return flag.time > firstTime && flag.time < endTime; });
+    for (size_t k = 0; k < 2; ++k) {
+        const QRVTIME from = m_race.crossings[k * phase].time;
+        const QRVTIME span = m_race.crossings[(k + 1) * phase].time - from;
+        m_race.flags.push_back({from + span * 4 / 10, kYellow, 0});
+        m_race.flags.push_back({from + span * 7 / 10, kGreen, 0});
+    }
+    std::stable_sort(m_race.flags.begin(), m_race.flags.end(),
+                     [](const RaceFlag& a, const RaceFlag& b) { return a.time < b.time; });
+    std::vector<size_t> firstAfterFlags;
+    for (const RaceFlag& flag : m_race.flags)
+        if (flag.time > firstTime && flag.time < endTime)
+            firstAfterFlags.push_back(static_cast<size_t>(
+                std::lower_bound(
+                    m_race.crossings.begin(), m_race.crossings.end(), flag.time,
+                    [](const Crossing& crossing, QRVTIME time) { return crossing.time < time; }) -
+                m_race.crossings.begin()));
+    auto afterFlag = [&](size_t crossing) {
+        return std::any_of(firstAfterFlags.begin(), firstAfterFlags.end(),
+                           [&](size_t first) { return crossing >= first && crossing < first + kAfterFlag; });
+    };
     ASSERT_NO_FATAL_FAILURE(ShowFirstFlags());
 
     ResultsClients field(m_race);
@@ -845,14 +908,20 @@ TEST_F(CompetitorEditsBench, CompetitorEditsBesideTheRace) {
             lastSentTime = m_race.crossings[i].time;
         }
     };
-    auto takeLatencies = [&](const std::vector<size_t>& from) {
-        std::vector<double> latencies;
-        for (size_t c = 0; c < field.list.size(); ++c) {
-            const std::vector<double> own = field.list[c]->Latencies();
-            const size_t skip = c < from.size() ? std::min(from[c], own.size()) : 0;
-            latencies.insert(latencies.end(), own.begin() + static_cast<ptrdiff_t>(skip), own.end());
-        }
-        return latencies;
+    // A phase's crossings [from, to): every latency, and those of the crossings after a flag and
+    // of the others apart.
+    struct PhaseLatencies {
+        std::vector<double> all;
+        std::vector<double> afterFlags;
+        std::vector<double> others;
+        size_t missing = 0;
+    };
+    auto phaseLatencies = [&](size_t from, size_t to) {
+        PhaseLatencies result;
+        result.all = field.LatenciesOf(from, to, result.missing);
+        for (size_t j = 0; j < result.all.size(); ++j)
+            (afterFlag(from + j % (to - from)) ? result.afterFlags : result.others).push_back(result.all[j]);
+        return result;
     };
 
     std::thread alone(play, 0, phase);
@@ -860,10 +929,6 @@ TEST_F(CompetitorEditsBench, CompetitorEditsBesideTheRace) {
     alone.join();
     if (HasFatalFailure())
         return;
-    const std::vector<double> latencyAlone = takeLatencies({});
-    std::vector<size_t> aloneCounts;
-    for (auto& c : field.list)
-        aloneCounts.push_back(c->Latencies().size());
 
     // The edits go from this thread, the console's, between its turns of the message pump; the
     // flags as in WaitForLaps.
@@ -905,9 +970,10 @@ TEST_F(CompetitorEditsBench, CompetitorEditsBesideTheRace) {
     }
     beside.join();
     const double editSeconds = std::chrono::duration<double>(Clock::now() - editStart).count();
-    const std::vector<double> latencyBeside = takeLatencies(aloneCounts);
     for (auto& c : field.list)
         c->SetMeasuring(false);
+    const PhaseLatencies latencyAlone = phaseLatencies(0, phase);
+    const PhaseLatencies latencyBeside = phaseLatencies(phase, 2 * phase);
     // Every edit came back from the server.
     const DWORD lastEdited = ids[(edits - 1) % ids.size()];
     PumpUntil(
@@ -919,25 +985,36 @@ TEST_F(CompetitorEditsBench, CompetitorEditsBesideTheRace) {
     for (auto& c : field.list)
         c->Stop();
 
-    const double alone50 = Percentile(latencyAlone, 0.5);
-    const double alone99 = Percentile(latencyAlone, 0.99);
-    const double beside50 = Percentile(latencyBeside, 0.5);
-    const double beside99 = Percentile(latencyBeside, 0.99);
+    const double alone50 = Percentile(latencyAlone.all, 0.5);
+    const double alone99 = Percentile(latencyAlone.all, 0.99);
+    const double beside50 = Percentile(latencyBeside.all, 0.5);
+    const double beside99 = Percentile(latencyBeside.all, 0.99);
     std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), LoadAverage().c_str());
     std::printf("race: %d competitors in the run, %d more in the event, %d results clients (processes)\n",
                 kCompetitors, kEventCompetitors, kClients);
     std::printf(
-        "latency at %d crossings/s for %d s alone: median %.2f ms, 99th percentile %.2f ms (%zu rows seen)\n",
-        kPacedRate, g_editSeconds, alone50, alone99, latencyAlone.size());
+        "latency at %d crossings/s for %d s alone: median %.2f ms, 99th percentile %.2f ms (%zu rows, %zu "
+        "never shown)\n",
+        kPacedRate, g_editSeconds, alone50, alone99, latencyAlone.all.size(), latencyAlone.missing);
     std::printf(
         "latency at %d crossings/s for %d s beside %zu competitor edits (%.0f a second): median %.2f ms, "
-        "99th "
-        "percentile %.2f ms (%zu rows seen)\n",
+        "99th percentile %.2f ms (%zu rows, %zu never shown)\n",
         kPacedRate, g_editSeconds, edits, static_cast<double>(edits) / editSeconds, beside50, beside99,
-        latencyBeside.size());
+        latencyBeside.all.size(), latencyBeside.missing);
     std::printf("with edits / alone: median %.2f times, 99th percentile %.2f times (goal: at most 1.5)\n",
                 beside50 / alone50, beside99 / alone99);
+    for (const auto& [name, phaseFigures] :
+         {std::pair<const char*, const PhaseLatencies*>{"alone", &latencyAlone},
+          {"beside the edits", &latencyBeside}}) {
+        const double after99 = Percentile(phaseFigures->afterFlags, 0.99);
+        const double others99 = Percentile(phaseFigures->others, 0.99);
+        std::printf(
+            "flags %s: 99th percentile of the %zu rows within 2 s after a flag %.2f ms, of the %zu others "
+            "%.2f ms: %.2f times (goal: at most 2)\n",
+            name, phaseFigures->afterFlags.size(), after99, phaseFigures->others.size(), others99,
+            after99 / others99);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Result computation: passings through a live result table for fields of 20 to 2000 cars, the
-// full replay of a run of 10,000 laps, and a first listener loading a run of 100,000 passings.
+// full replay of a run of 10,000 laps, a first listener loading a run of 100,000 passings, and a
+// flag that arrives behind crossings it came before in runs of 10,000 and 300,000 passings.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -135,5 +137,63 @@ void BM_ResultTableFirstListener100000Passings(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(passings.size()));
 }
 BENCHMARK(BM_ResultTableFirstListener100000Passings)->Unit(benchmark::kMillisecond);
+
+// A flag that reaches the table behind crossings it came before, as an operator's click reaches
+// the server behind the decoder, in a loaded run of N stored passings (50 cars) with a view and
+// a lap-row subscriber: timed from its arrival until the views have been told the results under
+// it, the module's timer ticks (200 ms apart in the server) that they waited for counted, not
+// timed; each of them holds every view's rows that long. Every iteration first takes a crossing
+// in sequence and lets a tick report its gaps, untimed.
+void BM_ResultTableLateFlag(benchmark::State& state) {
+    constexpr int kField = 50;
+    const int stored = static_cast<int>(state.range(0));
+    std::vector<CModifyPassing> passings = RaceOf(kField, stored / kField - 1);
+    // Numbered as the data manager numbers them, in the order they arrive.
+    for (size_t i = 0; i < passings.size(); ++i)
+        passings[i].SetPassingID(static_cast<DWORD>(i + 1));
+    RaceHarness harness(FieldOf(kField));
+    CResultTable& table = harness.Table();
+    auto& sent = harness.Services().module.operations.sent;
+    CMessage subscribe(LapRowMessage::kLapViewAttach, 0, 0, 0);
+    subscribe.SetSpecial(64, 0x71, 0, 0, 0, 0);
+    table.ProcessLapRowMessage(subscribe);
+    harness.Replay(passings);
+    QRVTIME last = 0;
+    for (const CModifyPassing& passing : passings)
+        last = std::max(last, passing.GetTimeOfDay());
+    DWORD id = static_cast<DWORD>(passings.size()) + 10;
+    bool yellow = true;
+    int64_t ticks = 0;
+    bool told = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        last += kSecond / 10;
+        harness.DeliverPassings({Passing(id, static_cast<int>(1 + id % kField), last)},
+                                DataMessage::kPassingsAdd);
+        ++id;
+        table.OnTimer();
+        harness.watcher.kinds.clear();
+        sent.clear();
+        const CModifyPassing flag = Flag(id++, last - 1000, yellow ? CLapRow::kYellow : CLapRow::kGreen);
+        yellow = !yellow;
+        state.ResumeTiming();
+
+        harness.DeliverPassings({flag}, DataMessage::kPassingsAdd);
+        for (int tick = 0;
+             (harness.watcher.kinds.empty() || table.GetRecalculateCountdown() != 0) && tick < 10;
+             ++tick, ++ticks)
+            table.OnTimer();
+
+        state.PauseTiming();
+        told = told && !harness.watcher.kinds.empty() && table.GetRecalculateCountdown() == 0;
+        state.ResumeTiming();
+    }
+    if (!told)
+        state.SkipWithError("the views were not told the results under the flag");
+    state.counters["timer ticks waited"] =
+        static_cast<double>(ticks) / static_cast<double>(state.iterations());
+    state.counters["passings"] = static_cast<double>(table.GetLapRowList().size());
+}
+BENCHMARK(BM_ResultTableLateFlag)->Arg(10000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

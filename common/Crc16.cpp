@@ -17,6 +17,18 @@ CCrc16::CCrc16() {
                 reg = (reg & 0x8000) ? (reg << 1) ^ kPolynomial : reg << 1;
             m_table[i] = static_cast<WORD>(reg);
         }
+        auto step = [this](unsigned reg) { return (m_table[reg >> 8] ^ (reg << 8)) & 0xFFFF; };
+        for (unsigned b = 0; b < 256; ++b) {
+            unsigned reg = b;
+            for (int k = 0; k < 9; ++k) {
+                m_ahead[k][b] = static_cast<WORD>(reg);
+                reg = step(reg);
+            }
+            reg = b << 8;
+            for (int k = 0; k < 8; ++k)
+                reg = step(reg);
+            m_high[b] = static_cast<WORD>(reg);
+        }
     }
     QRV_CATCH("CCrc16::CCrc16()")
 }
@@ -42,7 +54,12 @@ WORD CCrc16::Calculate(const void* bytes, int count) const {
         const BYTE* p = static_cast<const BYTE*>(bytes);
         if (p == nullptr)
             count = 0;
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            reg = m_high[reg >> 8] ^ m_ahead[8][reg & 0xFF] ^ m_ahead[7][p[i]] ^ m_ahead[6][p[i + 1]] ^
+                  m_ahead[5][p[i + 2]] ^ m_ahead[4][p[i + 3]] ^ m_ahead[3][p[i + 4]] ^ m_ahead[2][p[i + 5]] ^
+                  m_ahead[1][p[i + 6]] ^ p[i + 7];
+        for (; i < count; ++i)
             reg = (m_table[reg >> 8] ^ (reg << 8) ^ p[i]) & 0xFFFF;
         return static_cast<WORD>(reg);
     }

@@ -10,7 +10,7 @@
 
 class CCrc16 {
 public:
-    // Builds the 256-entry table.
+    // Builds the tables.
     CCrc16();
 
     // CRC of the characters before the terminator, each taken as a signed character: a
@@ -22,5 +22,12 @@ public:
     WORD Calculate(const void* bytes, int count) const;
 
 private:
+    // The register after one byte: m_table[high byte] ^ (register << 8) ^ byte. The step is
+    // linear, so eight bytes at once are the register's two bytes and seven of the eight input
+    // bytes each carried forward by a table of its own (m_ahead[k][b]: the byte b followed by k
+    // zero bytes; m_high[h]: the register h << 8 followed by eight), with no byte waiting for
+    // the one before it.
     WORD m_table[256];
+    WORD m_ahead[9][256];
+    WORD m_high[256];
 };

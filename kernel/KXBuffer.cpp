@@ -26,8 +26,25 @@ CKXBuffer::CKXBuffer(DWORD size) : m_capacity(size), m_growthStep(size) {
         throw std::bad_alloc();
 }
 
+CKXBuffer::CKXBuffer(BYTE* borrowed, DWORD length, EBorrow)
+    : m_data(borrowed), m_capacity(length), m_growthStep(length), m_dataLength(length), m_ownsBlock(0) {}
+
+CKXBuffer::CKXBuffer(CKXBuffer&& other) noexcept
+    : m_data(other.m_data),
+      m_offset(other.m_offset),
+      m_capacity(other.m_capacity),
+      m_growthStep(other.m_growthStep),
+      m_dataLength(other.m_dataLength),
+      m_autoGrow(other.m_autoGrow),
+      m_ownsBlock(other.m_ownsBlock) {
+    other.m_data = nullptr;
+    other.m_offset = other.m_capacity = other.m_dataLength = 0;
+    other.m_ownsBlock = 1;
+}
+
 CKXBuffer::~CKXBuffer() {
-    std::free(m_data);
+    if (m_ownsBlock)
+        std::free(m_data);
 }
 
 void CKXBuffer::Reallocate(DWORD capacity, DWORD keep) {
@@ -36,9 +53,12 @@ void CKXBuffer::Reallocate(DWORD capacity, DWORD keep) {
         throw std::bad_alloc();
     if (capacity >= kHugePagesFrom)
         platform::AdviseHugePages(block, capacity);
-    std::memcpy(block, m_data, keep);
-    std::free(m_data);
+    if (keep != 0)
+        std::memcpy(block, m_data, keep);
+    if (m_ownsBlock)
+        std::free(m_data);
     m_data = block;
+    m_ownsBlock = 1;
     m_capacity = capacity;
 }
 
@@ -48,8 +68,10 @@ void CKXBuffer::AssignBody(const BYTE* bytes, DWORD length) {
         throw std::bad_alloc();
     if (length != 0)
         std::memcpy(block, bytes, length);
-    std::free(m_data);
+    if (m_ownsBlock)
+        std::free(m_data);
     m_data = block;
+    m_ownsBlock = 1;
     m_capacity = length;
     m_dataLength = length;
     m_offset = 0;

@@ -2,8 +2,8 @@
 // Every record and message body of the system is written with it, in an order that writer and
 // reader agree on; the encoding carries no tags and no padding.
 //
-// Ownership: the buffer owns its block. Threads: one thread at a time; buffers move between
-// threads only through the guarded message queues.
+// Ownership: the buffer owns its block (a derived reader may borrow one, see EBorrow). Threads: one thread at
+// a time; buffers move between threads only through the guarded message queues.
 //
 // Reads never pass the data length: a short or hostile body (a count larger than the bytes
 // left) throws a CQRVException* with the operation's trace text before anything is allocated.
@@ -79,6 +79,14 @@ public:
     const BYTE* ReadRecord(DWORD length);
 
 protected:
+    enum class EBorrow { kBorrow };
+    // Reads `length` bytes that the caller keeps alive and in place for the buffer's life,
+    // without a copy or a block of its own: the position at the start, the data length and
+    // capacity `length`. A write that needs more room moves the data into a block of its own.
+    CKXBuffer(BYTE* borrowed, DWORD length, EBorrow);
+    // Takes the other's block and values; the other is left empty.
+    CKXBuffer(CKXBuffer&& other) noexcept;
+
     void SetGrowthStep(DWORD step) { m_growthStep = step; }
     // Replaces the block by exactly `length` bytes copied from `bytes`: capacity = data length
     // = length, position at the start; growth step and auto-grow stay.
@@ -102,6 +110,8 @@ private:
     DWORD m_growthStep = 0;
     DWORD m_dataLength = 0;
     BOOL m_autoGrow = 1;
+    // 0 while the data is a borrowed block (never freed here).
+    BOOL m_ownsBlock = 1;
 };
 
 // A buffer for larger blocks (backups, upload tables, feed pages): starts with 1024 bytes and

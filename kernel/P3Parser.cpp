@@ -121,17 +121,14 @@ void CP3Parser::CutRecord(size_t count) {
     QRV_TRY {
         auto record = std::make_unique<CP3Record>();
         std::vector<BYTE>& raw = record->GetRawBytes();
-        raw.swap(m_spare);
         const BYTE* span = m_receive.data() + m_receiveStart;
+        // The record keeps these bytes: its fields read their values in them.
         raw.assign(span, span + count);
         // Consumed before the listener runs: it may call AddData itself.
         m_receiveStart += count;
         m_scanned = 0;
         RemoveEscapes(raw);
         const BOOL valid = record->ParseData(m_crc);
-        // A queued record keeps only its header values and fields; the block serves the next cut.
-        raw.clear();
-        raw.swap(m_spare);
         if (!valid)
             return;
         m_queue.push_back(std::move(record));

@@ -90,8 +90,6 @@ private:
     // How many pending bytes are known to be a start byte followed by neither 0x8E nor 0x8F;
     // 0 when unknown. Spares rescanning a long unfinished record on every small block.
     size_t m_scanned = 0;
-    // Capacity handed from one cut record to the next.
-    std::vector<BYTE> m_spare;
     std::deque<std::unique_ptr<CP3Record>> m_queue;
     std::unique_ptr<CP3Record> m_building;
 };

@@ -11,7 +11,7 @@ namespace {
 
 constexpr DWORD kFieldGrowthStep = 32;
 
-bool TagBefore(const std::unique_ptr<CP3Field>& field, BYTE tag) {
+bool TagBefore(const CP3Field* field, BYTE tag) {
     return field->GetTag() < tag;
 }
 
@@ -29,6 +29,13 @@ CP3Field::CP3Field(BYTE tag, const BYTE* value, DWORD length) : CKXBuffer(length
     }
     QRV_CATCH("CP3Field::CP3Field()")
 }
+
+CP3Field::CP3Field(BYTE tag, BYTE* value, DWORD length, EBorrow borrow)
+    : CKXBuffer(value, length, borrow), m_tag(tag) {
+    SetGrowthStep(kFieldGrowthStep);
+}
+
+CP3Field::CP3Field(CP3Field&& other) noexcept : CKXBuffer(std::move(other)), m_tag(other.m_tag) {}
 
 CP3Field::~CP3Field() = default;
 
@@ -56,20 +63,19 @@ size_t CP3Record::FieldIndex(BYTE tag) const {
     QRV_CATCH("CP3Record::FieldIndex()")
 }
 
-CP3Field* CP3Record::StoreField(std::unique_ptr<CP3Field> field) {
+CP3Field* CP3Record::StoreField(CP3Field* field) {
     QRV_TRY {
-        CP3Field* stored = field.get();
         if (m_fields.empty() || m_fields.back()->GetTag() < field->GetTag()) {
-            m_fields.push_back(std::move(field));
+            m_fields.push_back(field);
         } else {
             const size_t index = FieldIndex(field->GetTag());
             if (m_fields[index]->GetTag() == field->GetTag())
-                m_fields[index] = std::move(field);
+                m_fields[index] = field;
             else
-                m_fields.insert(m_fields.begin() + static_cast<std::ptrdiff_t>(index), std::move(field));
+                m_fields.insert(m_fields.begin() + static_cast<std::ptrdiff_t>(index), field);
         }
         m_cursor = m_fields.size();
-        return stored;
+        return field;
     }
     QRV_CATCH("CP3Record::StoreField()")
 }
@@ -78,7 +84,8 @@ CP3Field* CP3Record::AddField(BYTE tag) {
     QRV_TRY {
         auto field = std::make_unique<CP3Field>();
         field->SetTag(tag);
-        return StoreField(std::move(field));
+        m_added.push_back(std::move(field));
+        return StoreField(m_added.back().get());
     }
     QRV_CATCH("CP3Record::AddField()")
 }
@@ -142,13 +149,14 @@ BOOL CP3Record::ParseData(const CCrc16& crc) {
         if (received != computed)
             return Refuse(fmt::sprintf("checksum 0x%04X received, 0x%04X computed", received, computed));
 
-        // Every read below is checked against the end byte: a field never reaches past it.
+        // Every read below is checked against the end byte: a field never reaches past it. The
+        // first walk checks and counts, so that the fields are made in one block that never
+        // moves and read their values where they lie.
         m_fields.clear();
-        // Every field takes at least two bytes and there are at most 256 tags: one allocation
-        // instead of a growth step every few fields.
-        m_fields.reserve(std::min<size_t>((size - kMinimumSize) / 2, 256));
+        m_received.clear();
         const size_t end = size - 1;
         const size_t lengthSize = (m_flags & kFlagWideLengths) != 0 ? 4 : 1;
+        size_t count = 0;
         size_t pos = kHeaderSize;
         while (raw[pos] != kEndByte) {
             if (pos >= end)
@@ -163,11 +171,23 @@ BOOL CP3Record::ParseData(const CCrc16& crc) {
             if (left < length)
                 return Refuse(
                     fmt::sprintf("field %u of %u bytes runs past the end byte", unsigned{tag}, length));
-            StoreField(std::make_unique<CP3Field>(tag, raw + pos, length));
+            pos += length;
+            ++count;
+        }
+        m_values.swap(m_raw);
+        m_raw.clear();
+        BYTE* values = m_values.data();
+        m_received.reserve(count);
+        m_fields.reserve(count);
+        pos = kHeaderSize;
+        for (size_t i = 0; i < count; ++i) {
+            const BYTE tag = values[pos++];
+            const DWORD length = lengthSize == 4 ? platform::LoadDword(values + pos) : values[pos];
+            pos += lengthSize;
+            m_received.emplace_back(tag, values + pos, length, CP3Field::EBorrow::kBorrow);
+            StoreField(&m_received.back());
             pos += length;
         }
-        // Cleared, not freed: the parser hands the block on to the next record it cuts.
-        m_raw.clear();
         m_cursor = m_fields.size();
         return 1;
     }
@@ -180,7 +200,7 @@ CP3Field* CP3Record::FieldGetHead() {
         if (m_fields.empty())
             return nullptr;
         m_fields[0]->Reset();
-        return m_fields[0].get();
+        return m_fields[0];
     }
     QRV_CATCH("CP3Record::FieldGetHead()")
 }
@@ -193,7 +213,7 @@ CP3Field* CP3Record::FieldGetNext() {
         if (m_cursor == m_fields.size())
             return nullptr;
         m_fields[m_cursor]->Reset();
-        return m_fields[m_cursor].get();
+        return m_fields[m_cursor];
     }
     QRV_CATCH("CP3Record::FieldGetNext()")
 }
@@ -204,7 +224,7 @@ CP3Field* CP3Record::FieldFind(BYTE tag) {
         if (index == m_fields.size() || m_fields[index]->GetTag() != tag)
             return nullptr;
         m_fields[index]->Reset();
-        return m_fields[index].get();
+        return m_fields[index];
     }
     QRV_CATCH("CP3Record::FieldFind()")
 }

@@ -32,7 +32,13 @@ public:
     CP3Field();
     // A received value: `length` bytes copied from `value`, position at the start.
     CP3Field(BYTE tag, const BYTE* value, DWORD length);
+    // A received value read in place: `value` stays alive and unmoved while the field lives (a
+    // parsed record's own value store).
+    CP3Field(BYTE tag, BYTE* value, DWORD length, EBorrow borrow);
+    CP3Field(CP3Field&& other) noexcept;
     ~CP3Field() override;
+
+    using CKXBuffer::EBorrow;
 
     BYTE GetTag() const { return m_tag; }
     void SetTag(BYTE tag) { m_tag = tag; }
@@ -76,7 +82,8 @@ public:
     BOOL BuildRecord(const CCrc16& crc);
 
     // Decodes the raw bytes of a received record whose escapes are already removed. Returns 1
-    // and keeps header values and fields (the raw bytes are discarded) when the record is whole:
+    // and keeps header values and fields (the raw bytes become the fields' store: GetRawBytes is
+    // then empty) when the record is whole:
     // more than 10 bytes, a length field equal to its size, a matching checksum and fields that
     // lie inside it (the field walk ends at a tag byte of 0x8F). Returns 0 otherwise and writes
     // a trace line with the reason (both checksums on a mismatch); the fields are then
@@ -106,8 +113,8 @@ private:
     BOOL Refuse(const std::string& why);
     // The field of `tag` in m_fields, or the place where it would go.
     size_t FieldIndex(BYTE tag) const;
-    // Stores `field` under its tag, replacing an earlier field of the same tag.
-    CP3Field* StoreField(std::unique_ptr<CP3Field> field);
+    // Files `field` under its tag, replacing an earlier field of the same tag.
+    CP3Field* StoreField(CP3Field* field);
 
     BYTE m_version = 0;
     WORD m_length = 0;
@@ -116,7 +123,13 @@ private:
     std::vector<BYTE> m_raw;
     // Ordered by ascending tag, one field per tag. Received fields come in ascending order, so a
     // sorted vector fills by appending and walks without pointer chasing.
-    std::vector<std::unique_ptr<CP3Field>> m_fields;
+    std::vector<CP3Field*> m_fields;
+    // The fields' owners: a received record's fields in one block, reading their values in place
+    // from its unescaped bytes (m_values), which no longer move; fields added one by one apart.
+    // A field replaced under its tag lives on here, unlisted, until the record goes.
+    std::vector<CP3Field> m_received;
+    std::vector<BYTE> m_values;
+    std::vector<std::unique_ptr<CP3Field>> m_added;
     // Index of the iteration's current field; m_fields.size() when the iteration is not on one.
     size_t m_cursor = 0;
 };

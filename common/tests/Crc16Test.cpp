@@ -56,6 +56,40 @@ TEST(Crc16, StringTakesCharactersAsSigned) {
     EXPECT_EQ(crc.CalculateString(std::string("abc\0def", 7).c_str()), 0xD278);
 }
 
+// The register stepped one byte at a time, as the recorded values were made.
+WORD OneByteAtATime(const BYTE* bytes, size_t count) {
+    unsigned reg = 0xFFFF;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned top = reg & 0xFF00;
+        for (int bit = 0; bit < 8; ++bit)
+            top = (top & 0x8000) ? (top << 1) ^ 0x1021 : top << 1;
+        reg = ((top ^ (reg << 8)) ^ bytes[i]) & 0xFFFF;
+    }
+    return static_cast<WORD>(reg);
+}
+
+// Blocks of every length around the eight bytes taken at once, at every alignment, of bytes
+// that include the frame and escape values of the records that carry the CRC.
+TEST(Crc16, EveryLengthAndAlignmentGivesTheByteWiseValue) {
+    std::vector<BYTE> bytes(96);
+    unsigned seed = 12345;
+    for (BYTE& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<BYTE>(seed >> 16);
+    }
+    bytes[3] = 0x8E;
+    bytes[17] = 0x8D;
+    bytes[40] = 0x8F;
+    bytes[41] = 0xFF;
+    bytes[42] = 0x00;
+    CCrc16 crc;
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t length = 0; offset + length <= bytes.size(); ++length)
+            ASSERT_EQ(crc.Calculate(bytes.data() + offset, static_cast<int>(length)),
+                      OneByteAtATime(bytes.data() + offset, length))
+                << "offset " << offset << ", length " << length;
+}
+
 TEST(Crc16, NoBytesGiveThePreset) {
     CCrc16 crc;
     EXPECT_EQ(crc.Calculate("abc", 0), 0xFFFF);

@@ -216,6 +216,108 @@ void CRMLapPassing::DrawDeleted(QPainter& dc) const {
     dc.setPen(previous);
 }
 
+// ---- the boxes' blocks -----------------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A freed box stays poisoned, but for its link in the free list, until it is taken again: a read
+// of a freed box is still found.
+#define TARVEX_BOX_POISON(box, size) ASAN_POISON_MEMORY_REGION(box, size)
+#define TARVEX_BOX_UNPOISON(box, size) ASAN_UNPOISON_MEMORY_REGION(box, size)
+#else
+#define TARVEX_BOX_POISON(box, size) static_cast<void>(0)
+#define TARVEX_BOX_UNPOISON(box, size) static_cast<void>(0)
+#endif
+
+namespace {
+
+// Set once the thread's pool is gone (its thread or the program ends): a box still alive then, of
+// an object destroyed later, keeps its block, and nothing is freed into the pool any more.
+thread_local bool t_boxesGone = false;
+
+// Boxes of one thread: a block is filled slot by slot, a freed box goes on the free list for the
+// next one, and with the last box freed every block goes at once.
+class CBoxPool {
+public:
+    static constexpr size_t kBoxesPerBlock = 4096;
+
+    CBoxPool() = default;
+    CBoxPool(const CBoxPool&) = delete;
+    CBoxPool& operator=(const CBoxPool&) = delete;
+    ~CBoxPool() {
+        if (m_live != 0)
+            for (auto& block : m_blocks)
+                static_cast<void>(block.release());
+        t_boxesGone = true;
+    }
+
+    void* Take() {
+        ++m_live;
+        if (m_free != nullptr) {
+            SFree* box = m_free;
+            m_free = box->next;
+            TARVEX_BOX_UNPOISON(box, sizeof(SSlot));
+            return box;
+        }
+        if (m_blocks.empty() || m_used == kBoxesPerBlock) {
+            m_blocks.push_back(std::make_unique<SSlot[]>(kBoxesPerBlock));
+            m_used = 0;
+        }
+        return &m_blocks.back()[m_used++];
+    }
+
+    void Give(void* box) noexcept {
+        auto* freed = static_cast<SFree*>(box);
+        freed->next = m_free;
+        m_free = freed;
+        TARVEX_BOX_POISON(reinterpret_cast<std::byte*>(box) + sizeof(SFree), sizeof(SSlot) - sizeof(SFree));
+        if (--m_live == 0) {
+            for (auto& block : m_blocks)
+                TARVEX_BOX_UNPOISON(block.get(), kBoxesPerBlock * sizeof(SSlot));
+            m_blocks.clear();
+            m_free = nullptr;
+            m_used = 0;
+        }
+    }
+
+private:
+    struct SFree {
+        SFree* next;
+    };
+    struct alignas(CRMLapPassing) SSlot {
+        std::byte bytes[sizeof(CRMLapPassing)];
+    };
+    static_assert(sizeof(SSlot) >= sizeof(SFree) && alignof(SSlot) >= alignof(SFree));
+
+    std::vector<std::unique_ptr<SSlot[]>> m_blocks;
+    size_t m_used = 0;
+    size_t m_live = 0;
+    SFree* m_free = nullptr;
+};
+
+CBoxPool& ThreadBoxes() {
+    thread_local CBoxPool boxes;
+    return boxes;
+}
+
+}  // namespace
+
+void* CRMLapPassing::operator new(std::size_t size) {
+    if (size != sizeof(CRMLapPassing) || t_boxesGone)
+        return ::operator new(size);
+    return ThreadBoxes().Take();
+}
+
+void CRMLapPassing::operator delete(void* box, std::size_t size) noexcept {
+    if (box == nullptr || t_boxesGone)
+        return;
+    if (size != sizeof(CRMLapPassing)) {
+        ::operator delete(box);
+        return;
+    }
+    ThreadBoxes().Give(box);
+}
+
 // ---- CRMLapchartLap ----------------------------------------------------------------------------
 
 CRMLapchartLap::~CRMLapchartLap() {

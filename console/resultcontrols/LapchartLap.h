@@ -15,10 +15,13 @@
 //
 // Ownership: the model owns its columns; a column owns the boxes it holds (a box taken out is
 // handed back to the caller). A box borrows its lap row, which the lap view keeps until the
-// model is cleared.
-// Threads: the user-interface thread.
+// model is cleared. Boxes live in blocks of their thread (operator new and delete below): a run
+// of a long race holds hundreds of thousands, all freed when the run is left and made again
+// when it is taken, which the heap did one by one.
+// Threads: the user-interface thread; a box is freed on the thread that made it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -49,6 +52,11 @@ public:
     static constexpr QRVTIME kNoTime = 0x7FFFFFFFFFFFFFFFLL;
 
     explicit CRMLapPassing(CRMLapchartModel* chart);
+
+    // From the thread's blocks of boxes: a freed box is taken again by the next one, and the
+    // blocks go back to the heap together once no box of the thread is left.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* box, std::size_t size) noexcept;
 
     // Takes the row and derives the state again; true when the lap number or the sort key changed.
     bool UpdatePassing(CRMLapViewRow* row);

@@ -312,6 +312,36 @@ TEST(P3Parser, ParsesFixtures) {
     }
 }
 
+// A received record's fields read their values in the record's own bytes: they outlive the
+// parser's later reads, a write past a value moves that field into a block of its own without
+// touching the field beside it, and the record can be built again for sending.
+TEST(P3Parser, AReceivedRecordKeepsItsValuesOfItsOwn) {
+    CP3Parser parser;
+    Feed(parser, kTyped);
+    std::unique_ptr<CP3Record> record = parser.PopRecord();
+    ASSERT_NE(record, nullptr);
+    for (int i = 0; i < 50; ++i)
+        Feed(parser, Concat({kEscapes, kWide}));
+    EXPECT_EQ(PopAll(parser).size(), 100u);
+    EXPECT_EQ(FieldsOf(*record),
+              (Fields{{1, {0x04, 0x03, 0x02, 0x01}}, {2, {0x02, 0x00, 0x00, 0x00, 'a', 'b'}}, {3, {0x07}}}));
+
+    CP3Field* first = record->FieldFind(1);
+    first->SetPosition(first->GetDataLength());
+    *first << DWORD{0x0A0B0C0D};
+    EXPECT_EQ(ValueOf(*first), (Bytes{0x04, 0x03, 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A}));
+    EXPECT_EQ(ValueOf(*record->FieldFind(2)), (Bytes{0x02, 0x00, 0x00, 0x00, 'a', 'b'}));
+
+    record->CreateHeader(2, 0);
+    ASSERT_EQ(record->BuildRecord(CCrc16()), 1);
+    Bytes built = record->GetRawBytes();
+    CP3Parser again;
+    Feed(again, Escaped(built));
+    auto rebuilt = PopAll(again);
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_EQ(FieldsOf(*rebuilt[0]), FieldsOf(*record));
+}
+
 TEST(P3Parser, EveryPrefixWaitsAndEverySplitParsesTheSame) {
     for (const ParseRow& row : ParseRows()) {
         const Bytes& wire = *row.wire;

@@ -16,6 +16,37 @@
 #include "server/results/ResultList.h"
 #include "server/results/ResultRow.h"
 
+namespace {
+
+bool EarlierPassing(const CBasePassing* a, const CBasePassing* b) {
+    return a->GetTimeOfDay() < b->GetTimeOfDay();
+}
+
+// Stable by time of day, as a stable sort orders them. Passing ids follow the arrival, which is
+// time order but for the few that came late: those are taken out in their order, sorted apart
+// and merged back, the others staying where they are, so that a run of 300,000 is not sorted
+// whole. A passing of the same time as a late one and kept in place stood before it in the list
+// (every kept passing after a late one is later than it), so the merge puts the kept one first.
+void SortByTimeOfDay(std::vector<CBasePassing*>& passings) {
+    std::vector<CBasePassing*> late;
+    size_t kept = 0;
+    for (CBasePassing* passing : passings) {
+        if (kept > 0 && EarlierPassing(passing, passings[kept - 1]))
+            late.push_back(passing);
+        else
+            passings[kept++] = passing;
+    }
+    if (late.empty())
+        return;
+    std::stable_sort(late.begin(), late.end(), EarlierPassing);
+    std::vector<CBasePassing*> merged(passings.size());
+    std::merge(passings.begin(), passings.begin() + static_cast<std::ptrdiff_t>(kept), late.begin(),
+               late.end(), merged.begin(), EarlierPassing);
+    passings.swap(merged);
+}
+
+}  // namespace
+
 CResultTable::CResultTable(CRMServices& services)
     : CRMRun(services),
       m_lapRowSubscribers(std::make_unique<CClientList>(services.GetModule())),
@@ -314,9 +345,7 @@ void CResultTable::Recalculate(int broadcast) {
         FillPassingVector(passings, -1);
         // The list comes in ascending passing id, which decides between equal times, so a
         // replay repeats the live intake exactly.
-        std::stable_sort(passings.begin(), passings.end(), [](const CBasePassing* a, const CBasePassing* b) {
-            return a->GetTimeOfDay() < b->GetTimeOfDay();
-        });
+        SortByTimeOfDay(passings);
         for (const CBasePassing* passing : passings)
             // A live passing earlier than the replayed ones is out of sequence too.
             if (AddPassing(*passing) != nullptr && passing->GetKind() != kPassingKindPhotocell1)

@@ -161,6 +161,8 @@ public:
     void OnModifyPassings(const CPassingBatch& passings) override;
     // Schedules a replay when the passing is earlier than the last one taken.
     void CheckOutOfSequence(const CBasePassing& passing);
+    // A flag earlier than the last passing taken into a loaded table: replayed at once.
+    bool IsLateFlag(const CBasePassing& passing) const;
     // Unfiles the competitor's result row; null when it has none. The row stays readable (the
     // table keeps it aside) until the next replay or Clear.
     CResultRow* OnRemoveCompetitor(const CBaseCompetitor* competitor);

@@ -41,9 +41,23 @@ void CResultTable::OnAddPassings(const CPassingBatch& passings) {
     QRV_TRY {
         for (const CBasePassing* passing : passings) {
             roadstamps::Stamp(roadstamps::Stage::ResultTable, passing->GetDecoderPassingNr());
+            // Judged before the intake, which moves the last passing time.
+            const bool lateFlag = IsLateFlag(*passing);
             CLapRow* row = AddPassing(*passing);
             if (row == nullptr)
                 continue;
+            if (lateFlag) {
+                // A flag shown after crossings it came before is one row of the operator, not a
+                // burst of late passings: the crossings behind it are judged under it at once
+                // instead of holding every view until a delayed replay. Its row is added first (a
+                // subscriber takes a changed row only when it has it); the replay then sends it
+                // with all the others and takes the rest of the batch too, which the mirror holds
+                // already. The row itself is gone with the old ones.
+                BroadcastLapRow(row);
+                Recalculate(1);
+                roadstamps::Stamp(roadstamps::Stage::ViewsSent, passing->GetDecoderPassingNr());
+                break;
+            }
             CheckOutOfSequence(*passing);
             BroadcastLapRow(row);
             if (m_recalculateCountdown == 0) {
@@ -62,6 +76,11 @@ void CResultTable::OnModifyPassings(const CPassingBatch& /*passings*/) {
         Recalculate(1);
     }
     QRV_CATCH("CResultTable::OnModifyPassings()")
+}
+
+bool CResultTable::IsLateFlag(const CBasePassing& passing) const {
+    return passing.GetKind() == kPassingKindFlag && m_loading == 0 &&
+           passing.GetTimeOfDay() < m_lastPassingTime;
 }
 
 void CResultTable::CheckOutOfSequence(const CBasePassing& passing) {

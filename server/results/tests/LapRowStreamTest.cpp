@@ -309,6 +309,70 @@ TEST(LapRowStream, ABurstOfLatePassingsIsBroadcastAtOnceAndRepairedByOneReplay) 
     EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
 }
 
+// A flag shown after crossings it came before, as an operator's click reaches the server behind
+// the decoder: its crossings are judged under it at once, the views wait for no timer, and the
+// table is the one a replay of the same passings gives.
+TEST(LapRowStream, ALateFlagIsTakenAtOnceWithoutHoldingTheViews) {
+    const std::vector<CModifyPassing> before = {Flag(1, At(0), CLapRow::kGreen), Passing(2, 1, At(60)),
+                                                Passing(3, 2, At(61)), Passing(4, 1, At(62))};
+    // The late yellow arrives with a crossing after it in the same batch.
+    const std::vector<CModifyPassing> late = {Flag(5, At(61.5), CLapRow::kYellow), Passing(6, 2, At(63))};
+
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    CResultTable& table = harness.Table();
+    HarnessServices& services = harness.Services();
+    FromClient(table, LapRowMessage::kLapViewAttach, 0x71);
+    harness.DeliverPassings({before[0], before[1]});
+    harness.DeliverPassings({before[2]}, DataMessage::kPassingsAdd);
+    harness.DeliverPassings({before[3]}, DataMessage::kPassingsAdd);
+    harness.watcher.kinds.clear();
+    const size_t mark = services.module.operations.sent.size();
+
+    harness.DeliverPassings(late, DataMessage::kPassingsAdd);
+    EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
+    // The flag's row is added before the replay changes it with every other: a subscriber takes
+    // a changed row only when it has it.
+    auto added = Sent(services, LapRowMessage::kLapRowAdd, 0x71, mark);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(Rows(*added[0]).at(0).passingId, 5);
+    auto replays = Sent(services, LapRowMessage::kLapRowsModify, 0x71, mark);
+    ASSERT_EQ(replays.size(), 1u);
+    auto& sentMessages = services.module.operations.sent;
+    EXPECT_LT(std::find_if(sentMessages.begin(), sentMessages.end(),
+                           [&](const auto& m) { return m.get() == added[0]; }),
+              std::find_if(sentMessages.begin(), sentMessages.end(),
+                           [&](const auto& m) { return m.get() == replays[0]; }));
+    const std::vector<SLapRowWire> sent = Rows(*replays[0]);
+    ASSERT_EQ(sent.size(), 6u);
+    for (const SLapRowWire& row : sent) {
+        if (row.passingId == 4 || row.passingId == 6) {
+            EXPECT_EQ(row.GetFlagColour(), CLapRow::kYellow) << "passing " << row.passingId;
+        }
+    }
+    EXPECT_EQ(table.GetLastPassingTime(), At(63));
+
+    std::vector<CModifyPassing> all = before;
+    all.insert(all.end(), late.begin(), late.end());
+    RaceHarness replayed(Race({Driver(1), Driver(2)}));
+    replayed.Replay(all);
+    for (DWORD id : {1u, 2u}) {
+        EXPECT_EQ(table.FindResultRow(id)->GetLaps(), replayed.Table().FindResultRow(id)->GetLaps());
+        EXPECT_EQ(table.FindResultRow(id)->GetTotalTime(),
+                  replayed.Table().FindResultRow(id)->GetTotalTime());
+    }
+    ASSERT_EQ(table.GetLapRowList().size(), replayed.Table().GetLapRowList().size());
+    for (size_t i = 0; i < table.GetLapRowList().size(); ++i)
+        EXPECT_EQ(table.GetLapRowList()[i]->ToWire().flags,
+                  replayed.Table().GetLapRowList()[i]->ToWire().flags);
+
+    // A live passing after it is in sequence again and reaches the views as it comes.
+    harness.watcher.kinds.clear();
+    harness.DeliverPassings({Passing(7, 1, At(64))}, DataMessage::kPassingsAdd);
+    EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
+}
+
 TEST(LapRowStream, CompetitorsJoiningAndLeavingTheLoadedTable) {
     RaceHarness harness(Race({Driver(1), Driver(2)}));
     CResultTable& table = harness.Table();

@@ -140,4 +140,41 @@ TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTh
     laps.Detach(lapView, 0);
 }
 
+// The operator shows a yellow a moment late, after the decoder's next crossing reached the server:
+// the console's lap view gets the flag's row, and the crossing behind it is judged under it, with
+// no view held for a later replay.
+TEST_F(SimulatedRaceTest, AFlagShownBehindACrossingReachesTheLapViewAndJudgesTheCrossing) {
+    constexpr int kYellow = 2;
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    constexpr size_t kPlayed = 8;
+    ASSERT_GT(m_race.crossings.size(), kPlayed);
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, kPlayed));
+    PumpUntil([&] { return PassingRows(lapView) == kPlayed; }, "the crossings were not counted");
+    const size_t flagsBefore = FlagRows(lapView);
+
+    const Crossing& last = m_race.crossings[kPlayed - 1];
+    const QRVTIME yellowAt = (m_race.crossings[kPlayed - 2].time + last.time) / 2;
+    ASSERT_LT(yellowAt, last.time);
+    CRMModifyLapViewRow* flag = Results().LapViewRowGetNew(m_runId);
+    ASSERT_NE(flag, nullptr);
+    flag->SetFlagPassing();
+    flag->SetFlagState(kYellow, 0);
+    flag->SetPassingTime(OnServerClock(yellowAt));
+    Results().Synchronize();
+
+    auto lastRowYellow = [&] {
+        for (const CRMLapViewRow* row : lapView->GetRows())
+            if (row->GetRowKind() == 0 && row->GetPassingTime() == OnServerClock(AsKept(last.time)))
+                return row->GetFlagColour() == kYellow;
+        return false;
+    };
+    PumpUntil([&] { return FlagRows(lapView) == flagsBefore + 1 && lastRowYellow(); },
+              "the late yellow was not shown or not applied: " + RowsText(lapView));
+    laps.Detach(lapView, 0);
+}
+
 }  // namespace simulated_race_test
