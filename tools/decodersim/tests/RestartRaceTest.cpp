@@ -17,6 +17,7 @@
 //   kill left unsure is offered again, nothing is lost and nothing stored twice.
 // - A decoder whose memory is cleared while the server runs numbers its passings from 1 again:
 //   every one of them is stored.
+// - Stopped in order and started again: nothing is asked for again and nothing offered.
 //
 // Each prints its figures (made, stored before the operator's restore, restored).
 //
@@ -381,6 +382,27 @@ TEST_F(RestartRace, ADecoderWhoseMemoryIsClearedWhileTheServerRunsHasEveryPassin
     ExpectStoredOnce(made);
     EXPECT_EQ(m_decoder->State().counts.resent, 0u);
     Figures("memory cleared while the server runs", made, half, 0, stored);
+}
+
+// Stopped in order (SIGTERM) and started again: the decoder's memory holds only what is stored,
+// so nothing is asked for again, nothing is offered and the race goes on.
+TEST_F(RestartRace, AnOrderlyRestartOffersNothing) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t half = made / 2;
+    Play(0, half);
+    WaitStored(half);
+    m_console.Stop();
+    servertest::StopServer(m_server.get());
+    ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return !state.connected; }));
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return state.connected; }));
+    Play(half, made);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    EXPECT_EQ(m_decoder->State().counts.resent, 0u);
+    EXPECT_TRUE(Decoders().GetRestoredPassings().empty());
+    Figures("stopped in order and started again", made, half, 0, stored);
 }
 
 }  // namespace restart_race_test
