@@ -8,6 +8,7 @@
 //
 // TARVEX_SHOTS=DIR saves the page, the bar and the dialogs (run under Xvfb with QT_QPA_PLATFORM=xcb
 // to see them as a screen shows them).
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -18,9 +19,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "common/TarvexPackage.h"
 #include "console/decoders/DecodersLaunch.h"
@@ -119,6 +122,21 @@ protected:
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
+    }
+    // SIGKILL with the page closed: nothing of the server's stop runs, and the decoder races on.
+    void KillServer() {
+        m_page.reset();
+        m_console.Stop();
+        ASSERT_EQ(::kill(m_server->GetPid(), SIGKILL), 0);
+        m_server->Stop(std::chrono::seconds(10));
+        ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return !state.connected; }));
+    }
+    // The screen as the operator sees it (under Xvfb with a window manager, QT_QPA_PLATFORM=xcb).
+    static void SaveScreen(const std::string& file) {
+        if (const char* folder = std::getenv("TARVEX_SHOTS"))
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(
+                    QString::fromStdString((std::filesystem::path(folder) / file).string()));
     }
     CDecoderInfoDialog* Bar() const {
         return m_page->GetTimingDialog()->GetDecoderHolder()->findChild<CDecoderInfoDialog*>();
@@ -219,6 +237,66 @@ TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpens
     EXPECT_EQ(wizardRuns, 1);
     QTest::mouseDClick(bar->GetHistogram(), Qt::LeftButton, {}, bar->GetHistogram()->rect().center());
     EXPECT_EQ(wizardRuns, 2) << "anywhere on the bar";
+}
+
+// Killed mid-race and started again while the decoder races on: the timing page opened on the
+// new server shows the restore dialog by itself with exactly the crossings the server missed,
+// each for the run being timed; restoring them gives the results of the race without the kill.
+TEST_F(SideDialogsRaceTest, AfterAKillMidRaceThePageOffersExactlyWhatWasMissedAndTheRestoreCompletesTheRace) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    m_page->SelectRunningRun();
+    const size_t made = m_race.crossings.size();
+    const size_t third = made / 3;
+    {
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, third));
+        PumpUntil([&] { return PassingRows(lapView) == third; }, "the first third was not counted");
+        laps.Detach(lapView, 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    Play(third, 2 * third);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    m_page->SelectRunningRun();
+    CRestoreDialog* restore = Restore();
+    ASSERT_NE(restore, nullptr);
+    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == third; },
+              "the restore dialog did not show itself with the missed crossings");
+    std::multiset<std::pair<DWORD, QRVTIME>> offered;
+    std::multiset<std::pair<DWORD, QRVTIME>> missed;
+    for (size_t i = 0; i < restore->GetRows().GetCount(); ++i) {
+        const CRestoreRows::Row& row = restore->GetRows().GetRow(i);
+        offered.insert({row.transponder, AsKept(row.timeOfDay)});
+        EXPECT_FALSE(row.beforeRun) << "crossing " << i << " goes to no run";
+        EXPECT_EQ(restore->GetRows().CellText(row, CRestoreRows::kRun), "Final");
+    }
+    for (size_t i = third; i < 2 * third; ++i)
+        missed.insert({m_race.crossings[i].transponder, OnServerClock(AsKept(m_race.crossings[i].time))});
+    EXPECT_EQ(offered, missed) << "exactly the crossings the server missed";
+    EXPECT_TRUE(restore->GetStatusLine()->text().contains(QStringLiteral("Final")));
+    consoletest::ExpectNothingClipped(*restore);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore));
+    SaveScreen("restore-dialog-after-kill.png");
+
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    restore->GetSelectAllButton()->click();
+    restore->GetRestoreButton()->click();
+    EXPECT_FALSE(restore->isVisible());
+    PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the passings stayed on offer");
+    // The rest of the race live; the flags that fell into the outage stay out, the laps count
+    // without them.
+    m_flagsShown = m_race.flags.size();
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 2 * third, made));
+    PumpUntil([&] { return PassingRows(lapView) == made; }, "the race was not counted");
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(made));
+    laps.Detach(lapView, 1);
+    SaveScreen("timing-page-after-restore.png");
 }
 
 TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestoredIntoTheRunBeingTimed) {
