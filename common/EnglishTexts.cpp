@@ -1798,7 +1798,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgLabel_RegisterAsRacer", "Register as Racer"},
     {"lgLabel_Required", "* Required"},
     {"lgLabel_RequiredForDisplayingTheSpeed", "Required to show the speed"},
-    {"lgLabel_Restore_In_No_Run", "None: made before this run"},
+    {"lgLabel_Restore_In_No_Run", "No run"},
     {"lgLabel_Restore_Passings_Disabled", "Restoring passings is not possible with this firmware."},
     {"lgLabel_Restore_Passings_Instructions", "Select the passings to restore and press Restore Passings. They are added to the run being timed, which the Run column names; a passing made before that run began goes to none and is left out. The others stay on offer."},
     {"lgLabel_Restore_a_Backup", "Restore a Backup"},

@@ -125,6 +125,8 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         m_list->setModel(m_model);
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_list->header()->setSectionsClickable(false);
+        // The run's name takes what the other columns leave of the list's width.
+        m_list->header()->setStretchLastSection(true);
         m_list->viewport()->installEventFilter(this);
         auto button = [this](const char* text, int id, const QRect& units) {
             auto* made = Place(new QPushButton(QString::fromLatin1(text), this), id, units);
@@ -299,12 +301,15 @@ void CRestoreDialog::OnActiveRunChanged(CRun* run) {
 }
 
 const CRun* CRestoreDialog::TimedRun() const {
-    const CRun* run = m_client != nullptr ? m_client->GetActiveRun() : nullptr;
+    if (m_client == nullptr || m_timedRunId == QRV_NO_ID)
+        return nullptr;
+    const CRun* run = m_client->RunFind(m_timedRunId);
     return run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0 ? run : nullptr;
 }
 
 void CRestoreDialog::ShowActiveRun(CRun* run) {
     const bool timed = run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0;
+    m_timedRunId = timed ? run->GetID() : QRV_NO_ID;
     m_status->setText(
         timed ? ToQString(CProgramContext::Translate("lgLabel_Passings_will_be_restored_in", run->GetName()))
               : Tr("lgLabel_No_Run_to_Restore"));

@@ -120,4 +120,6 @@ private:
     TimingWatch m_timingWatch{*this};
     CRMLapView* m_timingView = nullptr;
     DWORD m_timingRunId = QRV_NO_ID;
+    // The run the status line names as being timed.
+    DWORD m_timedRunId = QRV_NO_ID;
 };

@@ -282,8 +282,7 @@ TEST(RestoreRowsTest, EachPassingGoesToTheRunTimedWhenItWasMadeOrToNone) {
     for (const Case& c : {
              Case{"made after the timing began", "Final 4", kMade - 60000000, false, "Final 4"},
              Case{"made the moment it began", "Final 4", kMade, false, "Final 4"},
-             Case{"made before: an earlier run's, or no run's", "Final 4", kMade + 1, true,
-                  "None: made before this run"},
+             Case{"made before: an earlier run's, or no run's", "Final 4", kMade + 1, true, "No run"},
              Case{"a run without lap rows takes it", "Final 4", QRVTIME_NONE, false, "Final 4"},
              Case{"no run is timed", "", kMade + 1, false, ""},
          }) {

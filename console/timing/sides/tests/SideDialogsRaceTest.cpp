@@ -299,6 +299,72 @@ TEST_F(SideDialogsRaceTest, AfterAKillMidRaceThePageOffersExactlyWhatWasMissedAn
     SaveScreen("timing-page-after-restore.png");
 }
 
+// Passings made before the run being timed began (an earlier race's, or ones of no run) are
+// offered for no run and never restored into it; what the run missed itself is.
+TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    const std::vector<Crossing>& crossings = m_race.crossings;
+    auto passWithGap = [&](size_t from, size_t to) {
+        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
+        m_decoder->SetMuted(true);
+        for (size_t i = from + 1; i + 1 < to; ++i)
+            m_decoder->Pass(crossings[i].transponder, crossings[i].time);
+        m_decoder->SetMuted(false);
+        m_decoder->Pass(crossings[to - 1].transponder, crossings[to - 1].time);
+    };
+    // Before the run: two of four crossings missed.
+    passWithGap(0, 4);
+    CRestoreDialog* restore = Restore();
+    ASSERT_NE(restore, nullptr);
+    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
+              "the missed crossings were not offered");
+    // The run begins after them: its green flag.
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    CRMModifyLapViewRow* green = Results().LapViewRowGetNew(m_runId);
+    ASSERT_NE(green, nullptr);
+    green->SetFlagPassing();
+    green->SetFlagState(1, 0);
+    green->SetPassingTime(OnServerClock(crossings[3].time + kSecond));
+    Results().Synchronize();
+    PumpUntil([&] { return FlagRows(lapView) == 1; }, "the green flag was not given");
+    PumpUntil([&] { return restore->GetRows().GetCount() == 2 && restore->GetRows().GetRow(0).beforeRun; },
+              "the offered crossings were not placed before the run");
+    EXPECT_EQ(restore->GetRows().CellText(restore->GetRows().GetRow(1), CRestoreRows::kRun), "No run");
+
+    // In the run: two more missed. Restoring everything on offer takes only the run's own.
+    passWithGap(4, 8);
+    PumpUntil([&] { return restore->GetRows().GetCount() == 4; },
+              "the run's missed crossings were not offered");
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(restore->GetRows().GetRow(i).beforeRun, i < 2) << "row " << i;
+    const size_t before = PassingRows(lapView);
+    restore->GetSelectAllButton()->click();
+    restore->GetRestoreButton()->click();
+    ASSERT_EQ(m_prompter.told.size(), 1u);
+    EXPECT_EQ(
+        m_prompter.told[0],
+        "Restore Passings|2 of the chosen passings were made before the timing of \"Final\" began: they "
+        "belong to an earlier run or to none, so they are not put into it and stay on offer.");
+    PumpUntil([&] { return PassingRows(lapView) == before + 2; },
+              "the run's own crossings were not restored");
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 2; }, "the restore was not taken");
+    EXPECT_TRUE(restore->isVisible()) << "what stays on offer stays in sight";
+    std::set<std::pair<DWORD, QRVTIME>> rows;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetRowKind() != kFlagRowKind)
+            rows.insert({row->GetTransponder(), row->GetPassingTime()});
+    for (size_t i : {1, 2, 5, 6})
+        EXPECT_EQ(rows.count({crossings[i].transponder, OnServerClock(AsKept(crossings[i].time))}),
+                  i > 4 ? 1u : 0u)
+            << "crossing " << i;
+    consoletest::SaveShot(*restore, "restore-passings-of-no-run.png");
+    laps.Detach(lapView, 1);
+}
+
 TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestoredIntoTheRunBeingTimed) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
