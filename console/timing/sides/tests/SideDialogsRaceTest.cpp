@@ -341,6 +341,8 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
               "the run's missed crossings were not offered");
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(restore->GetRows().GetRow(i).beforeRun, i < 2) << "row " << i;
+    // The run's live crossings (the first and the last of the four) are its only rows so far.
+    PumpUntil([&] { return PassingRows(lapView) == 2; }, "the run's live crossings were not counted");
     const size_t before = PassingRows(lapView);
     restore->GetSelectAllButton()->click();
     restore->GetRestoreButton()->click();
