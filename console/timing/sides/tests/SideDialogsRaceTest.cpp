@@ -396,6 +396,19 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
             return Bar()->GetRestoreButton()->isVisible();
         },
         "the bar did not offer the restore");
+    // The button at the foot of the page is whole, at each size of the page.
+    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000), QSize(1100, 620)}) {
+        m_page->resize(size);
+        QCoreApplication::processEvents();
+        QPushButton* button = Bar()->GetRestoreButton();
+        const QRect onPage(button->mapTo(m_page.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(m_page->rect().contains(onPage)) << size.width() << "x" << size.height();
+        const QWidget* holder = m_page->GetTimingDialog()->GetDecoderHolder();
+        EXPECT_TRUE(QRect(QPoint(0, 0), holder->size())
+                        .contains(QRect(button->mapTo(holder, QPoint(0, 0)), button->size())))
+            << "the bar's holder cuts the button at " << size.width() << "x" << size.height();
+    }
+    m_page->resize(1280, 800);
 
     // No run is being timed: the restore is refused, nothing is sent, the choice stays.
     restore->GetSelectAllButton()->click();
