@@ -193,7 +193,8 @@ BOOL CRestoreDialog::OnInitDialog() {
         m_ok->setEnabled(false);
         const QFontMetrics metrics(m_list->font());
         const QFontMetrics headerMetrics(m_list->header()->font());
-        for (int column = 0; column < CRestoreRows::kColumnCount; ++column) {
+        // The last column (the run) takes the width the others leave.
+        for (int column = 0; column + 1 < CRestoreRows::kColumnCount; ++column) {
             const int text = std::max(metrics.horizontalAdvance(QString::fromLatin1(kColumns[column].widest)),
                                       headerMetrics.horizontalAdvance(Tr(CRestoreRows::HeaderKey(column))));
             // Room for the picture beside the transponder and the number.
@@ -318,8 +319,13 @@ void CRestoreDialog::ShowActiveRun(CRun* run) {
 void CRestoreDialog::DisplayWindow() {
     QRV_TRY {
         QWidget* onTop = QApplication::activeModalWidget();
-        if (parentWidget() != nullptr) {
-            const QPoint centre = parentWidget()->mapToGlobal(parentWidget()->rect().center());
+        // Over the page, or over the main window while another page is in front (the offer
+        // shows itself wherever the operator is).
+        QWidget* over = parentWidget();
+        if (over != nullptr && !over->isVisible())
+            over = over->window();
+        if (over != nullptr) {
+            const QPoint centre = over->mapToGlobal(over->rect().center());
             move(centre - rect().center());
         }
         show();

@@ -401,6 +401,7 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
         m_page->resize(size);
         QCoreApplication::processEvents();
         QPushButton* button = Bar()->GetRestoreButton();
+        EXPECT_GE(button->height(), button->fontMetrics().height()) << "the button's text is cut";
         const QRect onPage(button->mapTo(m_page.get(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(m_page->rect().contains(onPage)) << size.width() << "x" << size.height();
         const QWidget* holder = m_page->GetTimingDialog()->GetDecoderHolder();
