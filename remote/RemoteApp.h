@@ -61,6 +61,8 @@ public:
     void SetPasswordHook(PasswordHook hook) { m_passwordHook = std::move(hook); }
 
     const char* GetProgramName() const override { return kProgramName; }
+    // The server of another computer may stop on its own operator's word: its line says so.
+    void TellConnectionEnded() override {}
 
 protected:
     std::unique_ptr<CTarvexPackage> MakePackage() override;

@@ -341,7 +341,8 @@ TIMING_SIDE_LINE_TEXTS = {
         "The decoder sent these passings again after a gap in its passing numbers.",
     "lgLabel_Restore_Passings_Instructions":
         "Select the passings to restore and press Restore Passings. They are added to the run "
-        "being timed; the others stay on offer.",
+        "being timed, which the Run column names; a passing made before that run began goes to none "
+        "and is left out. The others stay on offer.",
     "lgLabel_Change_Scoreboard_Settings_Extra": "How the scoreboards receive the live results",
     "lgMsgGeneral_Connect_to_a_decoder": "No decoder has been found yet. Do you want to connect to a decoder?",
     "lgMsgGeneral_Connection_Lost": "The connection to the decoder is lost.",

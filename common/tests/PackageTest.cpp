@@ -121,11 +121,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // dialog's question before a Green Flag moves behind every passing with the remote password
     // dialog's line while it checks, the four that tell import rows a file may not hold as its
     // writer meant them (the two notes, the question and its title), the remote console's last
-    // refusal and its end without a server (a title and two messages), and the import question's
-    // lead and its "... and more".
+    // refusal and its end without a server (a title and two messages), the import question's
+    // lead and its "... and more", and the console's word when its server goes away with the
+    // restore list's run column, its cell of a passing of no run and the refusal to restore one.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 4u + 3u + 2u);
+                               2u + 4u + 3u + 2u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -139,17 +140,17 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1},
         {"lgButton_", 329 + 2},
-        {"lgHeader_", 329 + 4 + 10 + 3},
+        {"lgHeader_", 329 + 4 + 10 + 3 + 1},
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},
-        {"lgMsgError_", 33 + 1 + 1 + 1 + 6},
+        {"lgMsgError_", 33 + 1 + 1 + 1 + 6 + 1},
         {"lgMsgWarning_", 20 + 3 + 1},
         {"lglabel_", 4},
         {"lgMessage_", 4},

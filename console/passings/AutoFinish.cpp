@@ -47,6 +47,7 @@ void CAutoFinish::Connect(const CAutoFinishRows* rows, BYTE runType, WORD raceLa
     m_connected = true;
     m_finished = false;
     m_flagSeen = false;
+    m_lateRows = false;
     UpdateRun(runType, raceLaps, raceTime);
 }
 
@@ -64,6 +65,7 @@ void CAutoFinish::Disconnect() {
     m_connected = false;
     m_finished = false;
     m_flagSeen = false;
+    m_lateRows = false;
 }
 
 void CAutoFinish::OnRowsLoaded() {
@@ -83,11 +85,31 @@ void CAutoFinish::OnRowAdded(const SAutoFinishRow& row) {
     }
     if (m_finished || m_finishLaps == 0 || m_finishTime != 0)
         return;
+    // A passing earlier than the newest (one restored from a decoder's memory) moves the laps of
+    // every row after it: the server's changes of those rows tell the leader's lap from then on.
+    if (Count() > 0 && row.timeOfDay != QRVTIME_NONE && row.timeOfDay < m_rows->At(Count() - 1).timeOfDay)
+        m_lateRows = true;
     if (row.leadLap >= m_finishLaps - 2 && row.leadLap <= m_finishLaps) {
         m_actions.ShowCountdown("lgLabel_Prepare_for_Finish_on_Laps", "lgLabel_Laps_Remaining", true);
         ShowLapsLeft();
     }
     if (row.leadLap == m_finishLaps) {
+        m_finished = true;
+        m_actions.StartLapTimer();
+    }
+}
+
+void CAutoFinish::OnRowsModified() {
+    if (!m_lateRows || m_finished || m_finishLaps <= 0 || m_finishTime != 0 || Count() == 0)
+        return;
+    // Late passings may carry the leader past the finish lap at once: the finish then goes where
+    // it would have gone live, before the leader's passing that completed that lap.
+    const int leadLap = m_rows->At(Count() - 1).leadLap;
+    if (leadLap >= m_finishLaps - 2) {
+        m_actions.ShowCountdown("lgLabel_Prepare_for_Finish_on_Laps", "lgLabel_Laps_Remaining", true);
+        ShowLapsLeft();
+    }
+    if (leadLap >= m_finishLaps) {
         m_finished = true;
         m_actions.StartLapTimer();
     }

@@ -12,6 +12,11 @@
 // time reaches 0, whether the countdown was on the screen or not; its time of day is the moment
 // the elapsed time reached the finish time, interpolated from the last passing before it.
 //
+// Passings that arrive late (restored from a decoder's memory after the server was down) are
+// inserted before the newest and change the laps of the rows after them: once such a row came,
+// the leader's lap of the newest row arms the lap finish as well, so that the finish flag lies
+// where it would have lain live.
+//
 // Threads: any one thread at a time.
 #pragma once
 
@@ -82,6 +87,9 @@ public:
     // Every row was loaded anew.
     void OnRowsLoaded();
     void OnRowAdded(const SAutoFinishRow& row);
+    // Rows changed (their laps among them). Once a row earlier than the newest was added, the
+    // leader's lap of the newest row arms the lap finish as a new row would have.
+    void OnRowsModified();
     // The rows were cleared or ended: the countdown hides, nothing else changes.
     void OnRowsCleared();
     // The remaining time the server computes (QRVTIME_NONE: not set).
@@ -121,4 +129,6 @@ private:
     int m_finishLaps = 0;
     bool m_finished = false;
     bool m_flagSeen = false;
+    // A row earlier than the newest was added since the run was taken up.
+    bool m_lateRows = false;
 };

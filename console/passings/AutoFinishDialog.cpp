@@ -222,6 +222,14 @@ void CAutoFinishDialog::OnLapRowAdded(CRMLapView* /*lapView*/, CRMLapViewRow* ro
     QRV_CATCH("CAutoFinishDialog::OnLapRowAdded()")
 }
 
+void CAutoFinishDialog::OnLapRowsModified(CRMLapView* /*lapView*/,
+                                          const std::vector<CRMLapViewRow*>& /*rows*/) {
+    QRV_TRY {
+        m_model.OnRowsModified();
+    }
+    QRV_CATCH("CAutoFinishDialog::OnLapRowsModified()")
+}
+
 void CAutoFinishDialog::OnLapRowsCleared() {
     QRV_TRY {
         m_model.OnRowsCleared();

@@ -79,6 +79,7 @@ private:
     void OnRunModified(CRun* run) override;
     void OnLapRowsLoaded(CRMLapView* lapView) override;
     void OnLapRowAdded(CRMLapView* lapView, CRMLapViewRow* row) override;
+    void OnLapRowsModified(CRMLapView* lapView, const std::vector<CRMLapViewRow*>& rows) override;
     void OnLapRowsCleared() override;
 
     // ---- CRMViewObserver (the run-information view) ----

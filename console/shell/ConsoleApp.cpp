@@ -411,6 +411,20 @@ void CConsoleApp::ReportConnectionFailure() {
     QRV_CATCH("CConsoleApp::ReportConnectionFailure()")
 }
 
+void CConsoleApp::TellConnectionEnded() {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        if (package == nullptr)
+            return;
+        QMessageBox box(QMessageBox::Warning, ToQString(package->GetProductName()),
+                        ToQString(package->GetTranslation("lgMsgError_Server_Connection_Ended")),
+                        QMessageBox::Ok, m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+    QRV_CATCH("CConsoleApp::TellConnectionEnded()")
+}
+
 void CConsoleApp::OnWindowCode(unsigned code) {
     if (code == kWindowCodeAllModulesStopped)
         m_allModulesStopped = true;

@@ -128,6 +128,9 @@ public:
     void OnFrameClosed();
     // The connection did not open in time: tells the operator.
     void ReportConnectionFailure();
+    // The server's connection ended and the console ends with it: a message box says so and what
+    // to do, and returns once the operator has read it (tests record it).
+    virtual void TellConnectionEnded();
 
     const std::filesystem::path& GetHelpFolder() const { return m_helpFolder; }
     CMainFrame* GetMainFrame() const { return m_frame.get(); }

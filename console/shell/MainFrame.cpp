@@ -226,7 +226,8 @@ void CMainFrame::OnConnectionClosed() {
     QRV_TRY {
         // Only the connection to the server of this computer carries the console; another one
         // (to a remote server) may end without ending it.
-        if (m_kernel == nullptr || m_kernel->GetLocalConnectionCount() > 0 || m_shutdownRequested)
+        if (m_kernel == nullptr || m_kernel->GetLocalConnectionCount() > 0 || m_shutdownRequested ||
+            m_telling)
             return;
         if (m_connectionEndHeld) {
             m_connectionEndedMeanwhile = true;
@@ -237,6 +238,13 @@ void CMainFrame::OnConnectionClosed() {
         const std::string line = GetConnectionEndedText();
         ReportProblem(line);
         CTarvex::WriteProgramLog(line);
+        // The window would vanish with no word but the terminal's: the operator is told first
+        // what happened and what to do. A stop from outside meanwhile ends the notice.
+        if (m_application != nullptr && !m_telling) {
+            m_telling = true;
+            m_application->TellConnectionEnded();
+            m_telling = false;
+        }
         RequestShutdown();
     }
     QRV_CATCH("CMainFrame::OnConnectionClosed()")
@@ -315,6 +323,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::StopWithoutQuestion() {
     QRV_TRY {
         m_stopRequested = true;
+        if (m_telling) {
+            // The notice of the lost server ends; the shutdown it holds up follows.
+            if (QWidget* notice = QApplication::activeModalWidget())
+                notice->close();
+            return;
+        }
         if (m_asking) {
             // The question's own loop ends first; OnClose goes on from there.
             if (QWidget* question = QApplication::activeModalWidget())

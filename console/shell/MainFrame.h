@@ -148,6 +148,8 @@ private:
     bool m_shutdownRequested = false;
     bool m_closing = false;
     bool m_asking = false;
+    // The operator is being told that the server's connection ended.
+    bool m_telling = false;
     bool m_connectionEndHeld = false;
     bool m_connectionEndedMeanwhile = false;
     std::function<void()> m_connectionEndNotice;

@@ -42,7 +42,13 @@ public:
     using CConsoleApp::CConsoleApp;
     std::vector<std::string> startErrors;
     std::vector<std::vector<std::string>> reports;
+    // The frame's state each time the operator was told that the server went away.
+    std::vector<bool> endNoticesWhileShown;
     using CConsoleApp::OnRunException;
+
+    void TellConnectionEnded() override {
+        endNoticesWhileShown.push_back(GetMainFrame() != nullptr && GetMainFrame()->isVisible());
+    }
 
 protected:
     void ShowStartError(const std::string& text) override { startErrors.push_back(text); }
@@ -174,9 +180,11 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
         frame->GetMenus().FindCommand(FrameCommand::kAbout)->trigger();
     }
 
-    // The server ends: the console follows without a question.
+    // The server ends: the console follows without a question, once it has told the operator in
+    // its window.
     EXPECT_EQ(StopServer(server), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.IsFrameClosed(); }, kWaitMs));
+    EXPECT_EQ(console.endNoticesWhileShown, std::vector<bool>{true});
     EXPECT_FALSE(frame->isVisible());
     EXPECT_TRUE(console.HaveAllModulesStopped());
     EXPECT_TRUE(console.startErrors.empty());

@@ -93,6 +93,9 @@ void COperatorPage::OnConnectResultManager() {
         if (GetDecoderClient() != nullptr && !m_decoderCallback) {
             GetDecoderClient()->AddCallback(this);
             m_decoderCallback = true;
+            // The decoder manager's offer may have come before this page listened (a console
+            // started after its server restarted): it shows as it would have then.
+            OnAllRestoredPassings();
         }
     }
     QRV_CATCH("COperatorPage::OnConnectResultManager()")
@@ -254,7 +257,7 @@ void COperatorPage::OnAllRestoredPassings() {
             dialog->UpdatePassings();
         ShowRestoreDialog();
     }
-    QRV_CATCH("COperatorPage::OnTimebase()")
+    QRV_CATCH("COperatorPage::OnAllRestoredPassings()")
 }
 
 void COperatorPage::resizeEvent(QResizeEvent* event) {

@@ -518,6 +518,10 @@ void CDecoder::CheckPassingNumber(DWORD passingId, bool resent) {
             auto renumbered = std::make_unique<CMessage>(DM_DATA_DECODER_RENUMBERED, 0, 0, 0);
             *renumbered << m_decoderId;
             m_manager.SendToDataManager(std::move(renumbered));
+            // Switched off and on without the line noticing, the decoder still reports a power
+            // cycle (session 0): the next server start would take its whole memory for missed
+            // and offer what is stored. Its new memory is this session's from here on.
+            SetPassingsInfo(1);
         }
         if (!resent && m_lastPassingId != kNone && passingId > m_lastPassingId + 1) {
             const DWORD from = m_lastPassingId + 1;

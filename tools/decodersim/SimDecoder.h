@@ -136,6 +136,12 @@ public:
     QRVTIME Now() const;
     // The memory cleared, as an operator does between heats: passings are numbered from 1 again.
     void ClearMemory() { m_memory.clear(); }
+    // Switched off and on (or its program started again): the memory cleared and the server's
+    // session forgotten, so that it reports session 0 until a server sets it again.
+    void PowerCycle() {
+        m_memory.clear();
+        m_sessionId = 0;
+    }
 
     const DecoderCounts& Counts() const { return m_counts; }
     size_t MemorySize() const { return m_memory.size(); }

@@ -337,6 +337,11 @@ void SimStation::ClearMemory() {
     m_decoder.ClearMemory();
 }
 
+void SimStation::PowerCycle() {
+    platform::MutexLock lock(m_mutex);
+    m_decoder.PowerCycle();
+}
+
 void SimStation::SetClock(QRVTIME now) {
     platform::MutexLock lock(m_mutex);
     m_decoder.SetClock(now);

@@ -98,6 +98,8 @@ public:
     void SetMuted(bool muted);
     // The decoder's memory cleared while the line stays up: passings are numbered from 1 again.
     void ClearMemory();
+    // Switched off and on so quickly that the line comes back at once (SimDecoder::PowerCycle).
+    void PowerCycle();
     // The decoder's clock, held at `now`, or running from `now` at `rate`.
     void SetClock(QRVTIME now);
     void RunClock(QRVTIME now, double rate);

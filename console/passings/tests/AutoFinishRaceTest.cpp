@@ -2,6 +2,9 @@
 // P3 decoder, with the passings area in the timing frame. The automatic finish counts the laps
 // down and sends exactly one finish flag, 1 ms before the leader's passing that completes lap
 // four, and the server keeps it as the run's one finish flag while the field comes home.
+// The race with two laps of every car missed on the way and restored once the field is home:
+// the restore carries the leader past the finish lap, and the finish comes out where the race
+// without the gap had it, every car finishing on its own next crossing.
 //
 // TARVEX_SHOTS=DIR saves the countdown and the finished window.
 #include <QtTest/QTest>
@@ -109,6 +112,74 @@ TEST_F(AutoFinishRaceTest, FinishesOnLapsWithExactlyOneFlag) {
     EXPECT_TRUE(m_finish->GetHideTimer()->isActive());
     EXPECT_FALSE(m_finish->GetLapTimer()->isActive());
     EXPECT_EQ(FinishFlags(lapView), 1u);
+}
+
+TEST_F(AutoFinishRaceTest, PassingsRestoredAfterTheFieldCameHomeFinishTheRaceWhereItWouldHaveFinished) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    const WORD laps = static_cast<WORD>(m_race.settings.laps);
+    CRMComm& client = Results();
+    client.RunGetModify(FindRun("Final"))->SetRaceLaps(laps);
+    client.Synchronize();
+    PumpUntil([&] { return m_finish->GetModel().GetFinishLaps() == laps; },
+              "the changed run did not reach the automatic finish");
+    LapWatcher lapWatcher;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(lapWatcher, &lapView));
+
+    // The whole script, its colour flags as the operator shows them (the chequered flag is the
+    // automatic finish's to give); the line drops the first two laps of the field.
+    const size_t field = m_race.competitors.size();
+    const size_t lostFrom = field;
+    const size_t lostTo = 3 * field;
+    size_t live = 0;
+    size_t flag = 0;
+    for (size_t i = 0; i < m_race.crossings.size(); ++i) {
+        for (; flag < m_race.flags.size() && m_race.flags[flag].time <= m_race.crossings[i].time; ++flag) {
+            if (m_race.flags[flag].kind == 2)
+                continue;
+            PumpUntil([&] { return PassingRows(lapView) == live; },
+                      "the crossings before a flag were not counted");
+            ASSERT_NO_FATAL_FAILURE(ShowFlags(m_race.flags[flag].time, m_race.flags[flag].time + 1));
+        }
+        const bool lost = i >= lostFrom && i < lostTo;
+        m_decoder->SetMuted(lost);
+        m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+        live += lost ? 0 : 1;
+    }
+    m_decoder->SetMuted(false);
+    // Two laps short, the leader never completed the finish lap.
+    PumpUntil([&] { return PassingRows(lapView) == live; }, "the live crossings were not counted");
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == lostTo - lostFrom; },
+              "the lost crossings were not offered");
+    EXPECT_EQ(FinishFlags(lapView), 0u) << RowsText(lapView);
+    EXPECT_FALSE(m_finish->GetModel().IsFinished());
+
+    std::vector<const CBasePassing*> offered;
+    for (const auto& passing : Decoders().GetRestoredPassings())
+        offered.push_back(passing.get());
+    for (const CBasePassing* passing : offered)
+        Decoders().RestorePassing(passing);
+    Decoders().Synchronize();
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+              "the restored crossings are no lap rows");
+    PumpUntil([&] { return m_finish->GetModel().IsFinished(); },
+              "the restore did not arm the lap finish: " + RowsText(lapView));
+    // The pause before the lap finish is a window timer of the dialog.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_finish->GetLapTimer()->isActive(); }, 10000));
+    PumpUntil([&] { return FinishFlags(lapView) == 1; },
+              "no finish flag after the restore: " + RowsText(lapView));
+    // Where the race without the gap had its chequered flag: just before the leader's crossing
+    // that completed the last lap.
+    QRVTIME flagTime = QRVTIME_NONE;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (CAutoFinish::IsFinishFlag(row->GetFlags()))
+            flagTime = row->GetPassingTime();
+    EXPECT_EQ(flagTime, OnServerClock(AsKept(m_race.finish)) - CAutoFinish::kBeforePassing)
+        << RowsText(lapView);
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(m_race.crossings.size()));
+    lapWatcher.Detach(lapView, 1);
 }
 
 }  // namespace autofinishrace_test

@@ -149,6 +149,52 @@ TEST(AutoFinishTest, TheLapFinishFlagGoesJustBeforeTheLeadersFinishingPassing) {
     EXPECT_EQ(f.owner.flags.size(), 1u);
 }
 
+// Passings restored from a decoder's memory arrive after the race went on without them: each is
+// inserted before the newest row, and the server then changes the laps of the rows behind it.
+TEST(AutoFinishTest, LatePassingsThatCarryTheLeaderPastTheFinishLapFinishWhereLiveWouldHave) {
+    struct Case {
+        const char* what;
+        WORD laps;
+        bool late;      // the inserted row is earlier than the newest
+        int newestLap;  // the newest row's lead lap after the server's change
+        int lapTimers;
+        bool shown;
+    };
+    for (const Case& c : {
+             Case{"restored laps take the leader to the finish lap", 10, true, 10, 1, true},
+             Case{"and beyond it", 10, true, 11, 1, true},
+             Case{"still a lap to go", 10, true, 9, 0, true},
+             Case{"far from the finish", 10, true, 5, 0, false},
+             Case{"no late row: a change alone arms nothing", 10, false, 10, 0, false},
+         }) {
+        Fixture f(kRunTypeRace, c.laps, QRVTIME_NONE);
+        // Live: the leader on lap 8 of 10 (two laps were lost while the server was down).
+        for (int lap = 1; lap <= 8; ++lap)
+            f.Add(Passing(lap, lap * 60 * kSecond));
+        const int timers = f.owner.lapTimers;
+        f.owner.shown = false;
+        const QRVTIME at = c.late ? 90 * kSecond : 9 * 60 * kSecond;
+        f.owner.rows.insert(c.late ? f.owner.rows.begin() + 1 : f.owner.rows.end(), Passing(1, at));
+        f.finish.OnRowAdded(Passing(1, at));
+        // The server's change of the rows after it: the laps count on from the late one.
+        for (size_t i = 0; i < f.owner.rows.size(); ++i)
+            f.owner.rows[i].leadLap =
+                static_cast<int>(i) + 1 + (c.newestLap - static_cast<int>(f.owner.rows.size()));
+        f.finish.OnRowsModified();
+        f.finish.OnRowsModified();  // a second change arms nothing again
+        EXPECT_EQ(f.owner.lapTimers - timers, c.lapTimers) << c.what;
+        EXPECT_EQ(f.owner.shown, c.shown) << c.what;
+        if (c.lapTimers == 0)
+            continue;
+        // The flag goes before the leader's passing that completed the finish lap.
+        f.finish.OnLapTimer();
+        size_t finishing = 0;
+        while (f.owner.rows[finishing].leadLap < c.laps)
+            ++finishing;
+        EXPECT_EQ(f.owner.flags, (std::vector<QRVTIME>{f.owner.rows[finishing].timeOfDay - 1000})) << c.what;
+    }
+}
+
 TEST(AutoFinishTest, PlusAndMinusKeepTheLeaderOnARemainingLap) {
     struct Case {
         int newestLeadLap;

@@ -1,5 +1,7 @@
 #include "console/timing/sides/DecoderInfoDialog.h"
 
+#include <algorithm>
+
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -108,6 +110,14 @@ void CDecoderInfoDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, CT
         setToolTip(Tr("lgTitle_Connect_Decoder_Wizard"));
         if (look != nullptr)
             look->SetButtonStyle(*m_restore, Tr("lgHint_Restore_Passings"), 0, 0);
+        // The look's font may be taller than the row the layout gives the button: the row (and
+        // the bar under it) grows to show the button's whole text at the foot of the page.
+        const int needed = m_restore->fontMetrics().height() + 4;
+        if (m_restore->height() < needed) {
+            m_restore->resize(m_restore->width(), needed);
+            m_progress->resize(m_progress->width(), needed);
+        }
+        resize(width(), std::max(height(), m_restore->geometry().bottom() + 1));
         if (m_client != nullptr && !m_registered) {
             m_client->AddCallback(this);
             m_registered = true;

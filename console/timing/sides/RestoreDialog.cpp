@@ -8,6 +8,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <set>
+#include <utility>
 
 #include "client/DMComm.h"
 #include "common/ProgramContext.h"
@@ -40,7 +41,7 @@ struct SColumnLook {
 };
 constexpr SColumnLook kColumns[CRestoreRows::kColumnCount] = {
     {true, 95, "00:00:00.000"}, {false, 75, "00/00/0000"}, {true, 70, "CC-00000"}, {true, 60, "0000000"},
-    {true, 35, "000"},          {true, 40, "000"},         {true, 40, "000"}};
+    {true, 35, "000"},          {true, 40, "000"},         {true, 40, "000"},      {false, 120, "Final 0"}};
 
 }  // namespace
 
@@ -81,7 +82,7 @@ public:
         const int column = index.column();
         switch (role) {
             case Qt::DisplayRole:
-                return ToQString(CRestoreRows::CellText(row, column));
+                return ToQString(m_rows.CellText(row, column));
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(Qt::AlignVCenter |
                                            (kColumns[column].right ? Qt::AlignRight : Qt::AlignLeft));
@@ -124,6 +125,8 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         m_list->setModel(m_model);
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_list->header()->setSectionsClickable(false);
+        // The run's name takes what the other columns leave of the list's width.
+        m_list->header()->setStretchLastSection(true);
         m_list->viewport()->installEventFilter(this);
         auto button = [this](const char* text, int id, const QRect& units) {
             auto* made = Place(new QPushButton(QString::fromLatin1(text), this), id, units);
@@ -159,6 +162,7 @@ CRestoreDialog::~CRestoreDialog() {
         "CRestoreDialog::~CRestoreDialog()",
         [this] {
             m_list->viewport()->removeEventFilter(this);
+            LetTimedRunGo();
             if (m_client != nullptr)
                 CRMCommObserver::Detach(m_client);
         },
@@ -177,6 +181,7 @@ void CRestoreDialog::Initialize(CQRVInterface* look, CDMComm* decoders, CRMComm*
         ShowActiveRun(client != nullptr ? client->GetActiveRun() : nullptr);
         if (client != nullptr)
             CRMCommObserver::Attach(client);
+        FollowTimedRun();
         m_picture->SetPNG(10536);
     }
     QRV_CATCH("CRestoreDialog::Initialize()")
@@ -188,7 +193,8 @@ BOOL CRestoreDialog::OnInitDialog() {
         m_ok->setEnabled(false);
         const QFontMetrics metrics(m_list->font());
         const QFontMetrics headerMetrics(m_list->header()->font());
-        for (int column = 0; column < CRestoreRows::kColumnCount; ++column) {
+        // The last column (the run) takes the width the others leave.
+        for (int column = 0; column + 1 < CRestoreRows::kColumnCount; ++column) {
             const int text = std::max(metrics.horizontalAdvance(QString::fromLatin1(kColumns[column].widest)),
                                       headerMetrics.horizontalAdvance(Tr(CRestoreRows::HeaderKey(column))));
             // Room for the picture beside the transponder and the number.
@@ -204,8 +210,82 @@ BOOL CRestoreDialog::OnInitDialog() {
 void CRestoreDialog::OnAllData() {
     QRV_TRY {
         ShowActiveRun(m_client != nullptr ? m_client->GetActiveRun() : nullptr);
+        FollowTimedRun();
+        UpdatePassings();
     }
     QRV_CATCH("CRestoreDialog::OnAllData()")
+}
+
+void CRestoreDialog::OnDisconnect() {
+    QRV_TRY {
+        LetTimedRunGo();
+    }
+    QRV_CATCH("CRestoreDialog::OnDisconnect()")
+}
+
+void CRestoreDialog::FollowTimedRun() {
+    QRV_TRY {
+        const CRun* run = TimedRun();
+        const DWORD runId = run != nullptr ? run->GetID() : QRV_NO_ID;
+        if (runId == m_timingRunId)
+            return;
+        LetTimedRunGo();
+        if (runId == QRV_NO_ID || m_client == nullptr)
+            return;
+        m_timingRunId = runId;
+        m_timingView = m_client->CreateLapView(runId, 0);
+        // A lap view that holds its rows tells at once.
+        m_timingWatch.Attach(m_timingView);
+    }
+    QRV_CATCH("CRestoreDialog::FollowTimedRun()")
+}
+
+void CRestoreDialog::LetTimedRunGo() {
+    CRMLapView* lapView = std::exchange(m_timingView, nullptr);
+    m_timingRunId = QRV_NO_ID;
+    m_timingWatch.Detach(lapView, 1);
+}
+
+QRVTIME CRestoreDialog::TimingStart() const {
+    if (m_timingView == nullptr)
+        return QRVTIME_NONE;
+    // Rows in time order: the earliest one that stands is where the timing began.
+    for (const CRMLapViewRow* row : m_timingView->GetRows())
+        if (!row->IsDeleted())
+            return row->GetPassingTime();
+    return QRVTIME_NONE;
+}
+
+void CRestoreDialog::OnTimingRowsChanged(CRMLapView* lapView) {
+    QRV_TRY {
+        // Hidden, the rows are read afresh when it shows.
+        if (lapView == m_timingView && m_timingView != nullptr && isVisible())
+            UpdatePassings();
+    }
+    QRV_CATCH("CRestoreDialog::OnTimingRowsChanged()")
+}
+
+void CRestoreDialog::TimingWatch::OnNotifyAll(CRMLapView* lapView) {
+    m_dialog.OnTimingRowsChanged(lapView);
+}
+void CRestoreDialog::TimingWatch::OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* /*row*/) {
+    m_dialog.OnTimingRowsChanged(lapView);
+}
+void CRestoreDialog::TimingWatch::OnNotifyModify(CRMLapView* lapView,
+                                                 const std::vector<CRMLapViewRow*>& /*rows*/) {
+    m_dialog.OnTimingRowsChanged(lapView);
+}
+void CRestoreDialog::TimingWatch::OnNotifyRemove(CRMLapView* lapView, CRMLapViewRow* /*row*/) {
+    m_dialog.OnTimingRowsChanged(lapView);
+}
+void CRestoreDialog::TimingWatch::OnNotifyClear(CRMLapView* lapView) {
+    m_dialog.OnTimingRowsChanged(lapView);
+}
+void CRestoreDialog::TimingWatch::OnSubjectRemoved(CRMLapView* lapView) {
+    if (lapView == m_dialog.m_timingView) {
+        m_dialog.m_timingView = nullptr;
+        m_dialog.m_timingRunId = QRV_NO_ID;
+    }
 }
 
 void CRestoreDialog::OnActiveRunChanged(CRun* run) {
@@ -214,12 +294,23 @@ void CRestoreDialog::OnActiveRunChanged(CRun* run) {
         if (run == nullptr && m_client != nullptr)
             run = m_client->GetActiveRun();
         ShowActiveRun(run);
+        // Which run each passing goes to follows the run being timed.
+        FollowTimedRun();
+        UpdatePassings();
     }
     QRV_CATCH("CRestoreDialog::OnActiveRunChanged()")
 }
 
+const CRun* CRestoreDialog::TimedRun() const {
+    if (m_client == nullptr || m_timedRunId == QRV_NO_ID)
+        return nullptr;
+    const CRun* run = m_client->RunFind(m_timedRunId);
+    return run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0 ? run : nullptr;
+}
+
 void CRestoreDialog::ShowActiveRun(CRun* run) {
     const bool timed = run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0;
+    m_timedRunId = timed ? run->GetID() : QRV_NO_ID;
     m_status->setText(
         timed ? ToQString(CProgramContext::Translate("lgLabel_Passings_will_be_restored_in", run->GetName()))
               : Tr("lgLabel_No_Run_to_Restore"));
@@ -228,8 +319,13 @@ void CRestoreDialog::ShowActiveRun(CRun* run) {
 void CRestoreDialog::DisplayWindow() {
     QRV_TRY {
         QWidget* onTop = QApplication::activeModalWidget();
-        if (parentWidget() != nullptr) {
-            const QPoint centre = parentWidget()->mapToGlobal(parentWidget()->rect().center());
+        // Over the page, or over the main window while another page is in front (the offer
+        // shows itself wherever the operator is).
+        QWidget* over = parentWidget();
+        if (over != nullptr && !over->isVisible())
+            over = over->window();
+        if (over != nullptr) {
+            const QPoint centre = over->mapToGlobal(over->rect().center());
             move(centre - rect().center());
         }
         show();
@@ -249,10 +345,12 @@ void CRestoreDialog::UpdatePassings() {
             const CRestoreRows::Row& row = m_rows.GetRow(static_cast<size_t>(index.row()));
             selected.insert({row.decoderId, row.passingNr});
         }
+        const CRun* timed = TimedRun();
+        const std::string runName = timed != nullptr ? timed->GetName() : std::string();
         if (m_decoders != nullptr)
-            m_rows.Rebuild(m_decoders->GetRestoredPassings());
+            m_rows.Rebuild(m_decoders->GetRestoredPassings(), runName, TimingStart());
         else
-            m_rows.Rebuild({});
+            m_rows.Rebuild({}, runName, QRVTIME_NONE);
         m_model->Reset();
         // A passing still offered keeps its selection.
         for (size_t i = 0; i < m_rows.GetCount(); ++i)
@@ -319,11 +417,26 @@ void CRestoreDialog::OnOK() {
             for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
                 rows.push_back(index.row());
             std::sort(rows.begin(), rows.end());
-            for (int row : rows)
-                if (const CBasePassing* passing = CRestoreRows::Find(m_decoders->GetRestoredPassings(),
-                                                                     m_rows.GetRow(static_cast<size_t>(row))))
+            int leftOut = 0;
+            for (int row : rows) {
+                const CRestoreRows::Row& chosen = m_rows.GetRow(static_cast<size_t>(row));
+                // Made before the run being timed began: it belongs to another run or to none.
+                if (chosen.beforeRun) {
+                    ++leftOut;
+                    continue;
+                }
+                if (const CBasePassing* passing =
+                        CRestoreRows::Find(m_decoders->GetRestoredPassings(), chosen))
                     m_decoders->RestorePassing(passing);
+            }
             m_decoders->Synchronize();
+            if (leftOut != 0) {
+                Prompter().Tell(TrText("lgTitle_Restore_Passings"),
+                                CProgramContext::Translate("lgMsgGeneral_Restore_Passings_Not_In_Run",
+                                                           leftOut, active->GetName()));
+                UpdatePassings();
+                return;
+            }
         }
         hide();
     }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "client/RMComm.h"
+#include "client/RMLapView.h"
 #include "console/timing/OperatorSideDialog.h"
 #include "console/timing/sides/RestoreRows.h"
 #include "controls/QRVDialog.h"
@@ -57,6 +58,7 @@ public:
     // ---- CRMCommObserver ----
     void OnAllData() override;
     void OnActiveRunChanged(CRun* run) override;
+    void OnDisconnect() override;
 
     const CRestoreRows& GetRows() const { return m_rows; }
     CQRVListCtrl* GetList() const { return m_list; }
@@ -71,8 +73,32 @@ protected:
 
 private:
     class Model;
+    // The lap rows of the run being timed, whose earliest row tells when its timing began.
+    class TimingWatch : public CRMLapViewObserver {
+    public:
+        explicit TimingWatch(CRestoreDialog& dialog) : m_dialog(dialog) {}
+        void OnNotifyAll(CRMLapView* lapView) override;
+        void OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* row) override;
+        void OnNotifyModify(CRMLapView* lapView, const std::vector<CRMLapViewRow*>& rows) override;
+        void OnNotifyRemove(CRMLapView* lapView, CRMLapViewRow* row) override;
+        void OnNotifyClear(CRMLapView* lapView) override;
+        void OnSubjectRemoved(CRMLapView* lapView) override;
+
+    private:
+        CRestoreDialog& m_dialog;
+    };
+
+    // Follows the lap rows of the run being timed.
+    void FollowTimedRun();
+    void LetTimedRunGo();
+    // When the timing of the run being timed began; QRVTIME_NONE: not known.
+    QRVTIME TimingStart() const;
+    // The lap rows changed: a passing's run may be another now.
+    void OnTimingRowsChanged(CRMLapView* lapView);
 
     void ShowActiveRun(CRun* run);
+    // The run being timed now; none when no run is timed.
+    const CRun* TimedRun() const;
     CLauncherPrompter& Prompter() const;
 
     QPushButton* m_help = nullptr;
@@ -91,4 +117,9 @@ private:
     CLauncherPrompter* m_prompter = nullptr;
     CRestoreRows m_rows;
     Model* m_model = nullptr;
+    TimingWatch m_timingWatch{*this};
+    CRMLapView* m_timingView = nullptr;
+    DWORD m_timingRunId = QRV_NO_ID;
+    // The run the status line names as being timed.
+    DWORD m_timedRunId = QRV_NO_ID;
 };

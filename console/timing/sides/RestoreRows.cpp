@@ -36,12 +36,18 @@ void CivilFromDays(INT64 days, int& year, unsigned& month, unsigned& day) {
 
 }  // namespace
 
-void CRestoreRows::Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered) {
+void CRestoreRows::Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered,
+                           const std::string& runName, QRVTIME timingStart) {
     m_rows.clear();
     m_rows.reserve(offered.size());
-    for (const auto& passing : offered)
-        if (passing != nullptr)
-            m_rows.push_back(Copy(*passing));
+    m_runName = runName;
+    for (const auto& passing : offered) {
+        if (passing == nullptr)
+            continue;
+        Row row = Copy(*passing);
+        row.beforeRun = !runName.empty() && timingStart != QRVTIME_NONE && row.timeOfDay < timingStart;
+        m_rows.push_back(row);
+    }
 }
 
 CRestoreRows::Row CRestoreRows::Copy(const CBasePassing& passing) {
@@ -64,11 +70,11 @@ const char* CRestoreRows::HeaderKey(int column) {
     static const char* const kKeys[kColumnCount] = {
         "lgHeader_Restore_Passing_Time", "lgHeader_Restore_Date", "lgHeader_Restore_Transponder",
         "lgHeader_Restore_ID",           "lgHeader_Restore_Hits", "lgHeader_Restore_Strength",
-        "lgHeader_Restore_Noise"};
+        "lgHeader_Restore_Noise",        "lgHeader_Restore_Run"};
     return column >= 0 && column < kColumnCount ? kKeys[column] : "";
 }
 
-std::string CRestoreRows::CellText(const Row& row, int column) {
+std::string CRestoreRows::CellText(const Row& row, int column) const {
     switch (column) {
         case kTime:
             return TimeToString(row.timeOfDay, true, 3);
@@ -96,6 +102,8 @@ std::string CRestoreRows::CellText(const Row& row, int column) {
             return std::to_string(row.strength);
         case kNoise:
             return std::to_string(row.noise);
+        case kRun:
+            return row.beforeRun ? CProgramContext::Translate("lgLabel_Restore_In_No_Run") : m_runName;
         default:
             return {};
     }
@@ -122,6 +130,9 @@ CRestoreRows::Colours CRestoreRows::CellColours(const Row& row, int column) {
         colours = {kGrey, kYellow};
     if (row.deleted)
         colours = {kRed, kSilver};
+    // A passing the run being timed does not take: its whole row grey.
+    if (row.beforeRun && !row.deleted)
+        colours.text = kGrey;
     if (column == kHits) {
         if (row.marked)
             colours = {kBlack, kRed};

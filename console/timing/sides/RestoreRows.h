@@ -13,6 +13,12 @@
 // black on red when the decoder marked the passing (bit 0 of its state), else blue text for a
 // lettered transponder (0x6000000 and above, a passing without transponder included).
 //
+// Column 7 names the run each passing goes to: the run being timed, for a passing made once that
+// run's timing had begun (its earliest lap row: the green or warm-up flag, or its first passing),
+// else none: a passing made before (in an earlier run, or while no run was timed) never counts in
+// the run being timed now, so restoring leaves it out and it stays on offer. The lap rows and the
+// offered passings share one clock, the decoders'; a run without lap rows takes every passing.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -27,7 +33,7 @@ class CBasePassing;
 
 class CRestoreRows {
 public:
-    enum Column { kTime, kDate, kTransponder, kNumber, kHits, kStrength, kNoise, kColumnCount };
+    enum Column { kTime, kDate, kTransponder, kNumber, kHits, kStrength, kNoise, kRun, kColumnCount };
 
     struct Row {
         DWORD decoderId = 0;
@@ -41,6 +47,8 @@ public:
         bool deleted = false;
         bool invalid = false;
         bool marked = false;  // bit 0 of the passing's state
+        // The run being timed does not take it: made before its timing began.
+        bool beforeRun = false;
     };
     struct Colours {
         COLORREF text;
@@ -53,15 +61,20 @@ public:
     static constexpr int kInvalidPicture = 5;
     static constexpr DWORD kLetteredTransponder = 0x6000000;
 
-    // Copies of the offered passings, in the client's order.
-    void Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered);
+    // Copies of the offered passings, in the client's order, each placed against the run being
+    // timed (`runName` empty: no run is timed), whose timing began at `timingStart`
+    // (QRVTIME_NONE: not known, every passing counts in it).
+    void Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered, const std::string& runName,
+                 QRVTIME timingStart);
     size_t GetCount() const { return m_rows.size(); }
+    // The run being timed at the last Rebuild; empty without one.
+    const std::string& GetRunName() const { return m_runName; }
     const Row& GetRow(size_t index) const { return m_rows[index]; }
 
     static Row Copy(const CBasePassing& passing);
     // The column headers (language keys).
     static const char* HeaderKey(int column);
-    static std::string CellText(const Row& row, int column);
+    std::string CellText(const Row& row, int column) const;
     // -1: no picture.
     static int CellPicture(const Row& row, int column);
     static Colours CellColours(const Row& row, int column);
@@ -71,4 +84,5 @@ public:
 
 private:
     std::vector<Row> m_rows;
+    std::string m_runName;
 };

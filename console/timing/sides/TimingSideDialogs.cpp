@@ -3,6 +3,8 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 #include "console/print/output/PrintPreview.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsolePages.h"
@@ -21,12 +23,16 @@ void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
             QWidget* holder = panel.GetDecoderHolder();
             if (holder != nullptr) {
                 auto* bar = new CDecoderInfoDialog(holder);
-                auto* layout = new QVBoxLayout(holder);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(bar);
                 bar->SetPrompter(&page.GetPrompter());
                 bar->OnInitDialog();
                 bar->Initialize(page.GetClient(), page.GetInterface(), &page);
+                // The bar's rows are placed in its own font's units and its button grows to its
+                // font, which may need more than the panel's units gave the holder: the holder
+                // grows, so that its last row (the restore button) is whole at the foot of the page.
+                holder->resize(holder->width(), std::max(holder->height(), bar->height()));
+                auto* layout = new QVBoxLayout(holder);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(bar);
             }
 
             auto restore = std::make_unique<CRestoreDialog>(&page);

@@ -976,6 +976,7 @@ TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataMa
     m_list.OnPassing(Passing(kDecoder, 6, kClock + 1).Get());
     EXPECT_TRUE(m_owner.toDataManager.empty());
     m_owner.TakeWarnings();
+    m_owner.TakeCommands();
     m_owner.toDataManagerInOrder.clear();
 
     // Cleared between two heats: 1, 2, 3 again. The data manager hears of it before the passing.
@@ -990,6 +991,14 @@ TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataMa
               (std::vector<std::string>{kPrefix + "passing numbers start again at 1."}));
     EXPECT_EQ(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).size(), 6u);
     EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetLastPassingID(), 3u);
+    // Switched off and on unnoticed, the decoder is given this session at once: a later start
+    // would otherwise take it for a power cycle and its whole memory, stored too, for missed.
+    const std::vector<Broadcast> commands = m_owner.TakeCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].code, DM_DEC_PASSINGS_INFO);
+    ASSERT_GE(commands[0].body.size(), 4u);
+    EXPECT_EQ(std::vector<BYTE>(commands[0].body.end() - 4, commands[0].body.end()), decodertest::Le(1u))
+        << "session 1";
     // The new numbering has its gaps asked for as the old one had.
     m_list.OnPassing(Passing(kDecoder, 6, kClock + 20).Get());
     EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "passing with IDs 4 - 5 missed.",

@@ -17,6 +17,8 @@
 //   kill left unsure is offered again, nothing is lost and nothing stored twice.
 // - A decoder whose memory is cleared while the server runs numbers its passings from 1 again:
 //   every one of them is stored.
+// - Stopped in order and started again: nothing is asked for again and nothing offered.
+// - A decoder switched off and on unnoticed, then a kill: only what was missed is offered.
 //
 // Each prints its figures (made, stored before the operator's restore, restored).
 //
@@ -381,6 +383,49 @@ TEST_F(RestartRace, ADecoderWhoseMemoryIsClearedWhileTheServerRunsHasEveryPassin
     ExpectStoredOnce(made);
     EXPECT_EQ(m_decoder->State().counts.resent, 0u);
     Figures("memory cleared while the server runs", made, half, 0, stored);
+}
+
+// The decoder switched off and on so quickly that the server does not notice (its next passing
+// starts a new numbering), then the server killed: after the restart only what the decoder made
+// while the server was down is offered, nothing it stored of the new numbering.
+TEST_F(RestartRace, ADecoderSwitchedOffAndOnUnnoticedHasOnlyWhatWasMissedOfferedAfterAKill) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t third = made / 3;
+    Play(0, third);
+    WaitStored(third);
+    m_decoder->PowerCycle();
+    Play(third, 2 * third);
+    WaitStored(2 * third);
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    Play(2 * third, made);
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    const size_t restored = RestoreOffered(made - 2 * third);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    EXPECT_EQ(m_decoder->State().counts.resent, made - 2 * third) << "only the missed asked for";
+    Figures("switched off and on unnoticed, then killed", made, 2 * third, restored, stored);
+}
+
+// Stopped in order (SIGTERM) and started again: the decoder's memory holds only what is stored,
+// so nothing is asked for again, nothing is offered and the race goes on.
+TEST_F(RestartRace, AnOrderlyRestartOffersNothing) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t half = made / 2;
+    Play(0, half);
+    WaitStored(half);
+    m_console.Stop();
+    servertest::StopServer(m_server.get());
+    ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return !state.connected; }));
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return state.connected; }));
+    Play(half, made);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    EXPECT_EQ(m_decoder->State().counts.resent, 0u);
+    EXPECT_TRUE(Decoders().GetRestoredPassings().empty());
+    Figures("stopped in order and started again", made, half, 0, stored);
 }
 
 }  // namespace restart_race_test

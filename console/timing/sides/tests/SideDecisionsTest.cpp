@@ -209,20 +209,19 @@ TEST(RestoreRowsTest, RowsAreKeyedCopiesWithTheirTextsPicturesAndColours) {
     offered.push_back(Passing(10, 0, 0x6000000, 0x01));
     offered.push_back(Passing(11, photocell, 0x6000000));
     CRestoreRows rows;
-    rows.Rebuild(offered);
+    rows.Rebuild(offered, "", QRVTIME_NONE);
     ASSERT_EQ(rows.GetCount(), 5u);
 
     const CRestoreRows::Row& plain = rows.GetRow(0);
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kTime), "14:05:07.250");
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kDate), "18/12/2026");
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kTransponder), "4711");
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kNumber), "7");
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kHits), "42");
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kStrength), "118");
-    EXPECT_EQ(CRestoreRows::CellText(plain, CRestoreRows::kNoise), "17");
-    EXPECT_EQ(CRestoreRows::CellText(rows.GetRow(2), CRestoreRows::kTransponder), "Unassigned");
-    EXPECT_EQ(CRestoreRows::CellText(rows.GetRow(3), CRestoreRows::kTransponder), "CC-00000")
-        << "a lettered code";
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kTime), "14:05:07.250");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kDate), "18/12/2026");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kTransponder), "4711");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kNumber), "7");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kHits), "42");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kStrength), "118");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kNoise), "17");
+    EXPECT_EQ(rows.CellText(rows.GetRow(2), CRestoreRows::kTransponder), "Unassigned");
+    EXPECT_EQ(rows.CellText(rows.GetRow(3), CRestoreRows::kTransponder), "CC-00000") << "a lettered code";
 
     struct Case {
         size_t row;
@@ -266,7 +265,39 @@ TEST(RestoreRowsTest, RowsAreKeyedCopiesWithTheirTextsPicturesAndColours) {
     EXPECT_EQ(CRestoreRows::Find(later, rows.GetRow(1)), nullptr);
     EXPECT_EQ(CRestoreRows::Find(later, rows.GetRow(2)), later[0].get());
     offered.clear();
-    EXPECT_EQ(CRestoreRows::CellText(rows.GetRow(0), CRestoreRows::kNumber), "7") << "the rows are copies";
+    EXPECT_EQ(rows.CellText(rows.GetRow(0), CRestoreRows::kNumber), "7") << "the rows are copies";
+}
+
+// Which run each offered passing goes to: the run being timed takes what was made after its timing
+// began, never what was made before (in an earlier run, or while no run was timed).
+TEST(RestoreRowsTest, EachPassingGoesToTheRunTimedWhenItWasMadeOrToNone) {
+    constexpr QRVTIME kMade = 1797602707250000LL;  // when every passing here was made
+    struct Case {
+        const char* what;
+        std::string run;
+        QRVTIME timingStart;
+        bool beforeRun;
+        std::string cell;
+    };
+    for (const Case& c : {
+             Case{"made after the timing began", "Final 4", kMade - 60000000, false, "Final 4"},
+             Case{"made the moment it began", "Final 4", kMade, false, "Final 4"},
+             Case{"made before: an earlier run's, or no run's", "Final 4", kMade + 1, true, "No run"},
+             Case{"a run without lap rows takes it", "Final 4", QRVTIME_NONE, false, "Final 4"},
+             Case{"no run is timed", "", kMade + 1, false, ""},
+         }) {
+        std::vector<std::unique_ptr<CBasePassing>> offered;
+        offered.push_back(Passing(7, 0, 4711));
+        CRestoreRows rows;
+        rows.Rebuild(offered, c.run, c.timingStart);
+        ASSERT_EQ(rows.GetCount(), 1u);
+        const CRestoreRows::Row& row = rows.GetRow(0);
+        EXPECT_EQ(row.beforeRun, c.beforeRun) << c.what;
+        EXPECT_EQ(rows.CellText(row, CRestoreRows::kRun), c.cell) << c.what;
+        EXPECT_EQ(CRestoreRows::CellColours(row, CRestoreRows::kTime).text,
+                  c.beforeRun ? RGB(128, 128, 128) : kBlack)
+            << c.what;
+    }
 }
 
 // ---- the automatic print-outs ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 //
 // TARVEX_SHOTS=DIR saves the page, the bar and the dialogs (run under Xvfb with QT_QPA_PLATFORM=xcb
 // to see them as a screen shows them).
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -18,9 +19,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "common/TarvexPackage.h"
 #include "console/decoders/DecodersLaunch.h"
@@ -119,6 +122,21 @@ protected:
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
+    }
+    // SIGKILL with the page closed: nothing of the server's stop runs, and the decoder races on.
+    void KillServer() {
+        m_page.reset();
+        m_console.Stop();
+        ASSERT_EQ(::kill(m_server->GetPid(), SIGKILL), 0);
+        m_server->Stop(std::chrono::seconds(10));
+        ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return !state.connected; }));
+    }
+    // The screen as the operator sees it (under Xvfb with a window manager, QT_QPA_PLATFORM=xcb).
+    static void SaveScreen(const std::string& file) {
+        if (const char* folder = std::getenv("TARVEX_SHOTS"))
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(
+                    QString::fromStdString((std::filesystem::path(folder) / file).string()));
     }
     CDecoderInfoDialog* Bar() const {
         return m_page->GetTimingDialog()->GetDecoderHolder()->findChild<CDecoderInfoDialog*>();
@@ -221,6 +239,134 @@ TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpens
     EXPECT_EQ(wizardRuns, 2) << "anywhere on the bar";
 }
 
+// Killed mid-race and started again while the decoder races on: the timing page opened on the
+// new server shows the restore dialog by itself with exactly the crossings the server missed,
+// each for the run being timed; restoring them gives the results of the race without the kill.
+TEST_F(SideDialogsRaceTest, AfterAKillMidRaceThePageOffersExactlyWhatWasMissedAndTheRestoreCompletesTheRace) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    m_page->SelectRunningRun();
+    const size_t made = m_race.crossings.size();
+    const size_t third = made / 3;
+    {
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, third));
+        PumpUntil([&] { return PassingRows(lapView) == third; }, "the first third was not counted");
+        laps.Detach(lapView, 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    Play(third, 2 * third);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    m_page->SelectRunningRun();
+    CRestoreDialog* restore = Restore();
+    ASSERT_NE(restore, nullptr);
+    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == third; },
+              "the restore dialog did not show itself with the missed crossings");
+    std::multiset<std::pair<DWORD, QRVTIME>> offered;
+    std::multiset<std::pair<DWORD, QRVTIME>> missed;
+    for (size_t i = 0; i < restore->GetRows().GetCount(); ++i) {
+        const CRestoreRows::Row& row = restore->GetRows().GetRow(i);
+        offered.insert({row.transponder, AsKept(row.timeOfDay)});
+        EXPECT_FALSE(row.beforeRun) << "crossing " << i << " goes to no run";
+        EXPECT_EQ(restore->GetRows().CellText(row, CRestoreRows::kRun), "Final");
+    }
+    for (size_t i = third; i < 2 * third; ++i)
+        missed.insert({m_race.crossings[i].transponder, OnServerClock(AsKept(m_race.crossings[i].time))});
+    EXPECT_EQ(offered, missed) << "exactly the crossings the server missed";
+    EXPECT_TRUE(restore->GetStatusLine()->text().contains(QStringLiteral("Final")));
+    consoletest::ExpectNothingClipped(*restore);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore));
+    SaveScreen("restore-dialog-after-kill.png");
+
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    restore->GetSelectAllButton()->click();
+    restore->GetRestoreButton()->click();
+    EXPECT_FALSE(restore->isVisible());
+    PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the passings stayed on offer");
+    // The rest of the race live; the flags that fell into the outage stay out, the laps count
+    // without them.
+    m_flagsShown = m_race.flags.size();
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 2 * third, made));
+    PumpUntil([&] { return PassingRows(lapView) == made; }, "the race was not counted");
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(made));
+    laps.Detach(lapView, 1);
+    SaveScreen("timing-page-after-restore.png");
+}
+
+// Passings made before the run being timed began (an earlier race's, or ones of no run) are
+// offered for no run and never restored into it; what the run missed itself is.
+TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    const std::vector<Crossing>& crossings = m_race.crossings;
+    auto passWithGap = [&](size_t from, size_t to) {
+        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
+        m_decoder->SetMuted(true);
+        for (size_t i = from + 1; i + 1 < to; ++i)
+            m_decoder->Pass(crossings[i].transponder, crossings[i].time);
+        m_decoder->SetMuted(false);
+        m_decoder->Pass(crossings[to - 1].transponder, crossings[to - 1].time);
+    };
+    // Before the run: two of four crossings missed.
+    passWithGap(0, 4);
+    CRestoreDialog* restore = Restore();
+    ASSERT_NE(restore, nullptr);
+    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
+              "the missed crossings were not offered");
+    // The run begins after them: its green flag.
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    CRMModifyLapViewRow* green = Results().LapViewRowGetNew(m_runId);
+    ASSERT_NE(green, nullptr);
+    green->SetFlagPassing();
+    green->SetFlagState(1, 0);
+    green->SetPassingTime(OnServerClock(crossings[3].time + kSecond));
+    Results().Synchronize();
+    PumpUntil([&] { return FlagRows(lapView) == 1; }, "the green flag was not given");
+    PumpUntil([&] { return restore->GetRows().GetCount() == 2 && restore->GetRows().GetRow(0).beforeRun; },
+              "the offered crossings were not placed before the run");
+    EXPECT_EQ(restore->GetRows().CellText(restore->GetRows().GetRow(1), CRestoreRows::kRun), "No run");
+
+    // In the run: two more missed. Restoring everything on offer takes only the run's own.
+    passWithGap(4, 8);
+    PumpUntil([&] { return restore->GetRows().GetCount() == 4; },
+              "the run's missed crossings were not offered");
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(restore->GetRows().GetRow(i).beforeRun, i < 2) << "row " << i;
+    // The run's live crossings (the first and the last of the four) are its only rows so far.
+    PumpUntil([&] { return PassingRows(lapView) == 2; }, "the run's live crossings were not counted");
+    const size_t before = PassingRows(lapView);
+    restore->GetSelectAllButton()->click();
+    restore->GetRestoreButton()->click();
+    ASSERT_EQ(m_prompter.told.size(), 1u);
+    EXPECT_EQ(
+        m_prompter.told[0],
+        "Restore Passings|2 of the chosen passings were made before the timing of \"Final\" began: they "
+        "belong to an earlier run or to none, so they are not put into it and stay on offer.");
+    PumpUntil([&] { return PassingRows(lapView) == before + 2; },
+              "the run's own crossings were not restored");
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 2; }, "the restore was not taken");
+    EXPECT_TRUE(restore->isVisible()) << "what stays on offer stays in sight";
+    std::set<std::pair<DWORD, QRVTIME>> rows;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetRowKind() != kFlagRowKind)
+            rows.insert({row->GetTransponder(), row->GetPassingTime()});
+    for (size_t i : {1, 2, 5, 6})
+        EXPECT_EQ(rows.count({crossings[i].transponder, OnServerClock(AsKept(crossings[i].time))}),
+                  i > 4 ? 1u : 0u)
+            << "crossing " << i;
+    consoletest::SaveShot(*restore, "restore-passings-of-no-run.png");
+    laps.Detach(lapView, 1);
+}
+
 TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestoredIntoTheRunBeingTimed) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
@@ -250,6 +396,20 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
             return Bar()->GetRestoreButton()->isVisible();
         },
         "the bar did not offer the restore");
+    // The button at the foot of the page is whole, at each size of the page.
+    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000), QSize(1100, 620)}) {
+        m_page->resize(size);
+        QCoreApplication::processEvents();
+        QPushButton* button = Bar()->GetRestoreButton();
+        EXPECT_GE(button->height(), button->fontMetrics().height()) << "the button's text is cut";
+        const QRect onPage(button->mapTo(m_page.get(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(m_page->rect().contains(onPage)) << size.width() << "x" << size.height();
+        const QWidget* holder = m_page->GetTimingDialog()->GetDecoderHolder();
+        EXPECT_TRUE(QRect(QPoint(0, 0), holder->size())
+                        .contains(QRect(button->mapTo(holder, QPoint(0, 0)), button->size())))
+            << "the bar's holder cuts the button at " << size.width() << "x" << size.height();
+    }
+    m_page->resize(1280, 800);
 
     // No run is being timed: the restore is refused, nothing is sent, the choice stays.
     restore->GetSelectAllButton()->click();
