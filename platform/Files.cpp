@@ -1,15 +1,18 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
+#include "platform/FileCalls.h"
 #include "platform/ScopeGuard.h"
 
 namespace platform {
@@ -22,7 +25,7 @@ void SetError(std::string* error, const std::string& what, const std::filesystem
 
 bool WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
-        ssize_t written = ::write(fd, data, length);
+        ssize_t written = GetFileCalls().Write(fd, data, length);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -41,12 +44,46 @@ std::string TempSuffix() {
 
 }  // namespace
 
+std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // The suffix of TempSuffix: ".tmp", the writer's pid, "_", a number.
+        const size_t at = name.rfind(".tmp");
+        if (at == std::string::npos || at == 0)
+            continue;
+        const std::string suffix = name.substr(at + 4);
+        const size_t underscore = suffix.find('_');
+        const auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() <= 19 &&
+                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (underscore == std::string::npos || !digits(suffix.substr(0, underscore)) ||
+            !digits(suffix.substr(underscore + 1)))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const long long pid = std::stoll(suffix.substr(0, underscore));
+        if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+            !(::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        if (GetFileCalls().Unlink(entry.path().c_str()) == 0)
+            removed.push_back(name);
+    }
+    if (!removed.empty())
+        SyncFolder(folder);
+    return removed;
+}
+
 bool SyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileCalls& calls = GetFileCalls();
+    int fd = calls.Open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
+    bool ok = calls.FSync(fd) == 0;
+    calls.Close(fd);
     return ok;
 }
 
@@ -56,22 +93,27 @@ namespace {
 // file is gone because it is `path` now.
 bool CommitTempFile(const std::filesystem::path& temp, const std::filesystem::path& path,
                     std::string* error) {
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (GetFileCalls().Rename(temp.c_str(), path.c_str()) != 0) {
         SetError(error, "cannot rename onto", path);
         return false;
     }
-    SyncFolder(path.parent_path());
+    // The new bytes are in place but would not outlive a power failure: the caller is told, so
+    // that it keeps its changes for another try instead of taking them as saved.
+    if (!SyncFolder(path.parent_path())) {
+        SetError(error, "cannot sync the folder of", path);
+        return false;
+    }
     return true;
 }
 
 // Syncs and closes a written temp file; false (with `error`) when either fails.
 bool SyncAndClose(int fd, const std::filesystem::path& temp, std::string* error) {
-    if (::fsync(fd) != 0) {
+    if (GetFileCalls().FSync(fd) != 0) {
         SetError(error, "cannot sync", temp);
-        ::close(fd);
+        GetFileCalls().Close(fd);
         return false;
     }
-    if (::close(fd) != 0) {
+    if (GetFileCalls().Close(fd) != 0) {
         SetError(error, "cannot close", temp);
         return false;
     }
@@ -84,21 +126,22 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view d
                            unsigned mode) {
     std::filesystem::path temp = path;
     temp += TempSuffix();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    FileCalls& calls = GetFileCalls();
+    int fd = calls.Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         SetError(error, "cannot create", temp);
         return false;
     }
-    ScopeGuard removeTemp([&] { ::unlink(temp.c_str()); });
+    ScopeGuard removeTemp([&] { calls.Unlink(temp.c_str()); });
     // A temp file left from before keeps its bits through O_TRUNC.
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         SetError(error, "cannot set the permissions of", temp);
-        ::close(fd);
+        calls.Close(fd);
         return false;
     }
     if (!WriteAll(fd, data.data(), data.size())) {
         SetError(error, "cannot write", temp);
-        ::close(fd);
+        calls.Close(fd);
         return false;
     }
     if (!SyncAndClose(fd, temp, error) || !CommitTempFile(temp, path, error))
@@ -109,16 +152,17 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view d
 
 bool WriteFileAt(const std::filesystem::path& path, std::uint64_t offset, std::string_view data,
                  std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    FileCalls& calls = GetFileCalls();
+    int fd = calls.Open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0) {
         SetError(error, "cannot open", path);
         return false;
     }
-    ScopeGuard closeFd([&] { ::close(fd); });
+    ScopeGuard closeFd([&] { calls.Close(fd); });
     const char* at = data.data();
     size_t left = data.size();
     while (left > 0) {
-        ssize_t written = ::pwrite(fd, at, left, static_cast<off_t>(offset));
+        ssize_t written = calls.PWrite(fd, at, left, static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -133,13 +177,14 @@ bool WriteFileAt(const std::filesystem::path& path, std::uint64_t offset, std::s
 }
 
 bool SyncFile(const std::filesystem::path& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    FileCalls& calls = GetFileCalls();
+    int fd = calls.Open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0) {
         SetError(error, "cannot open", path);
         return false;
     }
-    ScopeGuard closeFd([&] { ::close(fd); });
-    if (::fdatasync(fd) != 0) {
+    ScopeGuard closeFd([&] { calls.Close(fd); });
+    if (calls.FDataSync(fd) != 0) {
         SetError(error, "cannot sync", path);
         return false;
     }
@@ -163,16 +208,16 @@ bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::p
     std::filesystem::path temp = to;
     temp += TempSuffix();
     // O_EXCL | O_NOFOLLOW: a link planted at the temp name is never written through.
-    int out =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    FileCalls& calls = GetFileCalls();
+    int out = calls.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0) {
         SetError(error, "cannot create", temp);
         return false;
     }
-    ScopeGuard removeTemp([&] { ::unlink(temp.c_str()); });
+    ScopeGuard removeTemp([&] { calls.Unlink(temp.c_str()); });
     if (::fchmod(out, static_cast<mode_t>(mode)) != 0) {
         SetError(error, "cannot set the permissions of", temp);
-        ::close(out);
+        calls.Close(out);
         return false;
     }
     char block[65536];
@@ -182,14 +227,14 @@ bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::p
             if (errno == EINTR)
                 continue;
             SetError(error, "cannot read", from);
-            ::close(out);
+            calls.Close(out);
             return false;
         }
         if (got == 0)
             break;
         if (!WriteAll(out, block, static_cast<size_t>(got))) {
             SetError(error, "cannot write", temp);
-            ::close(out);
+            calls.Close(out);
             return false;
         }
     }

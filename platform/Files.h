@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
 // Replaces `path` with `data`. Returns false (and leaves the old file as it was, removing the
-// temp file) when any step fails; `error` then says which step and why. The new file gets the
+// temp file) when any step fails; `error` then says which step and why. When only the last step,
+// the sync of the folder, fails, the new bytes are in place but may not outlive a power failure:
+// false all the same. The new file gets the
 // permission bits `mode` (0600 for a file that holds a secret).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data,
                            std::string* error = nullptr, unsigned mode = 0644);
@@ -52,6 +55,12 @@ enum class ReadFileResult { kRead, kCannotOpen, kNotRegularFile, kTooLarge, kCan
 // reason for kCannotOpen and kCannotRead.
 ReadFileResult ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes, std::string& bytes,
                                std::error_code* error = nullptr, bool followLinks = true);
+
+// Removes from `folder` the temp files that ReplaceFileAtomically and CopyFileDurably left there
+// when their process ended during the write ("<name>.tmp<pid>_<number>", a regular file, of a
+// process that no longer runs), with one sync of the folder; a temp file of a process that runs
+// may be in use and stays. Returns the names removed.
+std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& folder);
 
 // Flushes a folder's entry table to disk, after a rename or a removal inside it.
 bool SyncFolder(const std::filesystem::path& folder);

@@ -120,10 +120,10 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // hold (the question, its buttons, the field and import preview hints), and the flag time
     // dialog's question before a Green Flag moves behind every passing with the remote password
     // dialog's line while it checks, and the server's warnings of a data folder that refuses
-    // writes and takes them again and of a list journal's records not taken for three reasons.
+    // writes, takes them again or failed one, and of a list journal's records not taken for three reasons.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 5u);
+                               2u + 6u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -143,7 +143,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 5},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 6},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 #include <vector>
 
@@ -215,3 +220,49 @@ TEST(ReadRegularFile, ReadsRegularFilesWithinTheBoundAndRefusesEverythingElseAtO
 }
 
 }  // namespace files_test
+
+// Temp files of a write whose process ended go; those of a running process, files that only look
+// alike, and folders stay.
+TEST(RemoveStaleTempFiles, RemovesOnlyTheTempFilesOfProcessesThatEnded) {
+    TempFolder temp;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Events.data.tmp" + ended + "_12345", true},
+        {"Runs.data.tmp" + ended + "_0", true},
+        {"Events.data.tmp" + running + "_77", false},
+        {"Notes.tmp", false},
+        {"Events.data.tmp" + ended + "_", false},
+        {"Events.data.tmp" + ended + "_1x", false},
+        {"Events.data.tmpx" + ended + "_1", false},
+        {".tmp" + ended + "_1", false},
+        {"Events.data", false},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / c.name, "bytes"));
+    std::filesystem::create_directory(temp.Path() / ("Backup.tmp" + ended + "_3"));
+
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        if (c.removed)
+            expected.push_back(c.name);
+    std::vector<std::string> removed = platform::RemoveStaleTempFiles(temp.Path());
+    std::sort(removed.begin(), removed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(temp.Path() / c.name), !c.removed);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / ("Backup.tmp" + ended + "_3")));
+}

@@ -25,13 +25,15 @@ void CDMChampionshipList::Load() {
                              championship->Read(block, version);
                              AddChampionshipToMap(std::move(championship));
                          });
+        m_inDataFolder = DMReadDataFolderFile(kFileName, m_dataManager);
     }
     QRV_CATCH("CDMChampionshipList::Load()")
 }
 
-void CDMChampionshipList::Save(int) {
+void CDMChampionshipList::Save(int changedOnly) {
     QRV_TRY {
-        DMSaveDirectMap(kFileName, m_championships, m_dataManager, kWarningName);
+        DMSaveDirectMap(kFileName, m_championships, m_dataManager, kWarningName, &m_inDataFolder,
+                        changedOnly);
     }
     QRV_CATCH("CDMChampionshipList::Save()")
 }

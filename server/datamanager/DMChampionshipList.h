@@ -1,6 +1,6 @@
 // CDMChampionshipList: the data manager's championships, kept in "Championships.data" and written
-// whole at every save (no rotation; the backup folder takes the file only when the data folder
-// cannot). Ids are the list's own: an add gets the next id, whatever id its message carries.
+// whole by a save whose bytes differ from the file's (no rotation; the backup folder takes the file only when
+// the data folder cannot). Ids are the list's own: an add gets the next id, whatever id its message carries.
 // Messages 257 add, 258 modify, 259 remove (the id first) are answered to the sender and sent to
 // every other subscriber; unknown ids are ignored. A damaged file keeps the championships read
 // before the damage, and the file itself is copied aside before a save writes over it.
@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "datamodel/Data.h"
 #include "platform/Types.h"
@@ -32,7 +33,7 @@ public:
 
     void RemoveAllChampionships();
     void Load();
-    // Writes the whole file; the flag is not consulted.
+    // Writes the whole file; with `changedOnly` only when its bytes differ from the file's.
     void Save(int changedOnly);
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
     std::unique_ptr<CMessage> OnAddChampionship(CMessage& message);
@@ -49,4 +50,6 @@ private:
     CDMListServices& m_dataManager;
     DWORD m_nextId = 0;
     std::map<DWORD, std::unique_ptr<CDMChampionship>> m_championships;
+    // What "Championships.data" holds (see DMSaveDirectList).
+    std::string m_inDataFolder;
 };

@@ -104,6 +104,7 @@ void CDMEventList::Load() {
         m_fieldsChanged = false;
         ReplayJournal(outcome.source);
         LoadCompetitorDatabase();
+        m_competitorsInDataFolder = DMReadDataFolderFile(kCompetitorsFile, m_dataManager);
     }
     QRV_CATCH("CDMEventList::Load()")
 }
@@ -199,7 +200,7 @@ void CDMEventList::LoadCompetitorDatabase() {
     QRV_CATCH("CDMEventList::LoadCompetitorDatabase()")
 }
 
-void CDMEventList::SaveCompetitorDatabase() {
+void CDMEventList::SaveCompetitorDatabase(int changedOnly) {
     QRV_TRY {
         CDatablock block(4096);
         block << kDataManagerVersion;
@@ -210,7 +211,8 @@ void CDMEventList::SaveCompetitorDatabase() {
             DMSaveDataFile(m_dataManager.GetBackupFolder() / kCompetitorsFile, block, m_dataManager);
             return;
         }
-        DMSaveDirectList(kCompetitorsFile, block, m_dataManager, kCompetitorsWarningName);
+        DMSaveDirectList(kCompetitorsFile, block, m_dataManager, kCompetitorsWarningName,
+                         &m_competitorsInDataFolder, changedOnly);
     }
     QRV_CATCH("CDMEventList::SaveCompetitorDatabase()")
 }
@@ -227,7 +229,7 @@ bool CDMEventList::IsChanged() const {
 
 void CDMEventList::Save(int changedOnly) {
     QRV_TRY {
-        SaveCompetitorDatabase();
+        SaveCompetitorDatabase(changedOnly);
         if (changedOnly != 0 && !IsChanged() && !m_fieldsChanged && m_pending.empty() &&
             !m_journal.HasRecords())
             return;
@@ -276,7 +278,7 @@ void CDMEventList::SaveChanges() {
             Save(1);
             return;
         }
-        SaveCompetitorDatabase();
+        SaveCompetitorDatabase(1);
     }
     QRV_CATCH("CDMEventList::SaveChanges()")
 }

@@ -81,8 +81,8 @@ public:
     // was loaded, then loads the competitor database.
     void Load();
     void LoadCompetitorDatabase();
-    // Writes "Competitors.data" whatever changed.
-    void SaveCompetitorDatabase();
+    // Writes "Competitors.data"; with `changedOnly` only when its bytes differ from the file's.
+    void SaveCompetitorDatabase(int changedOnly);
     // Writes the competitor database, then the event file; with `changedOnly` the event file only
     // when an event changed since the last save or the journal holds or awaits competitor changes.
     // A failed write keeps the changed marks; one that succeeded empties the journal.
@@ -169,6 +169,8 @@ private:
     std::map<DWORD, std::unique_ptr<CDMEvent>> m_events;
     // The competitor file could not be read and was not copied aside: it is not written over.
     bool m_keepCompetitorFile = false;
+    // What "Competitors.data" holds (see DMSaveDirectList).
+    std::string m_competitorsInDataFolder;
     CDMListJournal m_journal;
     // Per owner event, the competitors changed since the last journal append or file write.
     std::map<DWORD, std::set<DWORD>> m_pending;

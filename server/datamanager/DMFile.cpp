@@ -8,10 +8,11 @@
 #include <cstring>
 
 #include "kernel/QRVException.h"
+#include "platform/FileCalls.h"
 
 CDMFile::~CDMFile() {
     if (m_fd >= 0)
-        ::close(m_fd);
+        platform::GetFileCalls().Close(m_fd);
 }
 
 bool CDMFile::Fail(const char* operation) {
@@ -30,7 +31,7 @@ bool CDMFile::Open(const std::filesystem::path& path, bool create, bool truncate
             flags |= O_TRUNC;
         if (noFollow)
             flags |= O_NOFOLLOW;
-        m_fd = ::open(path.c_str(), flags, 0644);
+        m_fd = platform::GetFileCalls().Open(path.c_str(), flags, 0644);
         if (m_fd < 0)
             return Fail("cannot open");
         return true;
@@ -44,7 +45,7 @@ bool CDMFile::Close() {
             return true;
         int fd = m_fd;
         m_fd = -1;
-        if (::close(fd) != 0)
+        if (platform::GetFileCalls().Close(fd) != 0)
             return Fail("cannot close");
         return true;
     }
@@ -90,7 +91,7 @@ bool CDMFile::WriteAt(UINT64 offset, const void* bytes, size_t length) {
     QRV_TRY {
         const auto* at = static_cast<const char*>(bytes);
         while (length > 0) {
-            ssize_t written = ::pwrite(m_fd, at, length, static_cast<off_t>(offset));
+            ssize_t written = platform::GetFileCalls().PWrite(m_fd, at, length, static_cast<off_t>(offset));
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -111,7 +112,7 @@ bool CDMFile::WriteAt(UINT64 offset, const void* bytes, size_t length) {
 
 bool CDMFile::Sync() {
     QRV_TRY {
-        if (m_fd < 0 || ::fdatasync(m_fd) != 0)
+        if (m_fd < 0 || platform::GetFileCalls().FDataSync(m_fd) != 0)
             return Fail("cannot sync");
         return true;
     }
@@ -120,7 +121,7 @@ bool CDMFile::Sync() {
 
 bool CDMFile::Truncate(UINT64 size) {
     QRV_TRY {
-        if (m_fd < 0 || ::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        if (m_fd < 0 || platform::GetFileCalls().FTruncate(m_fd, static_cast<off_t>(size)) != 0)
             return Fail("cannot cut");
         return true;
     }

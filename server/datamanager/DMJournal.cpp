@@ -94,11 +94,12 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base, con
         const Shape shape = ShapeAt(*bytes, at, length);
         if (shape != Shape::Whole) {
             damage.stop = shape == Shape::CutShort ? DMJournalStop::CutShort : DMJournalStop::Damaged;
+            damage.notTaken = 1;
             // A damaged length hides where the next record begins; a bad CRC under a sound length
             // does not.
             if (shape == Shape::Damaged && length <= kMaxPayload &&
                 bytes->size() - at - kHeaderSize >= length)
-                damage.notTaken = CountWholeFrom(*bytes, at + kHeaderSize + length);
+                damage.notTaken += CountWholeFrom(*bytes, at + kHeaderSize + length);
             break;
         }
         const DMJournalBase recordBase{DwordAt(*bytes, at + 8), DwordAt(*bytes, at + 12)};
@@ -145,13 +146,16 @@ bool CDMJournal::Append(std::string_view payload, std::string* error) {
     return true;
 }
 
-void CDMJournal::Reset(DMJournalBase base) {
+bool CDMJournal::Reset(DMJournalBase base, std::string* error) {
     m_base = base;
     if (!m_file.IsOpen() || m_end == 0)
-        return;
+        return true;
     m_end = 0;
-    if (m_file.Truncate(0))
-        (void)m_file.Sync();
+    if (m_file.Truncate(0) && m_file.Sync())
+        return true;
+    if (error)
+        *error = m_file.GetError();
+    return false;
 }
 
 void CDMJournal::Discard() {

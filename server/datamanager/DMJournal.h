@@ -48,8 +48,8 @@ enum class DMJournalStop {
 
 struct DMJournalDamage {
     DMJournalStop stop = DMJournalStop::None;
-    // The records taken, and the whole records (their CRC holds) from the stop on, the record
-    // that stopped included when it is whole.
+    // The records taken, and those not taken: the record that stopped and the whole records
+    // (their CRC holds) found after it by their lengths.
     DWORD taken = 0;
     DWORD notTaken = 0;
 };
@@ -73,8 +73,10 @@ public:
     // One write and one fdatasync. False (with `error`) when either failed; what was written is
     // cut off again, as far as the file allows.
     bool Append(std::string_view payload, std::string* error = nullptr);
-    // The list file was replaced by one of `base`: the records before are in it.
-    void Reset(DMJournalBase base);
+    // The list file was replaced by one of `base`: the records before are in it. False (with
+    // `error`) when the journal could not be emptied: its old records then follow the new ones,
+    // and the next start keeps them aside as of another file.
+    bool Reset(DMJournalBase base, std::string* error = nullptr);
     // Empties the journal for good (its list's files are about to be replaced) and closes it.
     void Discard();
     void Close();

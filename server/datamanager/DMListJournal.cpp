@@ -108,7 +108,7 @@ void CDMListJournal::Tell(const DMJournalDamage& damage, const std::string& kept
         const std::string kept = keptAs.empty() ? std::string("(not kept)") : keptAs;
         m_services.WriteLog(std::string(m_fileName) + " of " + m_names.currentFile + ": " +
                             std::to_string(damage.taken) + " record(s) taken, " +
-                            std::to_string(damage.notTaken) + " whole record(s) not taken: " +
+                            std::to_string(damage.notTaken) + " record(s) not taken: " +
                             StopText(damage.stop) + "; the journal as it was is kept as " + kept + ".");
         // A record cut short was never told to anyone: the log is enough.
         if (damage.stop == DMJournalStop::CutShort)
@@ -136,7 +136,11 @@ bool CDMListJournal::Append(const CDatablock& block) {
 
 void CDMListJournal::Reset(const CDatablock& block) {
     QRV_TRY {
-        m_journal.Reset(CDMJournal::BaseOf(BytesOf(block)));
+        std::string error;
+        if (m_journal.Reset(CDMJournal::BaseOf(BytesOf(block)), &error))
+            return;
+        m_services.WriteLog(std::string(m_fileName) + " could not be emptied (" + error + ").");
+        m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error);
     }
     QRV_CATCH("CDMListJournal::Reset()")
 }

@@ -11,6 +11,7 @@
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMServices.h"
@@ -186,7 +187,7 @@ bool CDMPassingList::ConvertFile(DWORD oldVersion) {
             return Refuse(oldName, what + out.GetError());
         auto fail = [&](const std::string& reason) {
             out.Close();
-            ::unlink(newPath.c_str());
+            platform::GetFileCalls().Unlink(newPath.c_str());
             return Refuse(oldName, what + reason);
         };
 
@@ -214,7 +215,7 @@ bool CDMPassingList::ConvertFile(DWORD oldVersion) {
         Notify(ConvertStep::NewFileWritten);
         if (!out.Sync() || !out.Close())
             return fail(out.GetError());
-        if (::rename(newPath.c_str(), dataPath.c_str()) != 0)
+        if (platform::GetFileCalls().Rename(newPath.c_str(), dataPath.c_str()) != 0)
             return fail("cannot rename " + newPath.string() + " to " + kDataName + ": " + SystemError());
         // From here the new file is in place. Until its rename is durable the old file must stay,
         // and the store stays closed on any failure: the next start converts the old file again.
@@ -227,7 +228,7 @@ bool CDMPassingList::ConvertFile(DWORD oldVersion) {
         m_file.Close();
         if (fromOld) {
             const fs::path oldPath = m_folder / kOldName;
-            if (::unlink(oldPath.c_str()) != 0 && errno != ENOENT) {
+            if (platform::GetFileCalls().Unlink(oldPath.c_str()) != 0 && errno != ENOENT) {
                 m_services.WriteLog(std::string(kOldName) + " converted, but it cannot be removed: " +
                                     SystemError() + ". The passing store stays closed.");
                 return false;

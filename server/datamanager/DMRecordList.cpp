@@ -181,14 +181,27 @@ DMLoadResult DMLoadDirectList(const std::filesystem::path& path, DWORD minimumRe
 }
 
 bool DMSaveDirectList(const std::string& fileName, const CKXBuffer& data, CDMListServices& services,
-                      const std::string& warningName) {
+                      const std::string& warningName, std::string* inDataFolder, int changedOnly) {
     QRV_TRY {
-        if (DMSaveDataFile(services.GetDataFolder() / fileName, data, services))
+        const std::string_view bytes(reinterpret_cast<const char*>(data.GetData()), data.GetDataLength());
+        if (inDataFolder != nullptr && changedOnly != 0 && *inDataFolder == bytes)
             return true;
+        if (DMSaveDataFile(services.GetDataFolder() / fileName, data, services)) {
+            if (inDataFolder != nullptr)
+                inDataFolder->assign(bytes);
+            return true;
+        }
         if (!DMSaveDataFile(services.GetBackupFolder() / fileName, data, services))
             return false;
         services.ShowWarning(services.GetDataFolder() / fileName, warningName, 1);
         return true;
     }
     QRV_CATCH("DMSaveDirectList()")
+}
+
+std::string DMReadDataFolderFile(const std::string& fileName, CDMListServices& services) {
+    QRV_TRY {
+        return platform::ReadWholeFile(services.GetDataFolder() / fileName).value_or(std::string());
+    }
+    QRV_CATCH("DMReadDataFolderFile()")
 }

@@ -122,19 +122,31 @@ DMLoadResult DMLoadDirectList(const std::filesystem::path& path, DWORD minimumRe
 // The save of a list of the direct-write kind: `data` replaces the file in the data folder
 // atomically; when that fails it goes to the file of the same name in the backup folder with the
 // write warning. False when neither could be written.
+//
+// `inDataFolder` (when given) holds the bytes the file in the data folder is known to hold: the
+// file as the load found it (DMReadDataFolderFile), then what each save put there. A save with
+// `changedOnly` set whose bytes are those writes nothing (an idle list costs no write and no sync
+// on every save timer call); a save that reached the data folder updates them, one that went to
+// the backup folder leaves them, so that the next save tries the data folder again.
 bool DMSaveDirectList(const std::string& fileName, const CKXBuffer& data, CDMListServices& services,
-                      const std::string& warningName);
+                      const std::string& warningName, std::string* inDataFolder = nullptr,
+                      int changedOnly = 0);
+
+// The bytes of the file `fileName` in the data folder, empty when it cannot be read: what a list
+// of the direct-write kind keeps for DMSaveDirectList after its load.
+std::string DMReadDataFolderFile(const std::string& fileName, CDMListServices& services);
 
 // The whole file of a direct-write list: the version, the count and every record of `records`
 // (a map from id to an owning pointer whose record has Write), saved with DMSaveDirectList.
 template <class RecordMap>
 bool DMSaveDirectMap(const std::string& fileName, const RecordMap& records, CDMListServices& services,
-                     const std::string& warningName) {
+                     const std::string& warningName, std::string* inDataFolder = nullptr,
+                     int changedOnly = 0) {
     CDatablock block(4096);
     block << kDataManagerVersion << static_cast<DWORD>(records.size());
     for (const auto& [id, record] : records)
         record->Write(block);
-    return DMSaveDirectList(fileName, block, services, warningName);
+    return DMSaveDirectList(fileName, block, services, warningName, inDataFolder, changedOnly);
 }
 
 // Ids that a client's record names must be of their kind (datamodel/RecordIDs.h): one of another

@@ -37,13 +37,14 @@ void CDMTxTranslationList::Load() {
             m_dataManager.WriteLog(std::string(kSetupFileName) +
                                    " file converted from version: " + VersionToString(fileVersion, true));
         }
+        m_inDataFolder = DMReadDataFolderFile(kFileName, m_dataManager);
     }
     QRV_CATCH("CDMTxTranslationList::Load()")
 }
 
-void CDMTxTranslationList::Save(int) {
+void CDMTxTranslationList::Save(int changedOnly) {
     QRV_TRY {
-        DMSaveDirectMap(kFileName, m_translations, m_dataManager, kWarningName);
+        DMSaveDirectMap(kFileName, m_translations, m_dataManager, kWarningName, &m_inDataFolder, changedOnly);
     }
     QRV_CATCH("CDMTxTranslationList::Save()")
 }

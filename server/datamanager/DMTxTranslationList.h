@@ -1,11 +1,10 @@
 // CDMTxTranslationList: the data manager's transponder translations, kept in "TxTranslations.data"
 // (an older "TxTranslationSetup.dat" is preferred when present, read once and deleted) and written
-// whole at every save (no rotation; the backup folder takes the file only when the data folder
-// cannot). A translation is filed under the id its client gave it; an add for an id already held
-// is ignored. Messages 128 add, 129 modify, 130 remove (the id first) are answered to the sender
-// and sent to every other subscriber; unknown ids are ignored. A damaged file keeps the
-// translations read before the damage, and the file itself is copied aside before a save writes
-// over it.
+// whole by a save whose bytes differ from the file's (no rotation; the backup folder takes the
+// file only when the data folder cannot). A translation is filed under the id its client gave it; an add for
+// an id already held is ignored. Messages 128 add, 129 modify, 130 remove (the id first) are answered to the
+// sender and sent to every other subscriber; unknown ids are ignored. A damaged file keeps the translations
+// read before the damage, and the file itself is copied aside before a save writes over it.
 //
 // Ownership: the list owns its translations; the data manager is borrowed.
 // Threads: the data manager's module thread.
@@ -13,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "datamodel/Data.h"
 #include "platform/Types.h"
@@ -35,7 +35,7 @@ public:
 
     void RemoveAllTxTranslations();
     void Load();
-    // Writes the whole file; the flag is not consulted.
+    // Writes the whole file; with `changedOnly` only when its bytes differ from the file's.
     void Save(int changedOnly);
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
     std::unique_ptr<CMessage> OnAddTxTranslation(CMessage& message);
@@ -49,4 +49,6 @@ public:
 private:
     CDMListServices& m_dataManager;
     std::map<DWORD, std::unique_ptr<CDMTxTranslation>> m_translations;
+    // What "TxTranslations.data" holds (see DMSaveDirectList).
+    std::string m_inDataFolder;
 };

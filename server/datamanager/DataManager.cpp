@@ -16,6 +16,7 @@
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "kernel/ServerWarnings.h"
+#include "platform/Files.h"
 #include "server/clientlist/ClientList.h"
 #include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMChampionship.h"
@@ -45,6 +46,7 @@ namespace {
 constexpr const char* kLogName = "DataManager";
 constexpr const char* kStoreFailingKey = "lgMsgGeneral_Data_Folder_Not_Writable";
 constexpr const char* kStoreWorkingKey = "lgMsgGeneral_Data_Folder_Writable_Again";
+constexpr const char* kWriteFailedKey = "lgMsgGeneral_Data_Folder_Write_Failed";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
 // none of them was.
@@ -124,6 +126,8 @@ void CDataManager::ReleaseHeld() {
                 return;
             }
             TellStoreWorking();
+            if (!m_lastWriteFailure.empty())
+                TellWriteFailed();
         }
         std::vector<HeldBroadcast> held;
         held.swap(m_held);
@@ -196,13 +200,31 @@ void CDataManager::TellStoreFailing() {
     QRV_CATCH("CDataManager::TellStoreFailing()")
 }
 
+void CDataManager::TellWriteFailed() {
+    QRV_TRY {
+        // Another way (the whole file) took the change, or a write that nothing waits for (the
+        // save timer's) failed: nothing waits, but the disk is failing and the operator should
+        // see to it before a change has no way left.
+        const std::string reason = m_lastWriteFailure;
+        m_lastWriteFailure.clear();
+        const DWORD now = GetTimeOfDay();
+        if (m_toldFailure == reason && now - m_failureToldAt < 60)
+            return;
+        m_toldFailure = reason;
+        m_failureToldAt = now;
+        WriteLog("A write to the data folder failed (" + reason +
+                 "); every change is on the disk all the same.");
+        ReportServerWarning(CProgramContext::Translate(kWriteFailedKey, reason));
+    }
+    QRV_CATCH("CDataManager::TellWriteFailed()")
+}
+
 void CDataManager::TellStoreWorking() {
     QRV_TRY {
         if (!m_storeFailing)
             return;
         m_storeFailing = false;
         m_toldFailure.clear();
-        m_lastWriteFailure.clear();
         WriteLog("The data folder takes the changes again: " + std::to_string(m_held.size()) +
                  " held message(s) go out.");
         ReportServerWarning(CProgramContext::Translate(kStoreWorkingKey));
@@ -291,6 +313,9 @@ void CDataManager::OnInitialize() {
         std::error_code ignored;
         std::filesystem::create_directories(m_backupFolder, ignored);
         m_logOpen = OpenLog(kLogName, 0) != 0;
+        for (const std::filesystem::path& folder : {m_dataFolder, m_backupFolder})
+            for (const std::string& name : platform::RemoveStaleTempFiles(folder))
+                WriteLog("Temp file " + name + " of a write that did not end removed.");
 
         CIniFile settings((CProgramContext::GetProgramFolder() / "Config" / "Server.ini").string());
         settings.Load();

@@ -202,6 +202,8 @@ private:
     // folder stops and starts taking the changes again.
     void TellStoreFailing();
     void TellStoreWorking();
+    // A write failed although every change is on the disk (see TellWriteFailed's body).
+    void TellWriteFailed();
     void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
