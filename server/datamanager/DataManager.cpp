@@ -63,6 +63,12 @@ constexpr DWORD kRunKindBit = 0x40000000;
 constexpr DWORD kMergeKindBit = 0x20000000;
 constexpr DWORD kCompetitorFieldKind = 3;
 
+// The file a noted write failure names (see CDMServices::NoteWriteFailure): what a warning is
+// told once for, whatever temporary name the failed write had.
+std::string FailedFile(const std::string& failure) {
+    return failure.substr(0, failure.find(':'));
+}
+
 // The owner id that starts the body; the position is left where it was.
 DWORD PeekOwnerID(CMessage& message) {
     const DWORD start = message.GetOffset();
@@ -187,10 +193,10 @@ void CDataManager::TellStoreFailing() {
         // Once for each reason, and again every minute while it lasts, so that the warning list
         // shows it to a console that subscribed meanwhile.
         const DWORD now = GetTimeOfDay();
-        if (m_storeFailing && m_toldFailure == m_lastWriteFailure && now - m_failureToldAt < 60)
+        if (m_storeFailing && m_toldFailure == FailedFile(m_lastWriteFailure) && now - m_failureToldAt < 60)
             return;
         m_storeFailing = true;
-        m_toldFailure = m_lastWriteFailure;
+        m_toldFailure = FailedFile(m_lastWriteFailure);
         m_failureToldAt = now;
         const std::string reason = m_lastWriteFailure.empty() ? std::string("?") : m_lastWriteFailure;
         WriteLog("The data folder cannot be written (" + reason + "): " + std::to_string(m_held.size()) +
@@ -208,9 +214,9 @@ void CDataManager::TellWriteFailed() {
         const std::string reason = m_lastWriteFailure;
         m_lastWriteFailure.clear();
         const DWORD now = GetTimeOfDay();
-        if (m_toldFailure == reason && now - m_failureToldAt < 60)
+        if (m_toldFailure == FailedFile(reason) && now - m_failureToldAt < 60)
             return;
-        m_toldFailure = reason;
+        m_toldFailure = FailedFile(reason);
         m_failureToldAt = now;
         WriteLog("A write to the data folder failed (" + reason +
                  "); every change is on the disk all the same.");
@@ -225,6 +231,8 @@ void CDataManager::TellStoreWorking() {
             return;
         m_storeFailing = false;
         m_toldFailure.clear();
+        // What failed meanwhile was told with the wait.
+        m_lastWriteFailure.clear();
         WriteLog("The data folder takes the changes again: " + std::to_string(m_held.size()) +
                  " held message(s) go out.");
         ReportServerWarning(CProgramContext::Translate(kStoreWorkingKey));

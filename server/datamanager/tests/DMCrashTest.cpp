@@ -395,6 +395,7 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                               CallKind::FSync,  CallKind::FDataSync, CallKind::FTruncate,
                               CallKind::Rename, CallKind::Unlink,    CallKind::FolderSync};
     std::string faults;
+    std::string knownLost;
     for (const Failing& change : changes)
         for (const CallKind kind : kinds)
             for (const int error : {ENOSPC, EIO}) {
@@ -446,16 +447,23 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                     name.c_str(), failed, warned ? "yes" : "no", lost ? "LOST" : "kept");
                 if (!warned)
                     faults += name + ": the operator was not told\n";
-                if (lost)
+                // The one fault left (see the FIXME below): it alone does not fail the test.
+                const bool known = name.rfind("take-over, fdatasync", 0) == 0;
+                if (lost && known)
+                    knownLost += name + ": lost once the disk worked\n";
+                else if (lost)
                     faults += name + ": lost once the disk worked\nloaded:\n" + loaded.summary + "told:\n" +
                               told.summary;
             }
-    if (!faults.empty())
+    EXPECT_TRUE(faults.empty()) << faults;
+    if (knownLost.empty())
+        ADD_FAILURE() << "passes now: drop its FIXME";
+    else
         GTEST_SKIP()
             << "FIXME: a stop flag whose fdatasync failed is not stored, but the stopped run's range "
                "that took its id stays, so the next passing (the green flag) gets that id in the "
                "stopped run\n"
-            << faults;
+            << knownLost;
 }
 
 }  // namespace dmcrash_test
