@@ -122,7 +122,6 @@ struct Meeting {
             ids.push_back(run->GetID());
         }
         runs.Save(0);
-        runs.TakeTimingChanged();
     }
     // The run's modify as the console sends it, timed or not, then what makes it durable before it
     // is told.
@@ -138,7 +137,7 @@ struct Meeting {
         record.RunToMessage(modify);
         modify.Reset();
         runs.OnModifyRun(modify);
-        if (!runs.TakeTimingChanged() || durability == Durability::InMemory)
+        if (!runs.IsChanged() || durability == Durability::InMemory)
             return;
         if (durability == Durability::WholeSave || !runs.JournalChanges())
             runs.Save(1);

@@ -68,7 +68,6 @@ void CDMRunList::RemoveAllRuns() {
         m_runs.clear();
         m_nextId = kFirstRunID;
         // What is loaded next is what the file holds.
-        m_timingChanged = false;
         m_droppedOnLoad = false;
     }
     QRV_CATCH("CDMRunList::RemoveAllRuns()")
@@ -342,7 +341,6 @@ void CDMRunList::DeleteRuns(DWORD eventId) {
                 continue;
             run->SetFlags(WithFlag(run->GetFlags(), kRunFlagDeleted, true));
             run->SetChanged(1);
-            m_timingChanged = true;
             BroadcastRun(DataMessage::kRunModify, *run);
         }
     }
@@ -365,12 +363,6 @@ CDMRun* CDMRunList::FindRun(DWORD id) const {
         return found == m_runs.end() ? nullptr : found->second.get();
     }
     QRV_CATCH("CDMRunList::FindRun()")
-}
-
-bool CDMRunList::TakeTimingChanged() {
-    const bool changed = m_timingChanged;
-    m_timingChanged = false;
-    return changed;
 }
 
 bool CDMRunList::IsChanged() const {
@@ -420,9 +412,6 @@ std::unique_ptr<CMessage> CDMRunList::ProcessMessage(CMessage& message) {
                     return nullptr;
                 run->ProcessMessage(message);
                 run->SetChanged(1);
-                if (code == DataMessage::kRangeAdd || code == DataMessage::kRangeModify ||
-                    code == DataMessage::kRangeRemove)
-                    m_timingChanged = true;
                 ResetUploadTimestamp(*run);
                 return nullptr;
             }
@@ -469,7 +458,6 @@ std::unique_ptr<CMessage> CDMRunList::OnAddRun(CMessage& message) {
             }
         }
         stored->SetChanged(1);
-        m_timingChanged = true;
         return ReplyAndBroadcast(DataMessage::kRunAdd, *stored, message);
     }
     QRV_CATCH("CDMRunList::OnAddRun()")
@@ -499,9 +487,6 @@ std::unique_ptr<CMessage> CDMRunList::OnModifyRun(CMessage& message) {
         run->MessageToRun(message);
         run->CheckFields(*m_fields);
         run->SetChanged(1);
-        // A modify may start or stop the run, or clear its timing: the file holds it before the
-        // answer leaves (see TakeTimingChanged).
-        m_timingChanged = true;
         run->UpdateTrackEvent();
 
         if (IsDefaultName(*run))
@@ -566,12 +551,10 @@ void CDMRunList::HoldPassing(CDMRun& run, DWORD passingId) {
             return;
         if (m_activeRun != nullptr && m_activeRun != &run && m_activeRun->ReleasePassingID(passingId)) {
             m_activeRun->SetChanged(1);
-            m_timingChanged = true;
             ResetUploadTimestamp(*m_activeRun);
         }
         if (run.AddPassingID(passingId)) {
             run.SetChanged(1);
-            m_timingChanged = true;
             ResetUploadTimestamp(run);
         }
     }

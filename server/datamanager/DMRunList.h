@@ -140,11 +140,6 @@ public:
     DWORD GetNextID() const { return m_nextId; }
     // Whether a run carries its changed mark.
     bool IsChanged() const;
-    // Whether, since the last call, a change decided which passings a run holds or which run is
-    // active: a run added or modified, a range added, modified or removed, a passing taken from
-    // the active run, runs deleted with their event. The data manager saves the file before it
-    // tells anyone of such a change; the others wait for its save timer.
-    bool TakeTimingChanged();
 
 private:
     std::unique_ptr<CDMRun> MakeRun() const;
@@ -161,8 +156,6 @@ private:
     CDMListServices& m_dataManager;
     const CDMFieldList& m_competitorFields;
     DWORD m_nextId = kFirstRunID;
-    // See TakeTimingChanged.
-    bool m_timingChanged = false;
     // The load refused the current file: the next save must not rotate it into the old file.
     bool m_currentRefused = false;
     // The load left runs of the file out: the next save writes the file without them.
