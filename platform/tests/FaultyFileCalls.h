@@ -13,6 +13,11 @@
 // is empty). A file removed or renamed over keeps its inode in a folder beside the watched one
 // while the model runs, so that no new file gets its number.
 //
+// Not counted: reads, the open of a folder to sync it (its fsync is the "folder fsync" call) and
+// closes. `diskSyncs` false counts and models every sync without making it (the model needs no
+// disk sync, and thousands of them cost minutes on a busy machine). Torn writes are not modelled:
+// a crash ends a process between two calls, and a power failure keeps only synced bytes.
+//
 // Calls outside the folder go to the system untouched and uncounted. Threads: one thread makes
 // the calls the model sees (the data manager's).
 #pragma once

@@ -14,6 +14,7 @@
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
+#include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "server/datamanager/DMRecordList.h"
@@ -340,7 +341,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                     failure = "the previous " + file.name + " cannot be kept: " + error;
                     break;
                 }
-                if (::rename((staging / file.name).c_str(), current.c_str()) != 0) {
+                if (platform::GetFileCalls().Rename((staging / file.name).c_str(), current.c_str()) != 0) {
                     failure = ErrnoText("cannot rename onto", current);
                     break;
                 }
@@ -365,7 +366,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                         m_services.WriteLog("The previous " + it->name + " cannot be put back: " + error +
                                             ".");
                 } else {
-                    ::unlink(current.c_str());
+                    platform::GetFileCalls().Unlink(current.c_str());
                 }
             }
             platform::SyncFolder(data);
@@ -383,7 +384,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         m_services.WriteLog("Backup restored from directory: " + ForLog(sourceFolder));
         // A restore consumes the files it took.
         for (const FolderFile& file : files)
-            ::unlink((*source / file.name).c_str());
+            platform::GetFileCalls().Unlink((*source / file.name).c_str());
         if (m_hooks.disconnectAllClients)
             m_hooks.disconnectAllClients();
         return true;

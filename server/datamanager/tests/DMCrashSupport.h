@@ -8,13 +8,15 @@
 // it wrote) and, before every sync, as a power failure there leaves it (only what was synced).
 // Each image is then loaded by a new data manager, whose state is held against what the console
 // had been told: once the console heard anything of a message, the message's whole outcome must
-// load; before that, the state before it or the state after it, nothing between.
+// load; before that, the state before it or the state after it, nothing between (but passings
+// stored that no run counts: they change no result and nobody heard of them).
 //
 // The state is what a console reads of the runs, events and competitors, and every stored passing.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -33,10 +35,8 @@
 #include "kernel/BaseModule.h"
 #include "kernel/Message.h"
 #include "kernel/ServerWarnings.h"
-#include "kernel/tests/KernelTestSupport.h"
 #include "platform/Path.h"
 #include "platform/tests/FaultyFileCalls.h"
-#include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMEventList.h"
@@ -80,19 +80,55 @@ public:
 // (a deleted record is gone, as the next start has it), and every stored passing.
 struct State {
     std::string summary;
-    std::string passings;
+    // Each stored passing as the range answer carries it.
+    std::vector<std::string> passings;
+    // Whether a run's range is open (it takes the next passing), and the last passing id a closed
+    // range holds (none: -1).
+    bool openRange = false;
+    long long lastCounted = -1;
     bool operator==(const State& other) const {
         return summary == other.summary && passings == other.passings;
     }
+    // For a failure's message.
+    std::string Describe() const {
+        return summary + std::to_string(passings.size()) + " passings, the last one counted " +
+               std::to_string(lastCounted) + (openRange ? ", a range open\n" : "\n");
+    }
+    // `before` with passings stored after it that no run holds: what a crash leaves when the
+    // passings of a change reached the disk and the ranges that would count them did not. No
+    // result changes, and the console was told of neither.
+    bool ExtendsWithUncountedPassings(const State& before) const {
+        if (summary != before.summary || openRange || passings.size() <= before.passings.size() ||
+            !std::equal(before.passings.begin(), before.passings.end(), passings.begin()))
+            return false;
+        return static_cast<long long>(before.passings.size()) > lastCounted;
+    }
+};
+
+// The server's warnings for the consoles (kernel/ServerWarnings.h), as the decoder manager would
+// take them.
+class RecordingWarnings : public CServerWarningSink {
+public:
+    void AddServerWarning(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+// Where the operator's warnings stood at a moment: the messages sent and the server warnings.
+struct WarningMark {
+    std::size_t sent = 0;
+    std::size_t warnings = 0;
 };
 
 // A data manager module on the program folder `home` (its data in home/Data), which is the
-// program folder of this process's package.
+// program folder of this process's package. While the rig lives it takes the server's warnings.
 class DataManagerRig {
 public:
     explicit DataManagerRig(std::filesystem::path home) : m_home(std::move(home)) {
         std::filesystem::create_directories(m_home / "Data" / "Backup");
         std::filesystem::create_directories(m_home / "Config");
+        SetServerWarningSink(&m_warnings);
+        // Warnings kept from before (other tests' services) are no business of this rig.
+        m_warnings.texts.clear();
     }
     ~DataManagerRig() {
         Stop();
@@ -104,8 +140,6 @@ public:
 
     // Makes and starts the module and subscribes the console.
     void Start() {
-        // The server's warnings go to the decoder manager's list, which every console shows.
-        SetServerWarningSink(&m_warnings);
         m_module = std::make_unique<CDataManager>();
         m_module->SetContainer(&m_container, nullptr, 0, 0);
         m_module->OnInitialize();
@@ -148,15 +182,17 @@ public:
         m_echoed = m_container.sent.size();
     }
 
-    // Whether the operator was told of something since the message `from` of Container().sent: a
-    // message to the decoder manager of this process (whose warning list every console shows)
-    // that is not about passings, or a message to the console of a code outside the data
-    // messages' (a warning of its own).
-    bool OperatorWarned(std::size_t from) const {
-        for (std::size_t at : m_warnings.at)
-            if (at >= from)
-                return true;
-        for (std::size_t i = from; i < m_container.sent.size(); ++i) {
+    WarningMark Mark() const { return {m_container.sent.size(), m_warnings.texts.size()}; }
+    const std::vector<std::string>& Warnings() const { return m_warnings.texts; }
+
+    // Whether the operator was told of something since `mark`: a server warning (which the
+    // decoder manager's warning list shows every console), a message to the decoder manager of
+    // this process that is not about passings, or a message to the console of a code outside the
+    // data messages' (a warning of its own).
+    bool OperatorWarned(const WarningMark& mark) const {
+        if (m_warnings.texts.size() > mark.warnings)
+            return true;
+        for (std::size_t i = mark.sent; i < m_container.sent.size(); ++i) {
             const CMessage& sent = *m_container.sent[i];
             const WORD code = sent.GetCode();
             if (sent.GetDestinationType() == kDecoderManagerModuleType &&
@@ -173,11 +209,27 @@ public:
         m_container.reading = true;
         CMessage range(DataMessage::kPassingsAll, 0, 0, 0);
         range << static_cast<DWORD>(0xFFFFFFFF) << static_cast<DWORD>(0) << static_cast<DWORD>(0xFFFFFFFF);
-        if (std::unique_ptr<CMessage> passings = Send(DataMessage::kPassingsAll, Body(range)))
-            state.passings.assign(reinterpret_cast<const char*>(passings->GetData()),
-                                  passings->GetDataLength());
+        if (std::unique_ptr<CMessage> passings = Send(DataMessage::kPassingsAll, Body(range))) {
+            // The run id -1 and the count, then the passings.
+            const std::string body(reinterpret_cast<const char*>(passings->GetData()),
+                                   passings->GetDataLength());
+            for (size_t at = 8; at + CBasePassing::kMessageSize <= body.size();
+                 at += CBasePassing::kMessageSize)
+                state.passings.push_back(body.substr(at, CBasePassing::kMessageSize));
+        }
         m_container.reading = false;
         state.summary = Summary();
+        CDMRunList& runs = m_module->GetRunList();
+        for (DWORD id = CDMRunList::kFirstRunID; id < runs.GetNextID(); ++id) {
+            const CDMRun* run = runs.FindRun(id);
+            for (int i = 0; run != nullptr && !run->IsDeleted() && i < run->GetRangeCount(); ++i) {
+                const DWORD end = run->GetRange(i)->GetEnd();
+                if (end == 0xFFFFFFFF)
+                    state.openRange = true;
+                else
+                    state.lastCounted = std::max(state.lastCounted, static_cast<long long>(end));
+            }
+        }
         return state;
     }
 
@@ -217,7 +269,6 @@ public:
                     std::to_string(event->GetFlags()) + "\n";
             competitors(event->GetCompetitors());
         }
-        text += "passings " + std::to_string(m_module->GetPassingCount()) + "\n";
         return text;
     }
 
@@ -245,21 +296,9 @@ private:
         m_module->OnQueueDrained();
     }
 
-    // Where in the container's messages each server warning came.
-    struct WarningsSeen : CServerWarningSink {
-        explicit WarningsSeen(const RecordingContainer& container) : container(container) {}
-        void AddServerWarning(const std::string& text) override {
-            at.push_back(container.sent.size());
-            texts.push_back(text);
-        }
-        const RecordingContainer& container;
-        std::vector<std::size_t> at;
-        std::vector<std::string> texts;
-    };
-
     std::filesystem::path m_home;
+    RecordingWarnings m_warnings;
     RecordingContainer m_container;
-    WarningsSeen m_warnings{m_container};
     bool m_decoderManager = false;
     std::size_t m_echoed = 0;
     std::unique_ptr<CDataManager> m_module;
@@ -344,8 +383,9 @@ struct Step {
 };
 
 // Runs `steps` on `live` (started, with its folder prepared), taking an image before every
-// data-folder call; then loads each image in a data manager of its own and checks it. Prints one
-// line per model; returns the figures, the failures' descriptions in `firstFailure`.
+// data-folder call; then loads each image in a data manager of its own and checks it. Prints a
+// line with the change's calls and, for each model, the images checked and failed; returns the
+// figures, each model's first failure described in `firstFailure`.
 inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live,
                                    const std::vector<Step>& steps, int timerCalls,
                                    const std::filesystem::path& scratch) {
@@ -425,7 +465,9 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         const bool after = image.message >= steps.size();
         const State& before = states[message];
         const State& outcome = states[message + 1];
-        const bool good = loaded == outcome || (!image.told && !after && loaded == before);
+        const bool good =
+            loaded == outcome ||
+            (!image.told && !after && (loaded == before || loaded.ExtendsWithUncountedPassings(before)));
         ModelResult& model = image.powerLoss ? result.powerLoss : result.crash;
         ++model.checked;
         if (!good) {
@@ -435,9 +477,9 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
                                      image.call.Describe() + " (" +
                                      (after ? "after every message" : "message " + steps[message].name) +
                                      (image.told ? ", told" : ", not told") + "):\nloaded:\n" +
-                                     loaded.summary +
-                                     (image.told ? "" : "before the message:\n" + before.summary) +
-                                     "after the message:\n" + outcome.summary;
+                                     loaded.Describe() +
+                                     (image.told ? "" : "before the message:\n" + before.Describe()) +
+                                     "after the message:\n" + outcome.Describe();
         }
     }
     std::printf(

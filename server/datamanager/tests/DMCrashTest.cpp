@@ -200,10 +200,7 @@ const Change kChanges[] = {
                   DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
               }},
          };
-     },
-     "a stop flag that a stopped run's range takes is synced to Passings.data before the run journal record "
-     "that takes it: a crash between the two leaves the row in no run (it was never told, and its id is not "
-     "given again)"},
+     }},
     {"run stop",
      [](const Prepared& ids) {
          return std::vector<Step>{
@@ -214,10 +211,7 @@ const Change kChanges[] = {
                   DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
               }},
          };
-     },
-     "a stop flag that a stopped run's range takes is synced to Passings.data before the run journal record "
-     "that takes it: a crash between the two leaves the row in no run (it was never told, and its id is not "
-     "given again)"},
+     }},
     {"event deleted",
      [](const Prepared& ids) {
          return std::vector<Step>{
@@ -359,8 +353,9 @@ TEST_F(DataFolderCrashTest, ATempFileOfAWriteThatACrashCutShortIsRemovedAtTheNex
 namespace dmcrash_test {
 
 // Every kind of data-folder call failing (a full disk, a broken one) from the start of a change
-// through two save timer calls, then the disk working again for two more: the operator hears of
-// it while it fails, and once it works a crash loses nothing the console was told.
+// through two save timer calls, then the disk working again for two more. A change that did not
+// reach the disk meanwhile (a crash then would lose it) is not told to the console as done, and
+// the operator hears why; once the disk works a crash loses nothing the console was told.
 TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) {
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
@@ -395,7 +390,6 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                               CallKind::FSync,  CallKind::FDataSync, CallKind::FTruncate,
                               CallKind::Rename, CallKind::Unlink,    CallKind::FolderSync};
     std::string faults;
-    std::string knownLost;
     for (const Failing& change : changes)
         for (const CallKind kind : kinds)
             for (const int error : {ENOSPC, EIO}) {
@@ -406,17 +400,23 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 std::filesystem::copy(prepared, rig.Data(), std::filesystem::copy_options::recursive);
                 rig.Start();
                 rig.StartDecoderManager();
-                const std::size_t from = rig.Container().sent.size();
+                const dmcrash::WarningMark from = rig.Mark();
                 faultyfiles::FaultyFileCalls calls(rig.Data());
                 calls.diskSyncs = false;
                 calls.failKind = kind;
                 calls.failErrno = error;
                 calls.Install();
+                const size_t toldBefore = rig.Container().told;
                 change.send(rig);
                 rig.Timer();
                 rig.Timer();
                 const std::size_t failed = calls.failed;
                 const bool warned = rig.OperatorWarned(from);
+                const bool toldWhileFailing = rig.Container().told > toldBefore;
+                // What the module holds, and what a crash while the disk still fails leaves.
+                const State accepted = rig.Read();
+                const std::filesystem::path failing = m_temp.Path() / "failing";
+                calls.CrashImage(failing);
                 calls.failKind.reset();
                 rig.Timer();
                 rig.Timer();
@@ -424,46 +424,43 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 if (failed == 0) {
                     std::printf("[ failing writes ] %s: no call of the kind\n", name.c_str());
                     rig.Stop();
+                    std::filesystem::remove_all(failing);
                     continue;
                 }
                 const State told = rig.Read();
                 const std::filesystem::path crashed = m_temp.Path() / "crashed";
                 calls.CrashImage(crashed);
-                {
-                    faultyfiles::UnsyncedFileCalls unsynced;
+                faultyfiles::UnsyncedFileCalls unsynced;
+                const auto loadImage = [&](const std::filesystem::path& image) {
                     platform::SetFileCalls(&unsynced);
                     rig.Stop();
                     std::filesystem::remove_all(rig.Data());
-                    std::filesystem::rename(crashed, rig.Data());
+                    std::filesystem::rename(image, rig.Data());
                     rig.Start();
+                    const State state = rig.Read();
                     platform::SetFileCalls(nullptr);
-                }
-                const State loaded = rig.Read();
+                    return state;
+                };
+                const State loaded = loadImage(crashed);
+                // Stored all the same (another road to the disk took it): nothing to tell. Not
+                // stored: the console must not have heard of it, and the operator must have.
+                const bool stored = loadImage(failing) == accepted;
                 rig.Stop();
                 const bool lost = !(loaded == told);
                 std::printf(
-                    "[ failing writes ] %s: %zu calls failed; operator warned: %s; after the disk works: "
-                    "%s\n",
-                    name.c_str(), failed, warned ? "yes" : "no", lost ? "LOST" : "kept");
-                if (!warned)
-                    faults += name + ": the operator was not told\n";
-                // The one fault left (see the FIXME below): it alone does not fail the test.
-                const bool known = name.rfind("take-over, fdatasync", 0) == 0;
-                if (lost && known)
-                    knownLost += name + ": lost once the disk worked\n";
-                else if (lost)
-                    faults += name + ": lost once the disk worked\nloaded:\n" + loaded.summary + "told:\n" +
-                              told.summary;
+                    "[ failing writes ] %s: %zu calls failed; stored while failing: %s; told to the console "
+                    "while failing: %s; operator warned: %s; after the disk works: %s\n",
+                    name.c_str(), failed, stored ? "yes" : "no", toldWhileFailing ? "yes" : "no",
+                    warned ? "yes" : "no", lost ? "LOST" : "kept");
+                if (!stored && !warned)
+                    faults += name + ": not on the disk, and the operator was not told\n";
+                if (!stored && toldWhileFailing)
+                    faults += name + ": not on the disk, and told to the console as done\n";
+                if (lost)
+                    faults += name + ": lost once the disk worked\nloaded:\n" + loaded.Describe() +
+                              "told:\n" + told.Describe();
             }
     EXPECT_TRUE(faults.empty()) << faults;
-    if (knownLost.empty())
-        ADD_FAILURE() << "passes now: drop its FIXME";
-    else
-        GTEST_SKIP()
-            << "FIXME: a stop flag whose fdatasync failed is not stored, but the stopped run's range "
-               "that took its id stays, so the next passing (the green flag) gets that id in the "
-               "stopped run\n"
-            << knownLost;
 }
 
 }  // namespace dmcrash_test
@@ -542,7 +539,7 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
         }
         std::filesystem::remove_all(rig.Data());
         std::filesystem::rename(crashed, rig.Data());
-        const size_t from = rig.Container().sent.size();
+        const dmcrash::WarningMark from = rig.Mark();
         rig.Start();
         rig.StartDecoderManager();
         rig.Timer();
@@ -556,8 +553,14 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
         std::string log;
         for (const auto& entry : std::filesystem::directory_iterator(rig.Home() / "Log"))
             log += platform::ReadWholeFile(entry.path()).value_or("");
-        const bool logged =
-            log.find(std::string(journal.file)) != std::string::npos && log.find("4 ") != std::string::npos;
+        // A line that names the journal and says what of it was not taken.
+        bool logged = false;
+        for (size_t at = 0, end; at < log.size(); at = end + 1) {
+            end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            logged = logged || (line.find(journal.file) != std::string::npos &&
+                                line.find(" not ") != std::string::npos);
+        }
         const bool warned = rig.OperatorWarned(from);
         rig.Stop();
         std::printf("[ damaged journal ] %s: kept aside: %s; logged: %s; operator warned: %s\n", journal.file,
@@ -567,8 +570,7 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
                       (logged ? "" : " not logged;") + (warned ? "" : " not told;") + "\n";
         std::filesystem::remove_all(rig.Home() / "Log");
     }
-    if (!faults.empty())
-        ADD_FAILURE() << faults;
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace dmcrash_test
@@ -667,6 +669,127 @@ TEST_F(DataFolderCrashTest, AProcessKilledAtACallLeavesWhatTheImageOfThatCallHol
         std::filesystem::rename(image, rig.Data());
         EXPECT_EQ(load(), killed);
     }
+}
+
+}  // namespace dmcrash_test
+
+namespace dmcrash_test {
+
+// Whether some file below `folder` holds `bytes` whole.
+bool Holds(const std::filesystem::path& folder, const std::string& bytes) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && platform::ReadWholeFile(entry.path()) == bytes)
+            return true;
+    return false;
+}
+
+// A start after a crash replays both journals; a crash at any call of that start, or a power
+// failure at any of its syncs, and the start after it loads the same. With the run journal's
+// last record damaged, the journal as it was is never gone from the folder either: damage is
+// kept, never erased, whatever call a crash comes at.
+TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashAtAnyOfItsCalls) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    const Prepared ids = Prepare(rig);
+    // Records in both journals: a competitor edit of the event (the save timer journals it),
+    // then a take-over (each run change journalled as it is handled).
+    EditCompetitor(rig, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Renamed"); });
+    rig.Timer();
+    Time(rig, ids.heat1, false);
+    Time(rig, ids.heat2, true);
+    const State told = rig.Read();
+    const std::filesystem::path crashed = m_temp.Path() / "crashed";
+    std::filesystem::copy(rig.Data(), crashed, std::filesystem::copy_options::recursive);
+    faultyfiles::UnsyncedFileCalls unsynced;
+    platform::SetFileCalls(&unsynced);
+    rig.Stop();
+    platform::SetFileCalls(nullptr);
+    ASSERT_FALSE(platform::ReadWholeFile(crashed / CDMRunList::kJournalFile).value_or("").empty());
+    ASSERT_FALSE(platform::ReadWholeFile(crashed / CDMEventList::kJournalFile).value_or("").empty());
+
+    std::string damageFault;
+    for (const bool damaged : {false, true}) {
+        const std::string name = std::string("start replaying both journals") +
+                                 (damaged ? ", the run journal's last record damaged" : "");
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(rig.Data());
+        std::filesystem::copy(crashed, rig.Data(), std::filesystem::copy_options::recursive);
+        std::string journal = *platform::ReadWholeFile(rig.Data() / CDMRunList::kJournalFile);
+        if (damaged) {
+            journal.back() = static_cast<char>(journal.back() ^ 0x20);
+            std::ofstream(rig.Data() / CDMRunList::kJournalFile, std::ios::binary | std::ios::trunc)
+                << journal;
+        }
+        const std::filesystem::path images = m_temp.Path() / "images";
+        std::filesystem::create_directories(images);
+        std::vector<std::pair<std::filesystem::path, faultyfiles::FileCall>> taken;
+        size_t count = 0;
+        State started;
+        {
+            faultyfiles::FaultyFileCalls calls(rig.Data());
+            calls.diskSyncs = false;
+            calls.before = [&](const faultyfiles::FileCall& call) {
+                const std::filesystem::path crash = images / ("crash" + std::to_string(call.index));
+                calls.CrashImage(crash);
+                taken.emplace_back(crash, call);
+                if (faultyfiles::IsSync(call.kind)) {
+                    const std::filesystem::path lost = images / ("power" + std::to_string(call.index));
+                    calls.PowerLossImage(lost);
+                    taken.emplace_back(lost, call);
+                }
+            };
+            calls.Install();
+            rig.Start();
+            started = rig.Read();
+            count = calls.Count();
+            calls.Uninstall();
+            calls.CrashImage(images / "crash-end");
+            taken.emplace_back(
+                images / "crash-end",
+                faultyfiles::FileCall{count + 1, faultyfiles::CallKind::Open, "(after the start)", ""});
+            calls.PowerLossImage(images / "power-end");
+            taken.emplace_back(
+                images / "power-end",
+                faultyfiles::FileCall{count + 1, faultyfiles::CallKind::Open, "(after the start)", ""});
+            platform::SetFileCalls(&unsynced);
+            rig.Stop();
+            platform::SetFileCalls(nullptr);
+        }
+        if (!damaged) {
+            EXPECT_EQ(started, told) << "the start loads what the console was told";
+        }
+        size_t crashChecked = 0, crashFailed = 0, powerChecked = 0, powerFailed = 0;
+        std::string first;
+        for (const auto& [image, call] : taken) {
+            const bool power = image.filename().string().rfind("power", 0) == 0;
+            const bool kept = !damaged || Holds(image, journal);
+            std::filesystem::remove_all(rig.Data());
+            std::filesystem::rename(image, rig.Data());
+            rig.Start();
+            const State loaded = rig.Read();
+            platform::SetFileCalls(&unsynced);
+            rig.Stop();
+            platform::SetFileCalls(nullptr);
+            const bool good = loaded == started && kept;
+            (power ? powerChecked : crashChecked) += 1;
+            if (!good) {
+                (power ? powerFailed : crashFailed) += 1;
+                if (first.empty())
+                    first = std::string(power ? "power loss" : "crash") + " before call " + call.Describe() +
+                            (kept ? "" : ": the damaged journal is gone") + "\nloaded:\n" +
+                            loaded.Describe() + "the start loaded:\n" + started.Describe();
+            }
+        }
+        std::printf(
+            "[ crash points ] %s: %zu calls; crash: %zu checked, %zu failed; power loss: %zu checked, %zu "
+            "failed\n",
+            name.c_str(), count, crashChecked, crashFailed, powerChecked, powerFailed);
+        EXPECT_GT(count, 0u);
+        if (damaged && crashFailed + powerFailed > 0)
+            damageFault = first;
+        else
+            EXPECT_EQ(crashFailed + powerFailed, 0u) << first;
+    }
+    EXPECT_TRUE(damageFault.empty()) << damageFault;
 }
 
 }  // namespace dmcrash_test
