@@ -81,7 +81,7 @@ DWORD PeekOwnerID(CMessage& message) {
 }  // namespace
 
 template <class Work>
-auto CDataManager::Durably(Work&& work) -> decltype(work()) {
+auto CDataManager::Durably(Work&& work, bool mayWait) -> decltype(work()) {
     ++m_holdDepth;
     try {
         if constexpr (std::is_void_v<decltype(work())>) {
@@ -91,6 +91,17 @@ auto CDataManager::Durably(Work&& work) -> decltype(work()) {
         } else {
             auto result = work();
             if (--m_holdDepth == 0) {
+                // More messages wait: their changes share the sync of this one, at the end of the
+                // burst (OnQueueDrained), and this answer waits for it with the broadcasts.
+                if constexpr (std::is_same_v<decltype(result), std::unique_ptr<CMessage>>) {
+                    if (mayWait && !m_storeFailing && m_waitedMessages < kMaxWaitedMessages &&
+                        MessagesWaiting()) {
+                        ++m_waitedMessages;
+                        if (result)
+                            m_held.push_back(HeldBroadcast{std::move(result), HeldBroadcast::Kind::Reply});
+                        return nullptr;
+                    }
+                }
                 ReleaseHeld();
                 // While the disk refuses, the answer waits behind the broadcasts held before it.
                 if constexpr (std::is_same_v<decltype(result), std::unique_ptr<CMessage>>) {
@@ -112,6 +123,7 @@ auto CDataManager::Durably(Work&& work) -> decltype(work()) {
 
 void CDataManager::ReleaseHeld() {
     QRV_TRY {
+        m_waitedMessages = 0;
         // Nothing of a change is told before it is on the disk. When the disk refuses, what was
         // accepted stays in the lists with its marks and every broadcast and answer waits, in its
         // order, until a later pass (the save timer's at the latest) writes it: the consoles and
@@ -657,7 +669,7 @@ bool CDataManager::IsAdmitted(const CMessage& message) const {
 
 std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
     QRV_TRY {
-        return Durably([&] { return ProcessAdmitted(message); });
+        return Durably([&] { return ProcessAdmitted(message); }, true);
     }
     QRV_CATCH("CDataManager::ProcessMessage()")
 }

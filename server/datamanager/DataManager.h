@@ -8,7 +8,9 @@
 //
 // When changes reach the disk: passings as they are stored (CDMPassingStore); every other change
 // before anyone hears of it. While a message, a timer call or a module change is handled, every
-// broadcast is held; afterwards the lists that changed are brought to the disk in their order
+// broadcast is held; afterwards (while more messages wait in the queue, at the end of the burst,
+// so that one sync serves every change of it) the lists that changed are brought to the disk in
+// their order
 // (fields, tracks, events, runs, merges), each only once those before it are there: the changed
 // runs as one record appended to "Runs.journal" and the competitor changes of events as one
 // record of "Events.journal" (one sync each, see CDMListJournal), the other lists written whole.
@@ -103,6 +105,8 @@ public:
     static constexpr DWORD kMaxRangePassings = 50000;
     static constexpr const char* kSettingsSection = "DataManager";
     static constexpr const char* kAcceptRemoteKey = "AcceptRemoteModules";
+    // The most messages of a burst whose changes wait for one save (see Durably).
+    static constexpr int kMaxWaitedMessages = 64;
 
     CDataManager();
     // The final save, then the lists and the log.
@@ -190,8 +194,11 @@ private:
     };
     // Runs `work` with the broadcasts held (see the top of the file), then saves the runs when
     // their timing changed and sends what was held. Nested calls hold until the outermost ends.
+    // With `mayWait` (a message's work), while more messages wait in the queue, the save and the
+    // held messages wait for the end of the burst (at most kMaxWaitedMessages messages): one sync
+    // serves every change of it.
     template <class Work>
-    auto Durably(Work&& work) -> decltype(work());
+    auto Durably(Work&& work, bool mayWait = false) -> decltype(work());
     // The end of the outermost Durably: the save, then the held broadcasts in their order; while
     // the save fails, they stay held (see StoreChanges).
     void ReleaseHeld();
@@ -274,6 +281,8 @@ private:
     // Broadcasts held while the work of Durably runs, and how deep it is.
     std::vector<HeldBroadcast> m_held;
     int m_holdDepth = 0;
+    // Messages whose save waits for the end of their burst (see Durably).
+    int m_waitedMessages = 0;
     // The changes could not all be written: the held messages wait for the disk.
     bool m_storeFailing = false;
     // The last write that failed (file and system reason), the one told, and when (GetTimeOfDay).
