@@ -13,6 +13,11 @@
 //                       before the journal
 //   BM_RunStartInMemory, BM_TakeOverInMemory   the same changes without the disk: the difference
 //                       is what durability adds
+//   BM_Penalty, BM_Dnf, BM_CompetitorEdit   a competitor of a run given a time correction, the
+//                       DNF status, a new last name: the console's modify, then the run appended
+//                       to "Runs.journal" and synced before the change is told, as every change
+//                       now is (the save timer's write runs untimed every 20 edits)
+//   BM_PenaltyInMemory, BM_DnfInMemory, BM_CompetitorEditInMemory   the same without the disk
 //   BM_Fdatasync        one 47-byte record appended beside the files and made durable: the
 //                       yardstick of the figures above
 #include <benchmark/benchmark.h>
@@ -21,10 +26,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/Message.h"
@@ -115,7 +122,6 @@ struct Meeting {
             ids.push_back(run->GetID());
         }
         runs.Save(0);
-        runs.TakeTimingChanged();
     }
     // The run's modify as the console sends it, timed or not, then what makes it durable before it
     // is told.
@@ -131,9 +137,26 @@ struct Meeting {
         record.RunToMessage(modify);
         modify.Reset();
         runs.OnModifyRun(modify);
-        if (!runs.TakeTimingChanged() || durability == Durability::InMemory)
+        if (!runs.IsChanged() || durability == Durability::InMemory)
             return;
         if (durability == Durability::WholeSave || !runs.JournalChanges())
+            runs.Save(1);
+    }
+    // A modify of car `car` of the run as the console sends it (the run id, the count, the
+    // competitor), then what makes it durable before it is told.
+    void EditCar(size_t index, int car, const std::function<void(CModifyCompetitor&)>& edit) {
+        CDMRun* run = runs.FindRun(ids[index]);
+        CModifyCompetitor competitor;
+        competitor = *run->GetCompetitors().FindCompetitor(static_cast<DWORD>(car));
+        edit(competitor);
+        CMessage modify(DataMessage::kCompetitorsModify, 0, 0, 0);
+        modify << ids[index] << 1;
+        competitor.CompetitorToMessage(modify);
+        modify.Reset();
+        runs.ProcessMessage(modify);
+        if (durability == Durability::InMemory)
+            return;
+        if (!runs.JournalChanges())
             runs.Save(1);
     }
     // The save timer's write, which empties the journal.
@@ -208,6 +231,58 @@ BENCHMARK(BM_RunStartInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeOver)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeOverWholeSave)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeOverInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void EditCars(benchmark::State& state, Durability durability,
+              const std::function<void(CModifyCompetitor&, int)>& edit) {
+    Meeting meeting(durability);
+    int round = 0;
+    for (auto _ : state) {
+        if (++round % 20 == 0) {
+            state.PauseTiming();
+            meeting.Tick();
+            state.ResumeTiming();
+        }
+        const int car = 1 + round % kCars;
+        meeting.EditCar(static_cast<size_t>(round) % kRuns, car,
+                        [&](CModifyCompetitor& competitor) { edit(competitor, round); });
+    }
+    if (meeting.services.failed)
+        state.SkipWithError("the runs were not saved");
+}
+void Penalty(CModifyCompetitor& competitor, int round) {
+    competitor.SetTotalTimeCorrection(static_cast<INT64>(round % 30 + 1) * 1000000);
+}
+void Dnf(CModifyCompetitor& competitor, int round) {
+    competitor.SetStatus(round % 2 == 0 ? kCompetitorDnfYes : 0);
+}
+void Rename(CModifyCompetitor& competitor, int round) {
+    competitor.SetLastName("Driver " + std::to_string(round));
+}
+
+void BM_Penalty(benchmark::State& state) {
+    EditCars(state, Durability::Journal, Penalty);
+}
+void BM_PenaltyInMemory(benchmark::State& state) {
+    EditCars(state, Durability::InMemory, Penalty);
+}
+void BM_Dnf(benchmark::State& state) {
+    EditCars(state, Durability::Journal, Dnf);
+}
+void BM_DnfInMemory(benchmark::State& state) {
+    EditCars(state, Durability::InMemory, Dnf);
+}
+void BM_CompetitorEdit(benchmark::State& state) {
+    EditCars(state, Durability::Journal, Rename);
+}
+void BM_CompetitorEditInMemory(benchmark::State& state) {
+    EditCars(state, Durability::InMemory, Rename);
+}
+BENCHMARK(BM_Penalty)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PenaltyInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dnf)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DnfInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompetitorEdit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompetitorEditInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Fdatasync(benchmark::State& state) {
     Folder folder;

@@ -47,6 +47,9 @@ public:
     // Asks the program for a dockable window (modules on the user-interface thread only).
     virtual void* KernelCreateDockableWindow(const std::string& title, DWORD value1, DWORD value2,
                                              DWORD value3, DWORD value4, DWORD value5) = 0;
+    // Whether more messages wait in the module's queue (OnQueueDrained follows once none does).
+    // A container without a queue of its own has none waiting.
+    virtual bool HasWaitingMessages() const { return false; }
 
 protected:
     ~CModuleContainerOperations() = default;
@@ -85,6 +88,8 @@ public:
 
     // Hands the message to the container for routing; discarded when the module has none.
     void Send(std::unique_ptr<CMessage> message);
+    // Whether more messages wait in the module's queue (see CModuleContainerOperations).
+    bool MessagesWaiting() const { return m_container != nullptr && m_container->HasWaitingMessages(); }
     // An empty message with that code to the connected destination.
     void Send(WORD code);
     // An empty message with that code and destination.

@@ -92,6 +92,7 @@ public:
     // CModuleContainerOperations (called by the module, on its thread)
     void KernelSendMessage(std::unique_ptr<CMessage> message) override;
     void ThreadSendMessage(std::unique_ptr<CMessage> message) override;
+    bool HasWaitingMessages() const override { return HasQueuedMessages(); }
     // Null at once for a module on the user-interface thread (that thread never blocks).
     std::unique_ptr<CMessage> KernelRequestMessage(std::unique_ptr<CMessage> request) override;
     void StartStopModule(WORD moduleType, int start) override;

@@ -31,7 +31,9 @@ const DMListFileNames CDMEventList::kFileNames{"EventSetup.dat", "Events.data", 
                                                kWarningName};
 
 CDMEventList::CDMEventList(CDMListServices& services, const CDMFieldList& competitorFields)
-    : m_dataManager(services), m_competitorFields(competitorFields) {
+    : m_dataManager(services),
+      m_competitorFields(competitorFields),
+      m_journal(services, kJournalFile, kFileNames, "competitor change(s)") {
     QRV_TRY {
         m_fields = std::make_unique<CDMFieldList>(kEventFieldKind, &services);
         RemoveAllEvents();
@@ -93,13 +95,14 @@ void CDMEventList::Load() {
         // is deleted now) or from a file of the older generation: those must reach "Events.data"
         // at the next save even when nothing else changes.
         m_currentRefused = outcome.currentRefused;
+        m_loadedCurrent = outcome.source == DMListSource::Current;
         const bool converted = outcome.source == DMListSource::Setup ||
                                (outcome.source != DMListSource::None && outcome.version < kVersion30);
         for (const auto& [id, event] : m_events)
             event->SetChanged(converted ? 1 : 0);
         m_pending.clear();
         m_fieldsChanged = false;
-        ReplayJournal(LoadedBase(outcome.source));
+        ReplayJournal(outcome.source);
         LoadCompetitorDatabase();
         m_competitorsInDataFolder = DMReadDataFolderFile(kCompetitorsFile, m_dataManager);
     }
@@ -250,8 +253,7 @@ void CDMEventList::Save(int changedOnly) {
             event->SetChanged(0);
         m_pending.clear();
         m_fieldsChanged = false;
-        m_journal.Reset(CDMJournal::BaseOf(
-            std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength())));
+        m_journal.Reset(block);
     }
     QRV_CATCH("CDMEventList::Save()")
 }
@@ -281,6 +283,25 @@ void CDMEventList::SaveChanges() {
     QRV_CATCH("CDMEventList::SaveChanges()")
 }
 
+bool CDMEventList::StoreChanges() {
+    QRV_TRY {
+        if (IsChanged() || m_fieldsChanged) {
+            Save(1);
+        } else if (!m_pending.empty()) {
+            if (JournalChanges())
+                m_pending.clear();
+            else
+                Save(1);
+        }
+        return !HasUnstoredChanges();
+    }
+    QRV_CATCH("CDMEventList::StoreChanges()")
+}
+
+bool CDMEventList::HasUnstoredChanges() const {
+    return IsChanged() || m_fieldsChanged || !m_pending.empty();
+}
+
 bool CDMEventList::JournalChanges() {
     QRV_TRY {
         if (!m_journal.IsOpen())
@@ -300,13 +321,7 @@ bool CDMEventList::JournalChanges() {
                     competitor->Write(block);
             }
         }
-        std::string error;
-        if (m_journal.Append(
-                std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength()),
-                &error))
-            return true;
-        m_dataManager.WriteLog(std::string(kJournalFile) + " could not be written (" + error + ").");
-        return false;
+        return m_journal.Append(block);
     }
     QRV_CATCH("CDMEventList::JournalChanges()")
 }
@@ -318,50 +333,14 @@ void CDMEventList::DiscardJournal() {
     QRV_CATCH("CDMEventList::DiscardJournal()")
 }
 
-DMJournalBase CDMEventList::LoadedBase(DMListSource source) const {
+void CDMEventList::ReplayJournal(DMListSource source) {
     QRV_TRY {
-        std::filesystem::path path;
-        if (source == DMListSource::Setup)
-            path = m_dataManager.GetDataFolder() / kFileNames.setupFile;
-        else if (source == DMListSource::Current)
-            path = m_dataManager.GetDataFolder() / kFileNames.currentFile;
-        else if (source == DMListSource::Old)
-            path = m_dataManager.GetBackupFolder() / kFileNames.oldFile;
-        // Nothing loaded: the journal holds what was written against no file.
-        if (path.empty())
-            return CDMJournal::BaseOf({});
-        std::optional<std::string> bytes = platform::ReadWholeFile(path);
-        // A setup file is deleted once read; what was journalled on top of it is not replayed on
-        // anything else.
-        return bytes ? CDMJournal::BaseOf(*bytes) : DMJournalBase{0xFFFFFFFF, 0xFFFFFFFF};
-    }
-    QRV_CATCH("CDMEventList::LoadedBase()")
-}
-
-void CDMEventList::ReplayJournal(DMJournalBase base) {
-    QRV_TRY {
-        const std::filesystem::path path = m_dataManager.GetDataFolder() / kJournalFile;
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec))
-            m_dataManager.CheckFilePermissions(path);
-        std::vector<std::string> payloads;
-        std::string error;
-        if (!m_journal.Open(path, base, payloads, &error)) {
-            m_dataManager.WriteLog(std::string(kJournalFile) + " cannot be opened (" + error +
-                                   "): competitor changes are saved with their events' file.");
-            return;
-        }
         struct Entry {
             DWORD owner = 0;
             DWORD id = 0;
             std::unique_ptr<CDMCompetitor> competitor;
         };
-        DWORD replayed = 0;
-        for (const std::string& payload : payloads) {
-            CDatablock block(static_cast<DWORD>(payload.size()) + 1);
-            block.SetNewSize(static_cast<DWORD>(payload.size()));
-            std::memcpy(block.GetData(), payload.data(), payload.size());
-            block.SetPosition(0);
+        m_journal.Replay(source, [&](CDatablock& block) {
             std::vector<Entry> entries;
             const DMLoadResult result =
                 DMReadListBlock(block, kJournalFile, kDataManagerVersion, 12, m_dataManager,
@@ -375,10 +354,8 @@ void CDMEventList::ReplayJournal(DMJournalBase base) {
                                     }
                                     entries.push_back(std::move(entry));
                                 });
-            // Each record is whole (its CRC held): one that does not read is of a newer program,
-            // and what follows it builds on it.
             if (result != DMLoadResult::Loaded)
-                break;
+                return false;
             std::map<DWORD, std::pair<std::vector<std::unique_ptr<CDMCompetitor>>, std::vector<DWORD>>>
                 byOwner;
             for (Entry& entry : entries) {
@@ -395,12 +372,8 @@ void CDMEventList::ReplayJournal(DMJournalBase base) {
                     continue;
                 event->GetCompetitors().ApplyJournalled(std::move(changes.first), changes.second);
             }
-            ++replayed;
-        }
-        if (replayed == 0)
-            return;
-        m_dataManager.WriteLog(std::to_string(replayed) + " competitor change(s) taken from " + kJournalFile +
-                               ".");
+            return true;
+        });
     }
     QRV_CATCH("CDMEventList::ReplayJournal()")
 }

@@ -44,7 +44,7 @@
 #include <string>
 
 #include "platform/Types.h"
-#include "server/datamanager/DMJournal.h"
+#include "server/datamanager/DMListJournal.h"
 #include "server/datamanager/DMRecordList.h"
 
 class CDMEvent;
@@ -91,6 +91,17 @@ public:
     // call appended to the journal as one record and synced, the event file written instead when
     // an event changed, the journal cannot take them, or it grew past its bound.
     void SaveChanges();
+    // Every change since the last call on the disk before it is told: the event file when an
+    // event itself changed, else the competitor changes as one journal record (the event file
+    // when the journal cannot take them). True when nothing is left unwritten; a failed write
+    // keeps everything for the next call.
+    bool StoreChanges();
+    // An event's mark, a competitor field change or competitor changes not yet on the disk (the
+    // competitor database aside, which the save timer writes).
+    bool HasUnstoredChanges() const;
+    // Whether the last load read the current event file: only then does an event it lacks not
+    // exist (a fallback file may lack newer ones).
+    bool LoadedCurrentFile() const { return m_loadedCurrent; }
     // Empties and closes the journal before the files are replaced by a restore; the next load
     // opens it again.
     void DiscardJournal();
@@ -143,9 +154,7 @@ private:
     std::unique_ptr<CDMEvent> MakeCompetitorDatabase() const;
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMEvent& event, const CMessage& request);
     void DeleteEventBelow(DWORD id, int announce, std::set<DWORD>& visited, int depth);
-    // The base of the event file the load read (see CDMJournal).
-    DMJournalBase LoadedBase(DMListSource source) const;
-    void ReplayJournal(DMJournalBase base);
+    void ReplayJournal(DMListSource source);
     // Appends m_pending; false when the journal is not open or the append failed (logged).
     bool JournalChanges();
 
@@ -154,6 +163,7 @@ private:
     DWORD m_nextId = kFirstEventID;
     // The load refused the current file: the next save must not rotate it into the old file.
     bool m_currentRefused = false;
+    bool m_loadedCurrent = false;
     std::unique_ptr<CDMFieldList> m_fields;
     std::unique_ptr<CDMEvent> m_competitorDatabase;
     std::map<DWORD, std::unique_ptr<CDMEvent>> m_events;
@@ -161,7 +171,7 @@ private:
     bool m_keepCompetitorFile = false;
     // What "Competitors.data" holds (see DMSaveDirectList).
     std::string m_competitorsInDataFolder;
-    CDMJournal m_journal;
+    CDMListJournal m_journal;
     // Per owner event, the competitors changed since the last journal append or file write.
     std::map<DWORD, std::set<DWORD>> m_pending;
     // A competitor field was added or removed: every competitor changed, the file is written.

@@ -20,7 +20,7 @@ bool CDMFile::Fail(const char* operation) {
     return false;
 }
 
-bool CDMFile::Open(const std::filesystem::path& path, bool create, bool truncate) {
+bool CDMFile::Open(const std::filesystem::path& path, bool create, bool truncate, bool noFollow) {
     QRV_TRY {
         Close();
         m_path = path;
@@ -29,6 +29,8 @@ bool CDMFile::Open(const std::filesystem::path& path, bool create, bool truncate
             flags |= O_CREAT;
         if (truncate)
             flags |= O_TRUNC;
+        if (noFollow)
+            flags |= O_NOFOLLOW;
         m_fd = platform::GetFileCalls().Open(path.c_str(), flags, 0644);
         if (m_fd < 0)
             return Fail("cannot open");
@@ -115,4 +117,13 @@ bool CDMFile::Sync() {
         return true;
     }
     QRV_CATCH("CDMFile::Sync()")
+}
+
+bool CDMFile::Truncate(UINT64 size) {
+    QRV_TRY {
+        if (m_fd < 0 || platform::GetFileCalls().FTruncate(m_fd, static_cast<off_t>(size)) != 0)
+            return Fail("cannot cut");
+        return true;
+    }
+    QRV_CATCH("CDMFile::Truncate()")
 }

@@ -21,8 +21,9 @@ public:
     CDMFile& operator=(const CDMFile&) = delete;
 
     // Opens the file for reading and writing. With `create` a missing file is made; with
-    // `truncate` an existing one is emptied. A file open before is closed first.
-    bool Open(const std::filesystem::path& path, bool create, bool truncate);
+    // `truncate` an existing one is emptied; with `noFollow` a symbolic link is refused. A file
+    // open before is closed first.
+    bool Open(const std::filesystem::path& path, bool create, bool truncate, bool noFollow = false);
     // False when the system reports an error on closing (written bytes may be lost).
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -35,6 +36,8 @@ public:
     bool WriteAt(UINT64 offset, const void* bytes, size_t length);
     // Makes every byte written so far durable, with the file size.
     bool Sync();
+    // Cuts the file to `size` bytes (not synced).
+    bool Truncate(UINT64 size);
 
     const std::string& GetError() const { return m_error; }
 

@@ -306,6 +306,15 @@ bool CDMPassingList::WritePassings(const std::vector<const CDMPassing*>& passing
             m_services.WriteLog(std::string(kDataName) + ": passings not stored: " + reason + ".");
             return false;
         };
+        // A batch that did not reach the disk whole is not stored: what of it was written goes
+        // again, so that a start does not find passings that nobody was told of and whose ids the
+        // next passings get.
+        auto refuseWritten = [&](const std::string& reason) {
+            if (m_file.Truncate(GetRecordOffset(m_recordCount)))
+                (void)m_file.Sync();
+            m_services.NoteWriteFailure(std::string(kDataName) + ": " + reason);
+            return refuse(reason);
+        };
         if (!m_open)
             return refuse("the passing store is closed");
         // Check the whole batch first, so that a refused batch writes nothing.
@@ -334,14 +343,14 @@ bool CDMPassingList::WritePassings(const std::vector<const CDMPassing*>& passing
             const DWORD id = passing->GetPassingID();
             if (id != runNext || block.GetOffset() >= kWriteChunkBytes) {
                 if (!flush())
-                    return refuse(m_file.GetError());
+                    return refuseWritten(m_file.GetError());
                 runStart = id;
             }
             passing->Write(block);
             runNext = static_cast<UINT64>(id) + 1;
         }
         if (!flush() || !m_file.Sync())
-            return refuse(m_file.GetError());
+            return refuseWritten(m_file.GetError());
         m_recordCount = static_cast<DWORD>(next);
         return true;
     }

@@ -60,6 +60,8 @@ public:
     virtual void DeleteMerges(DWORD eventId) = 0;
     // The number of stored passings, which is also the id the next passing gets.
     virtual DWORD GetPassingCount() const = 0;
+    // A text for the operator at every console (the server's warning list), besides the log.
+    virtual void WarnOperator(const std::string& /*text*/) {}
 
 protected:
     ~CDMListServices() = default;

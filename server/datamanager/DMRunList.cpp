@@ -1,6 +1,7 @@
 #include "server/datamanager/DMRunList.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,9 @@ bool IsDefaultName(const CDMRun& run) {
 }  // namespace
 
 CDMRunList::CDMRunList(CDMListServices& services, const CDMFieldList& competitorFields)
-    : m_dataManager(services), m_competitorFields(competitorFields) {
+    : m_dataManager(services),
+      m_competitorFields(competitorFields),
+      m_journal(services, kJournalFile, kFileNames, "run change(s)") {
     QRV_TRY {
         m_fields = std::make_unique<CDMFieldList>(kRunFieldKind, &services);
     }
@@ -65,12 +68,12 @@ void CDMRunList::RemoveAllRuns() {
         m_runs.clear();
         m_nextId = kFirstRunID;
         // What is loaded next is what the file holds.
-        m_timingChanged = false;
+        m_droppedOnLoad = false;
     }
     QRV_CATCH("CDMRunList::RemoveAllRuns()")
 }
 
-void CDMRunList::Load() {
+void CDMRunList::Load(const std::function<bool(DWORD)>& eventExists) {
     QRV_TRY {
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path backup = m_dataManager.GetBackupFolder();
@@ -103,77 +106,37 @@ void CDMRunList::Load() {
         if (outcome.source == DMListSource::Setup)
             for (const auto& [id, run] : m_runs)
                 run->SetChanged(1);
-        ReplayJournal(LoadedBase(outcome.source));
+        ReplayJournal(outcome.source, eventExists);
+        if (eventExists) {
+            // An event is deleted with its runs; the event file is written first, so a crash
+            // between the two files leaves runs of an event that is gone: the deletion is
+            // finished here, as it would have been.
+            DWORD dropped = 0;
+            for (auto it = m_runs.begin(); it != m_runs.end();) {
+                const DWORD eventId = it->second->GetEventID();
+                if (eventId != kNoEvent && !IsDefaultName(*it->second) && !eventExists(eventId)) {
+                    it = m_runs.erase(it);
+                    ++dropped;
+                } else {
+                    ++it;
+                }
+            }
+            if (dropped != 0) {
+                m_dataManager.WriteLog(std::to_string(dropped) + " run(s) of a deleted event left out of " +
+                                       kFileNames.currentFile + ".");
+                m_droppedOnLoad = true;
+                FindActiveAndDefault();
+            }
+        }
         if (m_defaultRun == nullptr)
             CreateDefaultRun();
     }
     QRV_CATCH("CDMRunList::Load()")
 }
 
-DMJournalBase CDMRunList::LoadedBase(DMListSource source) const {
+void CDMRunList::FindActiveAndDefault() {
     QRV_TRY {
-        std::filesystem::path path;
-        if (source == DMListSource::Setup)
-            path = m_dataManager.GetDataFolder() / kFileNames.setupFile;
-        else if (source == DMListSource::Current)
-            path = m_dataManager.GetDataFolder() / kFileNames.currentFile;
-        else if (source == DMListSource::Old)
-            path = m_dataManager.GetBackupFolder() / kFileNames.oldFile;
-        // Nothing loaded: the journal holds what was written against no file.
-        if (path.empty())
-            return CDMJournal::BaseOf({});
-        std::optional<std::string> bytes = platform::ReadWholeFile(path);
-        // A setup file is deleted once read; what was journalled on top of it is not replayed on
-        // anything else.
-        return bytes ? CDMJournal::BaseOf(*bytes) : DMJournalBase{0xFFFFFFFF, 0xFFFFFFFF};
-    }
-    QRV_CATCH("CDMRunList::LoadedBase()")
-}
-
-void CDMRunList::ReplayJournal(DMJournalBase base) {
-    QRV_TRY {
-        const std::filesystem::path path = m_dataManager.GetDataFolder() / kJournalFile;
-        CheckJournalPermissions(path);
-        std::vector<std::string> payloads;
-        std::string error;
-        if (!m_journal.Open(path, base, payloads, &error)) {
-            m_dataManager.WriteLog(std::string(kJournalFile) + " cannot be opened (" + error +
-                                   "): run changes are saved whole.");
-            return;
-        }
-        DWORD replayed = 0;
-        for (const std::string& payload : payloads) {
-            CDatablock block(static_cast<DWORD>(payload.size()) + 1);
-            block.SetNewSize(static_cast<DWORD>(payload.size()));
-            std::memcpy(block.GetData(), payload.data(), payload.size());
-            block.SetPosition(0);
-            std::vector<std::unique_ptr<CDMRun>> runs;
-            const DMLoadResult result =
-                DMReadListBlock(block, kJournalFile, kDataManagerVersion, CDMRun::kDiskMinimumSize,
-                                m_dataManager, [&](CDatablock& record, DWORD version) {
-                                    std::unique_ptr<CDMRun> run = MakeRun();
-                                    run->Read(record, version, *m_fields);
-                                    runs.push_back(std::move(run));
-                                });
-            // Each record is whole (its CRC held): one that does not read is of a newer program,
-            // and what follows it builds on it.
-            if (result != DMLoadResult::Loaded)
-                break;
-            for (std::unique_ptr<CDMRun>& run : runs) {
-                if (run->IsDeleted()) {
-                    // As the file would have it: a deleted run is left out.
-                    m_runs.erase(run->GetID());
-                    continue;
-                }
-                run->SetChanged(1);
-                AddRunToMap(std::move(run));
-            }
-            ++replayed;
-        }
-        if (replayed == 0)
-            return;
-        // The replaced records may have been the active or the default run; as at a load, the
-        // last running run of the list is the active one.
+        // As at a load, the last running run of the list is the active one.
         m_activeRun = nullptr;
         m_defaultRun = nullptr;
         for (const auto& [id, run] : m_runs) {
@@ -189,18 +152,49 @@ void CDMRunList::ReplayJournal(DMJournalBase base) {
                 m_defaultRun = run.get();
             }
         }
-        m_dataManager.WriteLog(std::to_string(replayed) + " run change(s) taken from " + kJournalFile + ".");
     }
-    QRV_CATCH("CDMRunList::ReplayJournal()")
+    QRV_CATCH("CDMRunList::FindActiveAndDefault()")
 }
 
-void CDMRunList::CheckJournalPermissions(const std::filesystem::path& path) {
+void CDMRunList::ReplayJournal(DMListSource source, const std::function<bool(DWORD)>& eventExists) {
     QRV_TRY {
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec))
-            m_dataManager.CheckFilePermissions(path);
+        DWORD refused = 0;
+        const DWORD replayed = m_journal.Replay(source, [&](CDatablock& block) {
+            std::vector<std::unique_ptr<CDMRun>> runs;
+            const DMLoadResult result =
+                DMReadListBlock(block, kJournalFile, kDataManagerVersion, CDMRun::kDiskMinimumSize,
+                                m_dataManager, [&](CDatablock& record, DWORD version) {
+                                    std::unique_ptr<CDMRun> run = MakeRun();
+                                    run->Read(record, version, *m_fields);
+                                    runs.push_back(std::move(run));
+                                });
+            if (result != DMLoadResult::Loaded)
+                return false;
+            for (std::unique_ptr<CDMRun>& run : runs) {
+                // The checks of the file's runs: a run of an event that is not is not taken.
+                if (eventExists && run->GetEventID() != kNoEvent && !IsDefaultName(*run) &&
+                    !eventExists(run->GetEventID())) {
+                    ++refused;
+                    continue;
+                }
+                if (run->IsDeleted()) {
+                    // As the file would have it: a deleted run is left out.
+                    m_runs.erase(run->GetID());
+                    continue;
+                }
+                run->SetChanged(1);
+                AddRunToMap(std::move(run));
+            }
+            return true;
+        });
+        if (refused != 0)
+            m_dataManager.WriteLog(std::to_string(refused) + " run(s) of " + kJournalFile +
+                                   " not taken: their event is not in the event file.");
+        // The replaced records may have been the active or the default run.
+        if (replayed != 0)
+            FindActiveAndDefault();
     }
-    QRV_CATCH("CDMRunList::CheckJournalPermissions()")
+    QRV_CATCH("CDMRunList::ReplayJournal()")
 }
 
 bool CDMRunList::JournalChanges() {
@@ -208,21 +202,22 @@ bool CDMRunList::JournalChanges() {
         if (!m_journal.IsOpen())
             return false;
         CDatablock block(4096);
-        DWORD count = 0;
+        // Write clears the marks: they come back unless the record reached the disk, so that a
+        // failed append leaves every change for the whole save or the next try.
+        std::vector<CDMRun*> marked;
         for (const auto& [id, run] : m_runs)
             if (run->GetChanged() != 0)
-                ++count;
-        // Deleted runs too: the replay leaves them out as the file does.
-        block << kDataManagerVersion << count;
-        for (const auto& [id, run] : m_runs)
-            if (run->GetChanged() != 0)
-                run->Write(block);
-        std::string error;
-        if (m_journal.Append(
-                std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength()),
-                &error))
+                marked.push_back(run.get());
+        if (marked.empty())
             return true;
-        m_dataManager.WriteLog(std::string(kJournalFile) + " could not be written (" + error + ").");
+        // Deleted runs too: the replay leaves them out as the file does.
+        block << kDataManagerVersion << static_cast<DWORD>(marked.size());
+        for (CDMRun* run : marked)
+            run->Write(block);
+        if (m_journal.Append(block))
+            return true;
+        for (CDMRun* run : marked)
+            run->SetChanged(1);
         return false;
     }
     QRV_CATCH("CDMRunList::JournalChanges()")
@@ -238,7 +233,7 @@ void CDMRunList::DiscardJournal() {
 void CDMRunList::Save(int changedOnly) {
     QRV_TRY {
         // A replayed deletion leaves no mark, only its record in the journal.
-        if (changedOnly != 0 && !IsChanged() && !m_journal.HasRecords())
+        if (changedOnly != 0 && !IsChanged() && !m_journal.HasRecords() && !m_droppedOnLoad)
             return;
         CDatablock block(4096);
         DWORD count = 0;
@@ -260,8 +255,8 @@ void CDMRunList::Save(int changedOnly) {
             // A deleted run is now absent from the file: nothing of it is left to write.
             for (CDMRun* run : marked)
                 run->SetChanged(0);
-            m_journal.Reset(CDMJournal::BaseOf(
-                std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength())));
+            m_droppedOnLoad = false;
+            m_journal.Reset(block);
         } else {
             for (CDMRun* run : marked)
                 run->SetChanged(1);
@@ -346,7 +341,6 @@ void CDMRunList::DeleteRuns(DWORD eventId) {
                 continue;
             run->SetFlags(WithFlag(run->GetFlags(), kRunFlagDeleted, true));
             run->SetChanged(1);
-            m_timingChanged = true;
             BroadcastRun(DataMessage::kRunModify, *run);
         }
     }
@@ -369,12 +363,6 @@ CDMRun* CDMRunList::FindRun(DWORD id) const {
         return found == m_runs.end() ? nullptr : found->second.get();
     }
     QRV_CATCH("CDMRunList::FindRun()")
-}
-
-bool CDMRunList::TakeTimingChanged() {
-    const bool changed = m_timingChanged;
-    m_timingChanged = false;
-    return changed;
 }
 
 bool CDMRunList::IsChanged() const {
@@ -424,9 +412,6 @@ std::unique_ptr<CMessage> CDMRunList::ProcessMessage(CMessage& message) {
                     return nullptr;
                 run->ProcessMessage(message);
                 run->SetChanged(1);
-                if (code == DataMessage::kRangeAdd || code == DataMessage::kRangeModify ||
-                    code == DataMessage::kRangeRemove)
-                    m_timingChanged = true;
                 ResetUploadTimestamp(*run);
                 return nullptr;
             }
@@ -473,7 +458,6 @@ std::unique_ptr<CMessage> CDMRunList::OnAddRun(CMessage& message) {
             }
         }
         stored->SetChanged(1);
-        m_timingChanged = true;
         return ReplyAndBroadcast(DataMessage::kRunAdd, *stored, message);
     }
     QRV_CATCH("CDMRunList::OnAddRun()")
@@ -503,9 +487,6 @@ std::unique_ptr<CMessage> CDMRunList::OnModifyRun(CMessage& message) {
         run->MessageToRun(message);
         run->CheckFields(*m_fields);
         run->SetChanged(1);
-        // A modify may start or stop the run, or clear its timing: the file holds it before the
-        // answer leaves (see TakeTimingChanged).
-        m_timingChanged = true;
         run->UpdateTrackEvent();
 
         if (IsDefaultName(*run))
@@ -570,12 +551,10 @@ void CDMRunList::HoldPassing(CDMRun& run, DWORD passingId) {
             return;
         if (m_activeRun != nullptr && m_activeRun != &run && m_activeRun->ReleasePassingID(passingId)) {
             m_activeRun->SetChanged(1);
-            m_timingChanged = true;
             ResetUploadTimestamp(*m_activeRun);
         }
         if (run.AddPassingID(passingId)) {
             run.SetChanged(1);
-            m_timingChanged = true;
             ResetUploadTimestamp(run);
         }
     }

@@ -36,12 +36,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/Types.h"
-#include "server/datamanager/DMJournal.h"
+#include "server/datamanager/DMListJournal.h"
 #include "server/datamanager/DMRecordList.h"
 
 class CDMFieldList;
@@ -70,8 +71,10 @@ public:
     // Destroys every run; no active or default run, next id 0x40000000.
     void RemoveAllRuns();
     // Loads the runs from their files, replays the journal written against the file that was
-    // loaded, then makes the default run when none was loaded.
-    void Load();
+    // loaded, then makes the default run when none was loaded. With `eventExists` (the event
+    // file was read), a run of an event that is not, from the file or the journal, is left out
+    // with a line in the log: its event was deleted and a crash came before the run file followed.
+    void Load(const std::function<bool(DWORD eventId)>& eventExists = {});
     // Writes the file; with `changedOnly` only when a run carries its changed mark or the journal
     // holds a record. A failed write keeps the marks so that the next save writes again; one that
     // succeeded empties the journal.
@@ -137,18 +140,12 @@ public:
     DWORD GetNextID() const { return m_nextId; }
     // Whether a run carries its changed mark.
     bool IsChanged() const;
-    // Whether, since the last call, a change decided which passings a run holds or which run is
-    // active: a run added or modified, a range added, modified or removed, a passing taken from
-    // the active run, runs deleted with their event. The data manager saves the file before it
-    // tells anyone of such a change; the others wait for its save timer.
-    bool TakeTimingChanged();
 
 private:
     std::unique_ptr<CDMRun> MakeRun() const;
-    // The base of the file the load took the runs from (see CDMJournal).
-    DMJournalBase LoadedBase(DMListSource source) const;
-    void ReplayJournal(DMJournalBase base);
-    void CheckJournalPermissions(const std::filesystem::path& path);
+    void ReplayJournal(DMListSource source, const std::function<bool(DWORD)>& eventExists);
+    // The active run (the last running one, the others stopped) and the default run, afresh.
+    void FindActiveAndDefault();
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMRun& run, const CMessage& request);
     void BroadcastRun(WORD code, const CDMRun& run);
     // Ends the run's timing: the open range ends before the next passing (and goes when no passing
@@ -159,11 +156,11 @@ private:
     CDMListServices& m_dataManager;
     const CDMFieldList& m_competitorFields;
     DWORD m_nextId = kFirstRunID;
-    // See TakeTimingChanged.
-    bool m_timingChanged = false;
     // The load refused the current file: the next save must not rotate it into the old file.
     bool m_currentRefused = false;
-    CDMJournal m_journal;
+    // The load left runs of the file out: the next save writes the file without them.
+    bool m_droppedOnLoad = false;
+    CDMListJournal m_journal;
     CDMRun* m_activeRun = nullptr;
     CDMRun* m_defaultRun = nullptr;
     std::unique_ptr<CDMFieldList> m_fields;

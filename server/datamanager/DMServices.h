@@ -24,6 +24,9 @@ public:
     virtual void BroadcastMessage(const CMessage& message) = 0;
     // One line of the data manager's log; the log adds the time.
     virtual void WriteLog(const std::string& text) = 0;
+    // A file of the data folder could not be written: `what` names it and the system's reason,
+    // which the data manager shows the operator while changes wait for the disk.
+    virtual void NoteWriteFailure(const std::string& /*what*/) {}
 
 protected:
     ~CDMServices() = default;

@@ -99,6 +99,8 @@ bool DMSaveDataFile(const std::filesystem::path& path, const CKXBuffer& data, CD
                 if (!previous || !platform::ReplaceFileAtomically(previousCopy, *previous, &error)) {
                     services.WriteLog(name + " not saved: its previous copy could not be kept (" +
                                       (previous ? error : "cannot read " + path.string()) + ").");
+                    services.NoteWriteFailure(previousCopy.filename().string() + ": " +
+                                              (previous ? error : "cannot read " + path.string()));
                     return false;
                 }
             }
@@ -106,6 +108,7 @@ bool DMSaveDataFile(const std::filesystem::path& path, const CKXBuffer& data, CD
         std::string_view bytes(reinterpret_cast<const char*>(data.GetData()), data.GetDataLength());
         if (!platform::ReplaceFileAtomically(path, bytes, &error)) {
             services.WriteLog(name + " not saved: " + error + ".");
+            services.NoteWriteFailure(name + ": " + error);
             return false;
         }
         return true;

@@ -15,6 +15,7 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/ServerWarnings.h"
 #include "platform/Files.h"
 #include "server/clientlist/ClientList.h"
 #include "server/datamanager/DMBackup.h"
@@ -43,6 +44,9 @@
 namespace {
 
 constexpr const char* kLogName = "DataManager";
+constexpr const char* kStoreFailingKey = "lgMsgGeneral_Data_Folder_Not_Writable";
+constexpr const char* kStoreWorkingKey = "lgMsgGeneral_Data_Folder_Writable_Again";
+constexpr const char* kWriteFailedKey = "lgMsgGeneral_Data_Folder_Write_Failed";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
 // none of them was.
@@ -59,6 +63,12 @@ constexpr DWORD kRunKindBit = 0x40000000;
 constexpr DWORD kMergeKindBit = 0x20000000;
 constexpr DWORD kCompetitorFieldKind = 3;
 
+// The file a noted write failure names (see CDMServices::NoteWriteFailure): what a warning is
+// told once for, whatever temporary name the failed write had.
+std::string FailedFile(const std::string& failure) {
+    return failure.substr(0, failure.find(':'));
+}
+
 // The owner id that starts the body; the position is left where it was.
 DWORD PeekOwnerID(CMessage& message) {
     const DWORD start = message.GetOffset();
@@ -71,7 +81,7 @@ DWORD PeekOwnerID(CMessage& message) {
 }  // namespace
 
 template <class Work>
-auto CDataManager::Durably(Work&& work) -> decltype(work()) {
+auto CDataManager::Durably(Work&& work, bool mayWait) -> decltype(work()) {
     ++m_holdDepth;
     try {
         if constexpr (std::is_void_v<decltype(work())>) {
@@ -80,8 +90,27 @@ auto CDataManager::Durably(Work&& work) -> decltype(work()) {
                 ReleaseHeld();
         } else {
             auto result = work();
-            if (--m_holdDepth == 0)
+            if (--m_holdDepth == 0) {
+                // More messages wait: their changes share the sync of this one, at the end of the
+                // burst (OnQueueDrained), and this answer waits for it with the broadcasts.
+                if constexpr (std::is_same_v<decltype(result), std::unique_ptr<CMessage>>) {
+                    if (mayWait && !m_storeFailing && m_waitedMessages < kMaxWaitedMessages &&
+                        MessagesWaiting()) {
+                        ++m_waitedMessages;
+                        if (result)
+                            m_held.push_back(HeldBroadcast{std::move(result), HeldBroadcast::Kind::Reply});
+                        return nullptr;
+                    }
+                }
                 ReleaseHeld();
+                // While the disk refuses, the answer waits behind the broadcasts held before it.
+                if constexpr (std::is_same_v<decltype(result), std::unique_ptr<CMessage>>) {
+                    if (result && !m_held.empty()) {
+                        m_held.push_back(HeldBroadcast{std::move(result), HeldBroadcast::Kind::Reply});
+                        return nullptr;
+                    }
+                }
+            }
             return result;
         }
     } catch (...) {
@@ -94,23 +123,36 @@ auto CDataManager::Durably(Work&& work) -> decltype(work()) {
 
 void CDataManager::ReleaseHeld() {
     QRV_TRY {
-        // Saved before anything of the change is told; a save that failed was logged and warned
-        // about, keeps its marks for the next try, and cannot hold back the race.
-        // Every list that changed goes with the runs, in SaveLists' order: a run on disk never
-        // names an event, a track or a field that is not.
-        // Alone, the changed runs go to the run journal: one append and one sync. When a track,
-        // an event or a field changed as well, a run in the journal could name one the files do
-        // not hold yet, so every changed list is written instead.
-        if (m_loaded && m_runList && m_runList->TakeTimingChanged()) {
-            const bool namedChanged =
-                GetFieldsChanged() || m_trackList->IsChanged() || m_eventList->IsChanged();
-            if (namedChanged || !m_runList->JournalChanges())
-                SaveLists(1);
+        m_waitedMessages = 0;
+        // Nothing of a change is told before it is on the disk. When the disk refuses, what was
+        // accepted stays in the lists with its marks and every broadcast and answer waits, in its
+        // order, until a later pass (the save timer's at the latest) writes it: the consoles and
+        // the files stay equal, and the operator is told why.
+        if (m_loaded && m_runList) {
+            // What the stores broadcast meanwhile joins the held messages in its order.
+            ++m_holdDepth;
+            bool stored = false;
+            try {
+                stored = StoreChanges();
+            } catch (...) {
+                --m_holdDepth;
+                throw;
+            }
+            --m_holdDepth;
+            if (!stored) {
+                TellStoreFailing();
+                return;
+            }
+            TellStoreWorking();
+            if (!m_lastWriteFailure.empty())
+                TellWriteFailed();
         }
         std::vector<HeldBroadcast> held;
         held.swap(m_held);
-        for (const HeldBroadcast& broadcast : held) {
-            if (broadcast.except)
+        for (HeldBroadcast& broadcast : held) {
+            if (broadcast.kind == HeldBroadcast::Kind::Reply)
+                Send(std::move(broadcast.message));
+            else if (broadcast.kind == HeldBroadcast::Kind::AllBut)
                 m_clients->BroadcastMessageExcept(*broadcast.message, broadcast.sourceType,
                                                   broadcast.sourceProcess, broadcast.sourceComputer, 0, 0, 0);
             else
@@ -118,6 +160,96 @@ void CDataManager::ReleaseHeld() {
         }
     }
     QRV_CATCH("CDataManager::ReleaseHeld()")
+}
+
+bool CDataManager::StoreChanges() {
+    QRV_TRY {
+        // A range names passing ids: the rows with those ids reach the passing file first, so
+        // that a crash between the two never leaves a range counting rows that the next passings
+        // would be numbered as again.
+        if (m_passingStore && m_passingStore->HasGathered() && m_runList->IsChanged())
+            m_passingStore->StoreGathered();
+        // In SaveLists' order, each list only once those before it are on the disk: a run on disk
+        // never names an event, a track or a field that is not (a deleted event goes before its
+        // runs, and the load finishes a deletion that a crash cut short). The runs go to their
+        // journal and the event competitors to theirs, one append and one sync each; the other
+        // lists, which change seldom, are written whole.
+        SaveFields(1);
+        m_trackList->SaveTracks(1);
+        if (m_trackList->IsChanged() || !m_eventList->StoreChanges())
+            return false;
+        if (m_runList->IsChanged() && !m_runList->JournalChanges())
+            m_runList->Save(1);
+        if (m_runList->IsChanged())
+            return false;
+        // The field file is left out: one that could not be read is never written over, and its
+        // changes go to the backup folder instead (logged and warned about as ever).
+        return m_mergeList->Save(1);
+    }
+    QRV_CATCH("CDataManager::StoreChanges()")
+}
+
+void CDataManager::NoteWriteFailure(const std::string& what) {
+    m_lastWriteFailure = what;
+}
+
+void CDataManager::WarnOperator(const std::string& text) {
+    QRV_TRY {
+        ReportServerWarning(text);
+    }
+    QRV_CATCH("CDataManager::WarnOperator()")
+}
+
+void CDataManager::TellStoreFailing() {
+    QRV_TRY {
+        // Once for each reason, and again every minute while it lasts, so that the warning list
+        // shows it to a console that subscribed meanwhile.
+        const DWORD now = GetTimeOfDay();
+        if (m_storeFailing && m_toldFailure == FailedFile(m_lastWriteFailure) && now - m_failureToldAt < 60)
+            return;
+        m_storeFailing = true;
+        m_toldFailure = FailedFile(m_lastWriteFailure);
+        m_failureToldAt = now;
+        const std::string reason = m_lastWriteFailure.empty() ? std::string("?") : m_lastWriteFailure;
+        WriteLog("The data folder cannot be written (" + reason + "): " + std::to_string(m_held.size()) +
+                 " message(s) wait until the changes are on the disk.");
+        ReportServerWarning(CProgramContext::Translate(kStoreFailingKey, reason));
+    }
+    QRV_CATCH("CDataManager::TellStoreFailing()")
+}
+
+void CDataManager::TellWriteFailed() {
+    QRV_TRY {
+        // Another way (the whole file) took the change, or a write that nothing waits for (the
+        // save timer's) failed: nothing waits, but the disk is failing and the operator should
+        // see to it before a change has no way left.
+        const std::string reason = m_lastWriteFailure;
+        m_lastWriteFailure.clear();
+        const DWORD now = GetTimeOfDay();
+        if (m_toldFailure == FailedFile(reason) && now - m_failureToldAt < 60)
+            return;
+        m_toldFailure = FailedFile(reason);
+        m_failureToldAt = now;
+        WriteLog("A write to the data folder failed (" + reason +
+                 "); every change is on the disk all the same.");
+        ReportServerWarning(CProgramContext::Translate(kWriteFailedKey, reason));
+    }
+    QRV_CATCH("CDataManager::TellWriteFailed()")
+}
+
+void CDataManager::TellStoreWorking() {
+    QRV_TRY {
+        if (!m_storeFailing)
+            return;
+        m_storeFailing = false;
+        m_toldFailure.clear();
+        // What failed meanwhile was told with the wait.
+        m_lastWriteFailure.clear();
+        WriteLog("The data folder takes the changes again: " + std::to_string(m_held.size()) +
+                 " held message(s) go out.");
+        ReportServerWarning(CProgramContext::Translate(kStoreWorkingKey));
+    }
+    QRV_CATCH("CDataManager::TellStoreWorking()")
 }
 
 ModuleInformation DataManagerModuleInformation() {
@@ -244,7 +376,10 @@ bool CDataManager::LoadData() {
             LoadFields();
             m_trackList->Load();
             m_eventList->Load();
-            m_runList->Load();
+            if (m_eventList->LoadedCurrentFile())
+                m_runList->Load([this](DWORD eventId) { return m_eventList->FindEvent(eventId) != nullptr; });
+            else
+                m_runList->Load();
             m_mergeList->Load();
             m_txTranslationList->Load();
             m_championshipList->Load();
@@ -366,6 +501,10 @@ void CDataManager::SaveLists(int changedOnly) {
             m_eventList->SaveChanges();
         else
             m_eventList->Save(0);
+        // The runs name events and tracks: while those cannot be written, neither are the runs
+        // (a deleted event's runs would leave the run file before the event left its own).
+        if (changedOnly != 0 && (m_trackList->IsChanged() || m_eventList->HasUnstoredChanges()))
+            return;
         m_runList->Save(changedOnly);
         m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);
@@ -530,7 +669,7 @@ bool CDataManager::IsAdmitted(const CMessage& message) const {
 
 std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
     QRV_TRY {
-        return Durably([&] { return ProcessAdmitted(message); });
+        return Durably([&] { return ProcessAdmitted(message); }, true);
     }
     QRV_CATCH("CDataManager::ProcessMessage()")
 }
@@ -818,7 +957,7 @@ void CDataManager::BroadcastMessage(const CMessage& message) {
         if (m_holdDepth > 0) {
             auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
             *copy = message;
-            m_held.push_back(HeldBroadcast{std::move(copy)});
+            m_held.push_back(HeldBroadcast{std::move(copy), HeldBroadcast::Kind::All});
             return;
         }
         m_clients->BroadcastMessage(message, 0, 0, 0);
@@ -831,8 +970,9 @@ void CDataManager::BroadcastMessageExcept(const CMessage& message, const CMessag
         if (m_holdDepth > 0) {
             auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
             *copy = message;
-            m_held.push_back(HeldBroadcast{std::move(copy), true, request.GetSourceType(),
-                                           request.GetSourceProcess(), request.GetSourceComputer()});
+            m_held.push_back(HeldBroadcast{std::move(copy), HeldBroadcast::Kind::AllBut,
+                                           request.GetSourceType(), request.GetSourceProcess(),
+                                           request.GetSourceComputer()});
             return;
         }
         m_clients->BroadcastMessageExcept(message, request.GetSourceType(), request.GetSourceProcess(),

@@ -6,20 +6,30 @@
 // its subscribers, sends every accepted change to them, and saves everything once more when it is
 // destroyed.
 //
-// When changes reach the disk: passings as they are stored (CDMPassingStore). A change that
-// decides which passings a run holds or how they count (a run added or modified, so started or
-// stopped, its ranges, a passing a run takes over from the active run, the runs of a deleted
-// event) is on disk before anyone hears of it: while a message, a timer call or a module change
-// is handled, every broadcast is held; afterwards, when such a change happened, the changed runs
-// are appended to "Runs.journal" with one sync (see CDMRunList), or, when a track, an event or a
-// field changed as well, every list that changed is saved (the runs after the tracks and events
-// they name); only then do the held broadcasts go out and the reply return. A crash after a
-// client saw a run start or stop thus never leaves the passings stored since then in the range of
-// the run that was timed before. Every other change waits for the save timer, which writes the
-// lists that changed once a second (and so empties the run journal), except competitor edits of
-// events: those it appends to "Events.journal" with one sync, the event file written only now
-// and then (see CDMEventList). Each list file is replaced whole and each journal record is
-// checked by its CRC, so a change is on disk entirely or not at all.
+// When changes reach the disk: passings as they are stored (CDMPassingStore); every other change
+// before anyone hears of it. While a message, a timer call or a module change is handled, every
+// broadcast is held; afterwards (while more messages wait in the queue, at the end of the burst,
+// so that one sync serves every change of it) the lists that changed are brought to the disk in
+// their order
+// (fields, tracks, events, runs, merges), each only once those before it are there: the changed
+// runs as one record appended to "Runs.journal" and the competitor changes of events as one
+// record of "Events.journal" (one sync each, see CDMListJournal), the other lists written whole.
+// Passings that a run's ranges newly name are stored before the runs. Only then do the held
+// broadcasts go out and the reply return. The save timer writes the list files that changed once
+// a second (and so empties the run journal; the event file is written only now and then, see
+// CDMEventList) and the competitor database, the transponder translations and the
+// championships, whose changes wait for it. Each list file is replaced whole and each journal
+// record is checked by its CRC, so a change is on disk entirely or not at all; a deleted event
+// leaves the event file before its runs leave theirs, and a load finishes a deletion that a crash
+// cut short (CDMRunList::Load).
+//
+// When the disk refuses (a full or broken disk): the changes stay in the lists with their marks,
+// and the broadcasts and answers stay held, in their order, behind them: no console hears of a
+// change that is not on the disk, and the consoles and the files stay equal. The operator is told
+// in every console (the server's warning list, kernel/ServerWarnings.h) with the file and the
+// system's reason, again every minute while it lasts; each later pass, the save timer's at the
+// latest, tries again, and once the disk takes the changes everything held goes out and the
+// consoles are told that it did.
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
@@ -95,6 +105,8 @@ public:
     static constexpr DWORD kMaxRangePassings = 50000;
     static constexpr const char* kSettingsSection = "DataManager";
     static constexpr const char* kAcceptRemoteKey = "AcceptRemoteModules";
+    // The most messages of a burst whose changes wait for one save (see Durably).
+    static constexpr int kMaxWaitedMessages = 64;
 
     CDataManager();
     // The final save, then the lists and the log.
@@ -116,6 +128,9 @@ public:
     void BroadcastMessageExcept(const CMessage& message, const CMessage& request) override;
     // One line with the time of day in the module's log.
     void WriteLog(const std::string& text) override;
+    void NoteWriteFailure(const std::string& what) override;
+    // To the server's warning list, which every console shows.
+    void WarnOperator(const std::string& text) override;
 
     std::filesystem::path GetDataFolder() const override { return m_dataFolder; }
     std::filesystem::path GetBackupFolder() const override { return m_backupFolder; }
@@ -169,18 +184,33 @@ private:
     // A copy of a broadcast held until the run list is on disk; `request` set: the sender of that
     // request (type, process, computer) is skipped.
     struct HeldBroadcast {
+        // To every subscriber, to all but the sender of a request, or an answer to its sender.
+        enum class Kind { All, AllBut, Reply };
         std::unique_ptr<CMessage> message;
-        bool except = false;
+        Kind kind = Kind::All;
         WORD sourceType = 0;
         DWORD sourceProcess = 0;
         DWORD sourceComputer = 0;
     };
     // Runs `work` with the broadcasts held (see the top of the file), then saves the runs when
     // their timing changed and sends what was held. Nested calls hold until the outermost ends.
+    // With `mayWait` (a message's work), while more messages wait in the queue, the save and the
+    // held messages wait for the end of the burst (at most kMaxWaitedMessages messages): one sync
+    // serves every change of it.
     template <class Work>
-    auto Durably(Work&& work) -> decltype(work());
-    // The end of the outermost Durably: the save, then the held broadcasts in their order.
+    auto Durably(Work&& work, bool mayWait = false) -> decltype(work());
+    // The end of the outermost Durably: the save, then the held broadcasts in their order; while
+    // the save fails, they stay held (see StoreChanges).
     void ReleaseHeld();
+    // Every change of the lists on the disk (see the top of the file); false when some list
+    // could not be written and keeps its changes for the next try.
+    bool StoreChanges();
+    // The operator's warnings (the server's warning list every console shows) when the data
+    // folder stops and starts taking the changes again.
+    void TellStoreFailing();
+    void TellStoreWorking();
+    // A write failed although every change is on the disk (see TellWriteFailed's body).
+    void TellWriteFailed();
     void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
@@ -251,6 +281,14 @@ private:
     // Broadcasts held while the work of Durably runs, and how deep it is.
     std::vector<HeldBroadcast> m_held;
     int m_holdDepth = 0;
+    // Messages whose save waits for the end of their burst (see Durably).
+    int m_waitedMessages = 0;
+    // The changes could not all be written: the held messages wait for the disk.
+    bool m_storeFailing = false;
+    // The last write that failed (file and system reason), the one told, and when (GetTimeOfDay).
+    std::string m_lastWriteFailure;
+    std::string m_toldFailure;
+    DWORD m_failureToldAt = 0;
     // Timer calls since the decoders' passing numbers were last recorded.
     int m_savesSincePassingIDs = 0;
     // Set once the lists were loaded: before that there is nothing of theirs to save.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/tests/KernelTestSupport.h"
+#include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/tests/FaultyFileCalls.h"
@@ -200,9 +202,7 @@ const Change kChanges[] = {
                   DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
               }},
          };
-     },
-     "the run journal record that ends a range at the next passing id is synced before that passing (the "
-     "stop flag) is written to Passings.data, and a passing is told before its fdatasync"},
+     }},
     {"run stop",
      [](const Prepared& ids) {
          return std::vector<Step>{
@@ -213,9 +213,7 @@ const Change kChanges[] = {
                   DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
               }},
          };
-     },
-     "the run journal record that ends a range at the next passing id is synced before that passing (the "
-     "stop flag) is written to Passings.data, and a passing is told before its fdatasync"},
+     }},
     {"event deleted",
      [](const Prepared& ids) {
          return std::vector<Step>{
@@ -229,9 +227,7 @@ const Change kChanges[] = {
                   rig.Send(DataMessage::kEventModify, dmcrash::EventBody(event));
               }},
          };
-     },
-     "deleting an event is not all or nothing: Events.data is replaced before Runs.data, and a start in "
-     "between has runs of an event that is gone"},
+     }},
     {"competitor [0, 1010] removed",
      [](const Prepared& ids) {
          return std::vector<Step>{
@@ -239,8 +235,7 @@ const Change kChanges[] = {
                   const DWORD id = DataFolderCrashTest::Find(rig, ids.heat1, "33")->GetID();
                   rig.Send(DataMessage::kCompetitorsRemove, dmcrash::RemoveCompetitorsBody(ids.heat1, {id}));
               }}};
-     },
-     "a competitor removed from a run is told before it is on disk: it waits for the save timer"},
+     }},
     {"penalty",
      [](const Prepared& ids) {
          return std::vector<Step>{{"10 s", [=](DataManagerRig& rig) {
@@ -249,8 +244,7 @@ const Change kChanges[] = {
                                                c.SetTotalTimeCorrection(10 * kSecond);
                                            });
                                    }}};
-     },
-     "a competitor edit of a run (a penalty) is told before it is on disk: it waits for the save timer"},
+     }},
     {"DNF",
      [](const Prepared& ids) {
          return std::vector<Step>{{"DNF", [=](DataManagerRig& rig) {
@@ -258,8 +252,7 @@ const Change kChanges[] = {
                                            rig, ids.heat1, "12",
                                            [](CModifyCompetitor& c) { c.SetStatus(kCompetitorDnfYes); });
                                    }}};
-     },
-     "a competitor edit of a run (a status) is told before it is on disk: it waits for the save timer"},
+     }},
     {"competitor edit of the event",
      [](const Prepared& ids) {
          return std::vector<Step>{{"renamed", [=](DataManagerRig& rig) {
@@ -267,9 +260,7 @@ const Change kChanges[] = {
                                            rig, ids.event, "7",
                                            [](CModifyCompetitor& c) { c.SetLastName("Renamed"); });
                                    }}};
-     },
-     "a competitor edit of an event is told before its journal record is written, which waits for the save "
-     "timer"},
+     }},
     {"competitor edit of a run",
      [](const Prepared& ids) {
          return std::vector<Step>{{"renamed", [=](DataManagerRig& rig) {
@@ -277,8 +268,7 @@ const Change kChanges[] = {
                                            rig, ids.heat2, "12",
                                            [](CModifyCompetitor& c) { c.SetLastName("Renamed"); });
                                    }}};
-     },
-     "a competitor edit of a run is told before it is on disk: it waits for the save timer"},
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangeCrashTest, ::testing::ValuesIn(kChanges),
@@ -472,13 +462,7 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                     faults += name + ": lost once the disk worked\nloaded:\n" + loaded.Describe() +
                               "told:\n" + told.Describe();
             }
-    if (!faults.empty())
-        GTEST_SKIP()
-            << "FIXME: a change that could not be written is told to the consoles all the same and its "
-               "failure only logged, a run change whose journal append failed is lost (its marks are "
-               "cleared before the append), and a passing whose fdatasync failed is dropped by the live "
-               "store but comes back from the file at the next start\n"
-            << faults;
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace dmcrash_test
@@ -588,10 +572,7 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
                       (logged ? "" : " not logged;") + (warned ? "" : " not told;") + "\n";
         std::filesystem::remove_all(rig.Home() / "Log");
     }
-    if (!faults.empty())
-        GTEST_SKIP() << "FIXME: a damaged journal is cut at the first bad record without a copy and without "
-                        "a word to the operator\n"
-                     << faults;
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace dmcrash_test
@@ -810,8 +791,103 @@ TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashA
         else
             EXPECT_EQ(crashFailed + powerFailed, 0u) << first;
     }
-    if (!damageFault.empty())
-        GTEST_SKIP() << "FIXME: the start cuts a damaged journal without keeping a copy\n" << damageFault;
+    EXPECT_TRUE(damageFault.empty()) << damageFault;
+}
+
+}  // namespace dmcrash_test
+
+namespace dmcrash_test {
+
+// A data folder that takes no write at all (every write and sync fails as on a full disk): a
+// change is neither answered nor sent to anyone while it cannot reach the disk, the operator is
+// told why, and once the disk takes writes again the save timer writes it, the held answer and
+// broadcasts go out in their order, and a restart has it.
+// Every call that would change a file fails with `error`; reads and the rest pass.
+class FullDisk : public platform::FileCalls {
+public:
+    explicit FullDisk(int error) : m_error(error) {}
+    ssize_t Write(int, const void*, std::size_t) override { return Fail(); }
+    ssize_t PWrite(int, const void*, std::size_t, off_t) override { return Fail(); }
+    int FSync(int) override { return Fail(); }
+    int FDataSync(int) override { return Fail(); }
+    int Rename(const char*, const char*) override { return Fail(); }
+
+private:
+    int Fail() const {
+        errno = m_error;
+        return -1;
+    }
+    int m_error;
+};
+
+class HeldChangesTest : public DataFolderCrashTest {
+protected:
+    static std::vector<BYTE> RunBody(const std::string& name) {
+        CModifyRun run;
+        run.SetID(77);
+        run.SetName(name);
+        run.SetEventID(0xFFFFFFFF);
+        CKXBuffer body(1024);
+        run.RunToMessage(body);
+        return DataManagerRig::Body(body);
+    }
+    static bool HasRun(DataManagerRig& rig, const std::string& name) {
+        for (DWORD id = CDMRunList::kFirstRunID; id < CDMRunList::kFirstRunID + 16; ++id)
+            if (const CDMRun* run = rig.Module().FindRun(id); run != nullptr && run->GetName() == name)
+                return true;
+        return false;
+    }
+    // The messages to the console since `from` of that code.
+    static int ToConsole(DataManagerRig& rig, std::size_t from, WORD code) {
+        int count = 0;
+        for (std::size_t i = from; i < rig.Container().sent.size(); ++i)
+            if (rig.Container().sent[i]->GetDestinationType() == dmcrash::kConsoleType &&
+                rig.Container().sent[i]->GetCode() == code)
+                ++count;
+        return count;
+    }
+    static bool Warned(const DataManagerRig& rig, const std::string& part) {
+        for (const std::string& text : rig.Warnings())
+            if (text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(HeldChangesTest, AChangeTheDiskRefusesWaitsUntouchedAndGoesOutOnceWritten) {
+    struct Case {
+        const char* name;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {{"a full disk", ENOSPC, "No space left on device"},
+                          {"a broken disk", EIO, "Input/output error"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(m_temp.Path() / "home");
+        DataManagerRig rig(m_temp.Path() / "home");
+        rig.Start();
+        const std::string name = std::string("Held over ") + test.name;
+        FullDisk disk(test.error);
+        platform::SetFileCalls(&disk);
+        const std::size_t from = rig.Container().sent.size();
+        EXPECT_EQ(rig.Send(DataMessage::kRunAdd, RunBody(name)), nullptr) << "answered before it was written";
+        rig.Timer();
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kRunAdd), 0) << "told before it was written";
+        EXPECT_TRUE(Warned(rig, "The data folder cannot be written"))
+            << ::testing::PrintToString(rig.Warnings());
+        EXPECT_TRUE(Warned(rig, test.text)) << ::testing::PrintToString(rig.Warnings());
+
+        platform::SetFileCalls(nullptr);
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kRunAdd), 1) << "the held answer did not go out";
+        EXPECT_TRUE(Warned(rig, "takes the changes again")) << ::testing::PrintToString(rig.Warnings());
+        rig.Stop();
+        rig.Start();
+        EXPECT_TRUE(HasRun(rig, name));
+        rig.Stop();
+    }
 }
 
 }  // namespace dmcrash_test

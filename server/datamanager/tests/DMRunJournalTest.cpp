@@ -200,4 +200,48 @@ TEST_F(RunJournalTest, RecordsFromBeforeACompletedSaveAreNotAppliedAgain) {
     EXPECT_EQ(StateOf(*Loaded()), saved);
 }
 
+// A run whose event is not in the event file, from the run file (its event was deleted and a crash
+// came before the run file followed) or from the journal, is left out at the load, with a line in
+// the log; a run of an event that is, and the default run, stay. Without the event file's word
+// (it was not read) nothing is left out.
+TEST_F(RunJournalTest, RunsOfAnEventThatIsNotAreLeftOutOfTheFileAndTheJournal) {
+    constexpr DWORD kGone = 0x80000009;
+    std::unique_ptr<CDMRunList> list = Loaded();
+    const DWORD kept = Add(*list, "Kept");
+    const DWORD filed = Add(*list, "Of the deleted event, in the file");
+    Modify(*list, filed, [&](CModifyRun& run) { run.SetEventID(kGone); });
+    list->Save(1);
+    const DWORD journalled = Add(*list, "Of the deleted event, in the journal");
+    Modify(*list, journalled, [&](CModifyRun& run) { run.SetEventID(kGone); });
+    ASSERT_TRUE(list->JournalChanges());
+    list.reset();
+
+    struct Case {
+        const char* name;
+        std::function<bool(DWORD)> eventExists;
+        std::vector<DWORD> present;
+    };
+    const Case cases[] = {
+        {"the event file read", [&](DWORD id) { return id == kEvent; }, {kept}},
+        {"no event file's word", {}, {kept, filed, journalled}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        services.log.clear();
+        CDMRunList loaded(services, competitorFields);
+        loaded.Load(test.eventExists);
+        std::vector<DWORD> present;
+        for (DWORD id : {kept, filed, journalled})
+            if (loaded.FindRun(id) != nullptr)
+                present.push_back(id);
+        EXPECT_EQ(present, test.present);
+        ASSERT_NE(loaded.GetDefaultRun(), nullptr);
+        EXPECT_EQ(services.Logged("of a deleted event left out"), static_cast<bool>(test.eventExists))
+            << services.LogText();
+        EXPECT_EQ(services.Logged("not taken: their event is not in the event file"),
+                  static_cast<bool>(test.eventExists))
+            << services.LogText();
+    }
+}
+
 }  // namespace dmrun_journal_test
