@@ -392,7 +392,7 @@ void CTable::ReloadColumnNames() {
         for (int i = 0; CTableColumn* column = m_record.EditColumn(i); ++i) {
             for (const CColumn& viewColumn : view->GetColumns()) {
                 if (column->key == viewColumn.GetName())
-                    column->ShowHeaderCaption(viewColumn.GetCaption());
+                    column->ShowHeaderCaption(CTableBinding::CaptionOf(*column, viewColumn));
             }
         }
     }

@@ -565,6 +565,36 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
     }
 }
 
+// A server speaking another language than the console (German on a German desktop, the console
+// in English): a caption the report keeps as the view column's key prints in the console's
+// language; one the console has no text for, and a header the view leaves empty, stay the view's.
+TEST_F(LiveTable, CaptionsKeptAsKeysPrintInTheConsolesLanguage) {
+    const std::vector<CVGColumn> german = {
+        CVGColumn(kColumnDWord, "Pos", "lgHeader_Pos", 40, 1), Column("lgHeader_Laps", "Runden", 1),
+        Column("lgHeader_RunName1", "R1. Bestzeit", 2), Column("lgHeader_Name", "", 0)};
+    auto made =
+        std::make_unique<CTable>(nullptr, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
+    made->SetBox(QRect(20, 20, 420, 300));
+    const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Laps", "lgHeader_RunName1",
+                                           "lgHeader_Name"};
+    made->SelectedColumns({60, 40, 80, 180}, keys, keys);
+    FixtureEdit(*made).SetViewName("lgView_Results");
+    const Bytes record = Written(*made);
+    auto table = Read(record, 20, &window, &client);
+    CParameters parameters("UniqueID", DWORD{7});
+    table->Connect("", &parameters);
+    ASSERT_NE(nullptr, table->GetView());
+    feed.Structure(table->GetView(), german);
+    const struct { const char* shows; } expected[] = {{"Pos"}, {"Laps"}, {"R1. Bestzeit"}, {""}};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "bound" : "captions reloaded");
+        for (std::size_t c = 0; c < std::size(expected); ++c)
+            EXPECT_EQ(expected[c].shows, table->Record().Columns()[c]->headerText) << keys[c];
+        table->ReloadColumnNames();
+    }
+    EXPECT_EQ(record, Written(*table)) << "the keys stay keys";
+}
+
 TEST_F(LiveTable, RowsArrivingLiveRepaintAndDecideThePages) {
     auto table = Bound();
     CRMView* view = table->GetView();
