@@ -402,6 +402,22 @@ TEST(TableColumns, AHeaderTooWideBreaksOntoASecondLine) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shown, CTable::WrappedHeader(c.text, font, c.room, c.height)) << c.text;
+
+    // No break shortens a word: a header needs its longest, which a German caption longer than
+    // the English one the template's column was made for takes from the name or the free room.
+    const QFontMetricsF metrics(ToQFont(font));
+    const struct {
+        const char* header;
+        const char* longest;
+    } words[] = {{"Runden", "Runden"},
+                 {"R1. Bestzeit", "Bestzeit"},
+                 {"Gesamt^Zeit", "Gesamt"},
+                 {" Pit  Stops ", "Stops"},
+                 {"", ""}};
+    for (const auto& w : words)
+        EXPECT_EQ(static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromLatin1(w.longest)))),
+                  CTable::LongestHeaderWord(w.header, font))
+            << w.header;
 }
 
 // A table bound to a results view that this test feeds as the result manager.
