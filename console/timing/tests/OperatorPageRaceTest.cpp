@@ -322,6 +322,7 @@ TEST_F(OperatorPageLongNamesTest, TheResultListShowsLongNamesWholeWhereItHasRoom
         return consoletest::ColumnsCutBesideRoom(*results);
     };
 
+    consoletest::SaveShot(*m_page, "timing-page-long-names-start.png");
     ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.crossings.front().time));
     const size_t half = m_race.crossings.size() / 2;
     Play(0, half);
