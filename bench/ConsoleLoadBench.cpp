@@ -1,10 +1,12 @@
 // The operator's console as a process under a long race, measured from outside: the real timing
-// server on a temporary program folder, the simulated P3 decoder (a race of 60 competitors), this
-// program as the console that makes the event, the run and its competitors and starts the run,
+// server on a temporary program folder, the simulated P3 decoder (a race of a large field on
+// laps of 4 to 8 seconds, as many competitors as the rate needs: 3,000 at 500 crossings a
+// second), this program as the console that makes the event, the run and its competitors and starts the run,
 // and the console program Tarvex (the release build beside the server) on the timing page of
 // that run: the passing list, the lap chart and the result list. The console is driven through
 // its window script (controls/WindowScript.h) on its standard input, offscreen unless
-// QT_QPA_PLATFORM says otherwise. The decoder then sends the crossings at a steady rate.
+// QT_QPA_PLATFORM says otherwise. The decoder then sends each crossing at its moment of the race,
+// timed on the console's clock.
 //
 //   memory      the console's resident set size (/proc/PID/status VmRSS) and the server's, every
 //               TARVEX_LOAD_STEP crossings sent, at the end and once more after the console had
@@ -20,8 +22,8 @@
 //               question) until its process has ended
 //
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
-// crossings a second), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200), TARVEX_LOAD_SETTLE
-// (10), TARVEX_LOAD_CHART (0; 1 docks the competitor chart on the timing page, as the
+// crossings a second, which sets the field's size), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200),
+// TARVEX_LOAD_SETTLE (10), TARVEX_LOAD_CHART (0; 1 docks the competitor chart on the timing page, as the
 // operator's profile keeps it, and checks in the window's picture at every step that the chart
 // shows boxes on track and no more grey boxes than competitors overdue: the race is timed on the
 // console's clock, each crossing at the moment it is sent; ConsoleLoadChartCheck tests the check). With
@@ -57,8 +59,11 @@ using namespace racebench;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kCompetitors = 60;
-constexpr int kLaps = 15500;  // slower competitors complete fewer: 308,232 crossings
+// The field's laps: the fastest pace, how much slower the slowest is, and how much a lap varies
+// around a pace (SimRace's rule). The shortest lap, 3.75 s, stays above the 3 s within which the
+// server takes a second passing as a double detection.
+constexpr QRVTIME kFastestLap = 5 * kSecond;
+constexpr QRVTIME kPaceRange = 2 * kSecond;
 constexpr auto kWait = 120s;
 constexpr const char* kOtherEvent = "Other Meeting";
 
@@ -203,24 +208,40 @@ TEST(ConsoleLoadChartCheck, FailsOnBoxesGreyForAnotherReasonThanBeingOverdue) {
     }
 }
 
+// The field that crosses the line `rate` times a second on laps of the paces above (6 s on
+// average), and enough laps for `crossings` (the slower complete fewer; a tenth to spare).
+int FieldFor(long rate) {
+    return static_cast<int>(rate * (kFastestLap + kPaceRange / 2) / kSecond);
+}
+int LapsFor(size_t crossings, long rate) {
+    const double perLapOfTheFastest = static_cast<double>(rate) * kFastestLap / kSecond;
+    return static_cast<int>(1.1 * static_cast<double>(crossings) / perLapOfTheFastest) + 1;
+}
+
 class ConsoleLoadBench : public ShortLapRaceBench {
 protected:
-    // The green flag now, on the clock of the console (its local wall clock, GetQRVTimeOfDay),
-    // which tells a competitor on track from one whose passing is long past (the competitor
-    // chart's boxes). The crossings go out on that clock too, at the moment each is sent: the
-    // race's own times, 60 competitors' laps at hundreds of crossings a second, would run hours
-    // ahead of it, and no box could turn grey for being overdue. At such rates a competitor's
-    // crossings come less than 3 s apart, which the server takes as double detections: they load
-    // the passing list and the result computation, and the laps count more slowly.
+    // A real race at the rate: every competitor's laps seconds long, so that each passing counts
+    // (a field of 60 at hundreds of crossings a second would pass every tenth of a second, all
+    // double detections). The green flag now, on the clock of the console (its local wall clock,
+    // GetQRVTimeOfDay), which tells a competitor on track from one whose passing is long past
+    // (the competitor chart's boxes); the feed below keeps the race's times on that clock.
     RaceSettings RaceToRun() const override {
-        const QRVTIME now = GetQRVTimeOfDay() / kSecond * kSecond;
-        return ShortLapRace(kCompetitors, kLaps, 7, now, 5 * kSecond);
+        const long rate = Rate();
+        const int field = FieldFor(rate);
+        RaceSettings race = ShortLapRace(field, LapsFor(Passings(), rate), 7,
+                                         GetQRVTimeOfDay() / kSecond * kSecond, kFastestLap);
+        race.paceStep = kPaceRange / field;
+        race.gridGap = kSecond / rate;
+        return race;
     }
+    static size_t Passings() { return static_cast<size_t>(Setting("TARVEX_LOAD_PASSINGS", 300000)); }
+    static long Rate() { return std::max(1L, Setting("TARVEX_LOAD_RATE", 500)); }
 };
 
 TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
-    const size_t crossings = static_cast<size_t>(Setting("TARVEX_LOAD_PASSINGS", 300000));
-    const long rate = std::max(1L, Setting("TARVEX_LOAD_RATE", 500));
+    const size_t crossings = Passings();
+    const long rate = Rate();
+    const int competitors = static_cast<int>(m_race.competitors.size());
     const size_t step = static_cast<size_t>(std::max(1L, Setting("TARVEX_LOAD_STEP", 25000)));
     const auto probeEvery = std::chrono::milliseconds(std::max(10L, Setting("TARVEX_LOAD_PROBE_MS", 200)));
     const auto settle = std::chrono::seconds(Setting("TARVEX_LOAD_SETTLE", 10));
@@ -284,23 +305,25 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     }
     const long startKb = ResidentKb(console.GetPid());
 
-    // The crossings at a steady rate, from a thread of their own: the probes below must not
-    // pace the decoder.
+    // The crossings at their moments of the race, from a thread of their own: the probes below
+    // must not pace the decoder. The race goes on from now on the console's clock: its times
+    // move on by the time the console took to come up since the green flag.
     std::atomic<size_t> sent{0};
     CSentCrossings sentTimes;
+    Clock::time_point fedFrom;
+    Clock::time_point fedUntil;
     std::thread feeder([&] {
-        const Clock::time_point start = Clock::now();
-        QRVTIME last = QRVTIME_NONE;
+        fedFrom = Clock::now();
+        const QRVTIME first = m_race.crossings.front().time;
+        const QRVTIME later = GetQRVTimeOfDay() - first;
         for (size_t i = 0; i < crossings; ++i) {
-            std::this_thread::sleep_until(
-                start + std::chrono::microseconds(1000000LL * static_cast<long long>(i) / rate));
-            // In the race's order, at the console's time of day now (never twice the same).
-            const QRVTIME time = std::max(GetQRVTimeOfDay(), last + 1);
-            last = time;
-            m_decoder->Pass(m_race.crossings[i].transponder, time);
-            sentTimes.Add(m_race.crossings[i].transponder, time);
+            const Crossing& crossing = m_race.crossings[i];
+            std::this_thread::sleep_until(fedFrom + std::chrono::microseconds(crossing.time - first));
+            m_decoder->Pass(crossing.transponder, crossing.time + later);
+            sentTimes.Add(crossing.transponder, crossing.time + later);
             sent.store(i + 1);
         }
+        fedUntil = Clock::now();
     });
 
     // One window-script command answered: the time to its answer (ms), or -1 after kWait; `act`,
@@ -350,7 +373,7 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
                     const bool grabbed = console.WaitForLine("grabbed: " + file, kWait).has_value();
                     // Taken between the request and its answer: what may be grey at the answer
                     // (the most, as competitors only become overdue with time).
-                    const int mayBeGrey = sentTimes.MayBeGrey(kCompetitors, GetQRVTimeOfDay());
+                    const int mayBeGrey = sentTimes.MayBeGrey(competitors, GetQRVTimeOfDay());
                     const SChartBoxes boxes =
                         grabbed ? CountBoxes(QImage(QString::fromStdString(file))) : SChartBoxes{};
                     chartSteps.push_back({nextStep, {boxes, mayBeGrey}});
@@ -407,7 +430,9 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
 
     std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("race: %d competitors, %zu crossings at %ld/s\n", kCompetitors, sent.load(), rate);
+    const double fedSeconds = std::chrono::duration<double>(fedUntil - fedFrom).count();
+    std::printf("race: %d competitors, %zu crossings in %.0f s (%.0f/s, asked %ld/s)\n", competitors,
+                sent.load(), fedSeconds, static_cast<double>(sent.load()) / std::max(fedSeconds, 1e-3), rate);
     std::printf(
         "console memory (resident): on the timing page %.1f MB; by crossings sent (console / server):",
         Mb(startKb));

@@ -120,6 +120,13 @@ void CQRVListCtrl::resizeEvent(QResizeEvent* event) {
     m_fitTimer->start();
 }
 
+void CQRVListCtrl::showEvent(QShowEvent* event) {
+    CQRVRowDragView<QTreeView>::showEvent(event);
+    // Rows that came while the list was hidden (on another page) were not looked at, and showing
+    // it again at the same size brings no resize.
+    m_fitTimer->start();
+}
+
 void CQRVListCtrl::FitColumnsToRoom() {
     QRV_TRY {
         if (model() == nullptr || !isVisible())

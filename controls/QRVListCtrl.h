@@ -7,8 +7,8 @@
 // context-menu point into a screen point, drags its items to the library's lists and trees, and
 // exports what it shows to CSV, text or HTML files or prints it (CListExport, CListPrintLayout).
 // Where the list has room right of its last column, a column whose caption or shown cells are cut
-// is widened into it (CListLayout::WidenIntoRoom), a moment after the list's size or rows change,
-// so that no text ends in "..." beside empty room.
+// is widened into it (CListLayout::WidenIntoRoom), a moment after the list shows or its size or
+// rows change, so that no text ends in "..." beside empty room.
 // Titles, headings and names given to it are the program's 8-bit texts (controls/TextCodec.h);
 // a snapshot holds what the model shows as UTF-8, the form of the exported files.
 //
@@ -130,6 +130,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
 

@@ -11,8 +11,10 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -249,6 +251,27 @@ inline QString GetControlText(const QWidget* widget) {
 }
 
 }  // namespace detail
+
+// The captions of a list's shown columns whose caption or shown cells are cut while the list has
+// free room right of its last column: empty once the list showed whatever it could whole.
+inline std::vector<std::string> ColumnsCutBesideRoom(const QTreeView& list) {
+    std::vector<std::string> cut;
+    const QHeaderView& header = *list.header();
+    if (list.viewport()->width() - header.length() <= 0)
+        return cut;
+    const QAbstractItemView& view = list;  // its measure of the shown cells is public there
+    for (int position = 0; position < header.count(); ++position) {
+        const int column = header.logicalIndex(position);
+        if (column < 0 || header.isSectionHidden(column))
+            continue;
+        const int needed = std::max(view.sizeHintForColumn(column), header.sectionSizeHint(column));
+        if (needed > header.sectionSize(column))
+            cut.push_back(list.model()->headerData(column, Qt::Horizontal).toString().toStdString() + " (" +
+                          std::to_string(header.sectionSize(column)) + " of " + std::to_string(needed) +
+                          " px)");
+    }
+    return cut;
+}
 
 // The language files the program ships, as the build put them into the program folder (the
 // test program's own folder).

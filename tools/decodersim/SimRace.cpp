@@ -33,11 +33,11 @@ SimRaceScript MakeRace(const RaceSettings& settings) {
         competitor.lastName =
             static_cast<size_t>(i) < std::size(kNames) ? kNames[i] : "Driver" + std::to_string(i + 1);
         competitor.transponder = settings.firstTransponder + static_cast<DWORD>(i);
-        // Up to half a second per grid place off the fastest, with some spread of its own.
-        competitor.pace = settings.baseLap + i * kSecond / 2 + within(kSecond / 4);
+        // A step per grid place off the fastest, with some spread of its own.
+        competitor.pace = settings.baseLap + i * settings.paceStep + within(kSecond / 4);
         race.competitors.push_back(competitor);
-        // The grid crosses the line in order, 0.3 s apart.
-        QRVTIME at = settings.green + kSecond + i * (3 * kSecond / 10);
+        // The grid crosses the line in order.
+        QRVTIME at = settings.green + kSecond + i * settings.gridGap;
         times[static_cast<size_t>(i)].push_back(at);
         for (int lap = 0; lap < laps + 1; ++lap) {
             at += competitor.pace + within(kSecond);

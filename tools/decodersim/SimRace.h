@@ -27,8 +27,12 @@ struct RaceSettings {
     int laps = 10;
     // Time of day of the green flag.
     QRVTIME green = 36000 * kSecond;
-    // The pace of the fastest competitor; the slowest is a few seconds off it.
+    // The pace of the fastest competitor; each place further back on the grid is `paceStep`
+    // slower (the slowest of a small field a few seconds off it).
     QRVTIME baseLap = 60 * kSecond;
+    QRVTIME paceStep = kSecond / 2;
+    // How far apart the grid crosses the line at the start.
+    QRVTIME gridGap = 3 * kSecond / 10;
     unsigned seed = 1;
     // The first transponder number; the others follow. Real transponders have four digits or more
     // (the competitor editor questions a number below 999).

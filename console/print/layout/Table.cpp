@@ -206,6 +206,21 @@ int CTable::NameColumn() const {
     return -1;
 }
 
+int CTable::LongestHeaderWord(const std::string& text, const SLogFont& font) {
+    const QFontMetricsF metrics(ToQFont(font));
+    const QString header = ToQString(text);
+    double longest = 0;
+    qsizetype begin = 0;
+    for (qsizetype at = 0; at <= header.size(); ++at) {
+        if (at < header.size() && header[at] != QLatin1Char(' ') && header[at] != QLatin1Char('^'))
+            continue;
+        if (at > begin)
+            longest = std::max(longest, metrics.horizontalAdvance(header.mid(begin, at - begin)));
+        begin = at + 1;
+    }
+    return static_cast<int>(std::ceil(longest));
+}
+
 std::vector<int> CTable::TextWidths(CRMView& view) const {
     std::vector<int> needs(m_record.Columns().size(), 0);
     for (std::size_t i = 0; i < m_record.Columns().size(); ++i) {
@@ -221,6 +236,15 @@ std::vector<int> CTable::TextWidths(CRMView& view) const {
         // The cell's insets on both sides of its text (DrawCell), and a unit for rounding.
         if (widest > 0)
             needs[i] = static_cast<int>(std::ceil(widest)) + m_record.GetVerticalLineWidth() + 12;
+        // A caption in another language may be longer than the one the template was made for:
+        // its longest word, with the header's insets (the drawing's) beside it, is not cut.
+        if (!m_record.GetVerticalHeaders() && m_record.GetHeaderHeight() > 5) {
+            const int longest = LongestHeaderWord(column.headerText, m_record.ShownHeaderFont(column));
+            const int d = i == 0 ? m_record.GetHeaderLineWidth() / 2 - m_record.GetBorderWidth() : 0;
+            if (longest > 0)
+                needs[i] =
+                    std::max(needs[i], longest + m_record.GetHeaderLineWidth() + 4 + std::max(0, d) + 1);
+        }
     }
     return needs;
 }
@@ -392,7 +416,7 @@ void CTable::ReloadColumnNames() {
         for (int i = 0; CTableColumn* column = m_record.EditColumn(i); ++i) {
             for (const CColumn& viewColumn : view->GetColumns()) {
                 if (column->key == viewColumn.GetName())
-                    column->ShowHeaderCaption(viewColumn.GetCaption());
+                    column->ShowHeaderCaption(CTableBinding::CaptionOf(*column, viewColumn));
             }
         }
     }

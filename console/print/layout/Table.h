@@ -112,6 +112,9 @@ public:
     // `border` on and sharing one unit with each neighbour, end within `room` units; unchanged
     // when they do already or when the room holds nothing but the border.
     static std::vector<int> FitWidths(const std::vector<int>& widths, int border, int room);
+    // The width a header's longest word takes in `font`: a header breaks between its words (and
+    // at "^"), never inside one.
+    static int LongestHeaderWord(const std::string& text, const SLogFont& font);
     // Column widths where their texts need `needs`: a number is never cut, the name gives way
     // first. Every column but `name` takes what it lacks from the name column, which keeps half
     // its width; then the name takes what it still lacks from `freed` (room no column uses),

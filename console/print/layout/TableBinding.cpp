@@ -2,6 +2,7 @@
 
 #include "client/RMComm.h"
 #include "client/RMView.h"
+#include "common/ProgramContext.h"
 #include "console/print/layout/TableRecord.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
@@ -103,10 +104,19 @@ std::vector<CTableBinding::SShown> CTableBinding::CaptionsFor(const CTableRecord
         if (index < 0)
             continue;
         const CColumn* viewColumn = view.ColumnGetAt(static_cast<DWORD>(index));
-        shown.push_back(
-            {c, viewColumn->GetCaption(), CTableColumn::AlignmentOf(viewColumn->GetAlignment()), false});
+        shown.push_back({c, CaptionOf(*columns[c], *viewColumn),
+                         CTableColumn::AlignmentOf(viewColumn->GetAlignment()), false});
     }
     return shown;
+}
+
+std::string CTableBinding::CaptionOf(const CTableColumn& column, const CColumn& viewColumn) {
+    const std::string& key = viewColumn.GetName();
+    // An empty caption is the view's choice (a column shown without a header), kept as it is.
+    if (viewColumn.GetCaption().empty() || key.empty() || column.storedHeaderText.stored != key)
+        return viewColumn.GetCaption();
+    std::string own = CProgramContext::Translate(key.c_str());
+    return own != key ? own : viewColumn.GetCaption();
 }
 
 void CTableBinding::TakeLayoutOf(const CTableBinding& source) {

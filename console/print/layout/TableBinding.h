@@ -22,6 +22,9 @@ class CRMComm;
 class CRMView;
 class CTableRecord;
 
+class CColumn;
+class CTableColumn;
+
 class CTableBinding {
 public:
     // What a table column shows of its view column.
@@ -63,6 +66,10 @@ public:
     void FindSpecialColumns(const CRMView& view, bool unknownOnly);
     // The captions and alignments of the view's columns that the record's columns name.
     std::vector<SShown> CaptionsFor(const CTableRecord& record, const CRMView& view) const;
+    // The caption a column shows of its view column: the view's, which the server gives in its
+    // own language, unless the report keeps the column's caption as the view column's language
+    // key: then that key's text in the language of whoever prints (the server may speak another).
+    static std::string CaptionOf(const CTableColumn& column, const CColumn& viewColumn);
     int StatusColumn() const { return m_statusColumn; }
     int PositionColumn() const { return m_positionColumn; }
     int ClassPositionColumn() const { return m_classPositionColumn; }

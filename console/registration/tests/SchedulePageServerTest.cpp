@@ -517,4 +517,48 @@ TEST_F(SchedulePageServerTest, RunsEditsAndDeletionThroughTheTasksLandOnTheServe
     ExpectNoErrors();
 }
 
+// Long names and classes on a screen-sized page: the group's list and the database's show them
+// whole beside the room right of their columns, also when they came while another page showed.
+TEST_F(SchedulePageServerTest, LongNamesShowWholeWhereTheListsHaveRoom) {
+    m_area->resize(1600, 1000);
+    const std::vector<Entrant> entrants = {
+        {"CAR-7", "7", "Wisniewski-Sadowski", "Senioren Klasse B"},
+        {"CAR-8", "8", "M\374hlh\344user-Gro\337mann", "Senioren Klasse B"},
+        {"CAR-9", "9", "Ahlberg", "Junioren"}};
+    AddCompetitors(kDatabase, entrants);
+    const DWORD meeting = AddEvent("Gro\337er Preis von Oberndorf", QRV_NO_ID);
+    const DWORD seniors = AddEvent("Senioren", meeting);
+    AddCompetitors(seniors, {entrants[0], entrants[1]});
+    Dialog()->SetActivePage(CTarvexPageFactory::kRegistration);
+    ChooseEvent(meeting);
+    CEventRunCompetitorListCtrl& group = *GroupRun().GetCompetitorList();
+    PumpUntil([&] { return group.GetItemCount() == 2; }, "the group's list did not fill");
+    group.SetIconView(false);
+    // The list's columns whose texts are cut beside free room, once they had their moment.
+    const auto cut = [&](const QTreeView& list) {
+        (void)QTest::qWaitFor([&] { return consoletest::ColumnsCutBesideRoom(list).empty(); }, 5000);
+        return consoletest::ColumnsCutBesideRoom(list);
+    };
+    EXPECT_EQ(cut(group), std::vector<std::string>{});
+    Page()->ProcessKeyboardMessage(VirtualKey::kF3, 0);
+    CDatabaseCompetitorListCtrl& database = *Page()->GetCompetitorDatabaseListCtrl();
+    database.SetIconView(false);
+    Database().resize(1450, 300);
+    Database().move(m_area->mapToGlobal(QPoint(130, 640)));
+    PumpUntil([&] { return database.GetItemCount() == 3; }, "the database's list did not fill");
+    EXPECT_EQ(cut(database), std::vector<std::string>{});
+    ShootPage("registration-long-names.png");
+
+    // A longer name joins while the timing page shows; the list is looked at again as it shows.
+    Dialog()->SetActivePage(CTarvexPageFactory::kTiming);
+    PumpUntil([&] { return !group.isVisible(); }, "the registration page stayed");
+    AddCompetitors(seniors, {{"CAR-10", "10", "Brandenburger-Oberndorfer-Wisniewski", "Senioren Klasse B"}});
+    PumpUntil([&] { return group.GetItemCount() == 3; }, "the new competitor did not come");
+    QTest::qWait(CQRVListCtrl::kFitDelayMs * 2);
+    Dialog()->SetActivePage(CTarvexPageFactory::kRegistration);
+    PumpUntil([&] { return group.isVisible(); }, "the registration page did not show again");
+    EXPECT_EQ(cut(group), std::vector<std::string>{});
+    ShootPage("registration-long-names-again.png");
+}
+
 }  // namespace schedulepage_test

@@ -10,7 +10,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
 
@@ -32,6 +34,7 @@
 #include "controls/QRVButton.h"
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace operator_page_race_test {
@@ -277,6 +280,68 @@ TEST_F(OperatorPageOwnRunTest, TheDockedChartFollowsTheRunBeingTimedThatThePageF
     ASSERT_NE(lastBox, nullptr);
     EXPECT_TRUE(lastBox->IsOnTrack(OnServerClock(last.time)));
     consoletest::SaveShot(*m_page, "timing-page-chart-follows.png");
+}
+
+// Long names of a German meeting on a screen-sized page: the result list shows them whole beside
+// the room right of its columns, during the race and after it.
+class OperatorPageLongNamesTest : public OperatorPageRaceTest {
+protected:
+    std::string RaceGroup() const override { return "Senioren Klasse A der Landesmeisterschaft"; }
+};
+
+TEST_F(OperatorPageLongNamesTest, TheResultListShowsLongNamesWholeWhereItHasRoom) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    const char* const names[][2] = {{"Lukasz", "Wisniewski-Sadowski"},
+                                    {"Hannelore", "M\374hlh\344user-Gro\337mann"},
+                                    {"Bartholom\344us", "Brandenburger-Oberndorfer"}};
+    for (size_t i = 0; i < m_race.competitors.size(); ++i) {
+        const DWORD id = Results().CompetitorFindOnTx(m_runId, m_race.competitors[i].transponder);
+        CModifyCompetitor* competitor = Results().CompetitorGetModify(m_runId, id);
+        competitor->SetFirstName(names[i % std::size(names)][0]);
+        competitor->SetLastName(names[i % std::size(names)][1]);
+    }
+    Results().Synchronize();
+    PumpUntil(
+        [&] {
+            for (CBaseCompetitor* c = Results().CompetitorGetHead(m_runId); c != nullptr;
+                 c = Results().CompetitorGetNext(m_runId))
+                if (c->GetFirstName().empty())
+                    return false;
+            return true;
+        },
+        "the names did not come back");
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    m_page->resize(1600, 1000);
+    m_page->OnActiveRunStarted();
+    ASSERT_EQ(m_page->GetCurrentRunID(), m_runId);
+    auto* results = Panel()->GetFrame()->GetPane(CTimingFrameWnd::kResultPane)->findChild<CQRVListCtrl*>();
+    ASSERT_NE(results, nullptr);
+    const auto cut = [&] {
+        (void)QTest::qWaitFor([&] { return consoletest::ColumnsCutBesideRoom(*results).empty(); }, 5000);
+        return consoletest::ColumnsCutBesideRoom(*results);
+    };
+
+    consoletest::SaveShot(*m_page, "timing-page-long-names-start.png");
+    ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.crossings.front().time));
+    const size_t half = m_race.crossings.size() / 2;
+    Play(0, half);
+    PumpUntil([&] { return PassingRows(LapView()) == half; }, "the first half did not arrive");
+    PumpUntil([&] { return results->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
+              "the result list did not fill");
+    EXPECT_EQ(cut(), std::vector<std::string>{}) << "during the race";
+    consoletest::SaveShot(*m_page, "timing-page-long-names.png");
+    // The operator gives the results more of the page: they show whole there.
+    auto* split = Panel()->GetFrame()->findChild<QSplitter*>(QStringLiteral("ResultSplitter"));
+    ASSERT_NE(split, nullptr);
+    split->setSizes({150, split->width() - 150});
+    EXPECT_EQ(cut(), std::vector<std::string>{}) << "with the room given";
+    consoletest::SaveShot(*m_page, "timing-page-long-names-wide.png");
+    Play(half, m_race.crossings.size());
+    PumpUntil([&] { return PassingRows(LapView()) == m_race.crossings.size(); },
+              "the race's passings did not arrive: " + RowsText(LapView()));
+    EXPECT_EQ(cut(), std::vector<std::string>{}) << "after the race";
+    consoletest::SaveShot(*m_page, "timing-page-long-names-end.png");
 }
 
 // The field crosses the line before the green flag: those passings belong to no run, and the

@@ -402,6 +402,22 @@ TEST(TableColumns, AHeaderTooWideBreaksOntoASecondLine) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shown, CTable::WrappedHeader(c.text, font, c.room, c.height)) << c.text;
+
+    // No break shortens a word: a header needs its longest, which a German caption longer than
+    // the English one the template's column was made for takes from the name or the free room.
+    const QFontMetricsF metrics(ToQFont(font));
+    const struct {
+        const char* header;
+        const char* longest;
+    } words[] = {{"Runden", "Runden"},
+                 {"R1. Bestzeit", "Bestzeit"},
+                 {"Gesamt^Zeit", "Gesamt"},
+                 {" Pit  Stops ", "Stops"},
+                 {"", ""}};
+    for (const auto& w : words)
+        EXPECT_EQ(static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromLatin1(w.longest)))),
+                  CTable::LongestHeaderWord(w.header, font))
+            << w.header;
 }
 
 // A table bound to a results view that this test feeds as the result manager.
@@ -563,6 +579,36 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         EXPECT_EQ(record, Written(*listed));
         listed->OnDisconnect();
     }
+}
+
+// A server speaking another language than the console (German on a German desktop, the console
+// in English): a caption the report keeps as the view column's key prints in the console's
+// language; one the console has no text for, and a header the view leaves empty, stay the view's.
+TEST_F(LiveTable, CaptionsKeptAsKeysPrintInTheConsolesLanguage) {
+    const std::vector<CVGColumn> german = {
+        CVGColumn(kColumnDWord, "Pos", "lgHeader_Pos", 40, 1), Column("lgHeader_Laps", "Runden", 1),
+        Column("lgHeader_RunName1", "R1. Bestzeit", 2), Column("lgHeader_Name", "", 0)};
+    auto made =
+        std::make_unique<CTable>(nullptr, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
+    made->SetBox(QRect(20, 20, 420, 300));
+    const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Laps", "lgHeader_RunName1",
+                                           "lgHeader_Name"};
+    made->SelectedColumns({60, 40, 80, 180}, keys, keys);
+    FixtureEdit(*made).SetViewName("lgView_Results");
+    const Bytes record = Written(*made);
+    auto table = Read(record, 20, &window, &client);
+    CParameters parameters("UniqueID", DWORD{7});
+    table->Connect("", &parameters);
+    ASSERT_NE(nullptr, table->GetView());
+    feed.Structure(table->GetView(), german);
+    const struct { const char* shows; } expected[] = {{"Pos"}, {"Laps"}, {"R1. Bestzeit"}, {""}};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "bound" : "captions reloaded");
+        for (std::size_t c = 0; c < std::size(expected); ++c)
+            EXPECT_EQ(expected[c].shows, table->Record().Columns()[c]->headerText) << keys[c];
+        table->ReloadColumnNames();
+    }
+    EXPECT_EQ(record, Written(*table)) << "the keys stay keys";
 }
 
 TEST_F(LiveTable, RowsArrivingLiveRepaintAndDecideThePages) {
