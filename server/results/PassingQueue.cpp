@@ -15,6 +15,36 @@ void CPassingQueue::MarkChanged(CLapRow* row) {
         m_changed.push_back(row);
 }
 
+CPassingQueue::SCheckpoint CPassingQueue::Save() const {
+    SCheckpoint checkpoint{m_queue, m_unpaired, {}};
+    auto keep = [&](CLapRow* row) {
+        if (!IsPlaceholder(row))
+            checkpoint.rows.push_back(
+                {row, row->GetPassingTime(), row->GetPhotocellTime(), row->GetQueueState()});
+    };
+    // Only rows in the slots or among the unpaired ones are ever changed by the queue.
+    for (CLapRow* row : m_queue)
+        keep(row);
+    for (CLapRow* row : m_unpaired)
+        keep(row);
+    return checkpoint;
+}
+
+void CPassingQueue::Restore(const SCheckpoint& checkpoint, std::vector<CLapRow*>& changed) {
+    QRV_TRY {
+        m_queue = checkpoint.queue;
+        m_unpaired = checkpoint.unpaired;
+        m_changed.clear();
+        for (const SCheckpoint::SRow& saved : checkpoint.rows) {
+            saved.row->SetPassingTime(saved.passingTime);
+            saved.row->SetPhotocellTime(saved.photocellTime);
+            saved.row->SetQueueState(saved.queueState);
+            changed.push_back(saved.row);
+        }
+    }
+    QRV_CATCH("CPassingQueue::Restore()")
+}
+
 void CPassingQueue::ClearPassingQueue() {
     QRV_TRY {
         if (m_timeout == 0)

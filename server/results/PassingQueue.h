@@ -59,6 +59,24 @@ public:
     // Checks a row entering (1) or leaving (0) against the rows in the queue.
     void CheckLapRow(CLapRow* row, int entering);
 
+    // The slots, the unpaired rows and the times and states the queue may still change of every
+    // row in them: what a replay restarting from a checkpoint of its table needs back.
+    struct SCheckpoint {
+        struct SRow {
+            CLapRow* row;
+            QRVTIME passingTime;
+            QRVTIME photocellTime;
+            int queueState;
+        };
+        std::deque<CLapRow*> queue;
+        std::vector<CLapRow*> unpaired;
+        std::vector<SRow> rows;
+    };
+    SCheckpoint Save() const;
+    // The queue as it was; the rows it holds back to their saved times. The changed rows are
+    // forgotten. `changed` gets every row whose times were put back.
+    void Restore(const SCheckpoint& checkpoint, std::vector<CLapRow*>& changed);
+
     std::vector<CLapRow*>& GetChangedLapRows() { return m_changed; }
     const std::vector<CLapRow*>& GetUnpairedPhotocells() const { return m_unpaired; }
     size_t GetSlotCount() const { return m_queue.size(); }

@@ -114,6 +114,21 @@ CLapRow* CResultRow::CreateLapRow() {
     QRV_CATCH("CResultRow::CreateLapRow()")
 }
 
+CResultRow::SCheckpoint CResultRow::Save() const {
+    return {static_cast<const SResultRowFields&>(*this), m_lapRows.size()};
+}
+
+void CResultRow::Restore(const SCheckpoint& checkpoint) {
+    QRV_TRY {
+        static_cast<SResultRowFields&>(*this) = checkpoint.fields;
+        // The open row of the checkpoint was filled since; nothing points at a row that is still
+        // open, so it is replaced by a new one.
+        m_lapRows.resize(checkpoint.lapRows - 1);
+        m_openLapRow = CreateLapRow();
+    }
+    QRV_CATCH("CResultRow::Restore()")
+}
+
 CLapRow* CResultRow::OnAddPassing(const CBasePassing& passing, DWORD flagState) {
     QRV_TRY {
         const CBaseTrack* track = m_table != nullptr ? m_table->GetTrack() : nullptr;

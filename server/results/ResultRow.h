@@ -33,9 +33,56 @@ class CResultList;
 class CResultTable;
 class CTheMatrix;
 
-class CResultRow {
-public:
+// What a result row computes, apart from its lap rows: copied as a whole when the table keeps
+// a checkpoint of its state and put back when a replay restarts from it.
+struct SResultRowFields {
     static constexpr int kRankings = 4;
+
+    int m_competitorId = -1;
+    BYTE m_markerCountdown = 0;
+    CResultList* m_classListA = nullptr;
+    CResultList* m_classListB = nullptr;
+    int m_hasCorrections = 0;
+    int m_hasBestLap = 0;
+    INT64 m_totalTimeCorrection = 0;
+    int m_lapsCorrection = 0;
+    INT64 m_bestLapCorrection = 0;
+    double m_trackLength = 0;
+    DWORD m_lastTimingFlags = 0xFFFFFFFF;
+    DWORD m_lastDecision = 0xFFFFFFFF;
+    QRVTIME m_totalTime = QRVTIME_NONE;
+    QRVTIME m_lastPassingTime = QRVTIME_NONE;
+    int m_laps = 0;
+    int m_leaderLap = 0;
+    int m_lastPitLap = 0;
+    QRVTIME m_correctedBestLap = QRVTIME_NONE;
+    QRVTIME m_bestLap = QRVTIME_NONE;
+    double m_bestLapSpeed = 0;
+    double m_bestLapLapSpeed = 0;
+    int m_bestLapNumber = 0;
+    QRVTIME m_secondBestLap = QRVTIME_NONE;
+    double m_secondBestSpeed = 0;
+    int m_secondBestLapNumber = 0;
+    QRVTIME m_lastLap = QRVTIME_NONE;
+    double m_lastLapSpeed = 0;
+    int m_lastTransponder = -1;
+    CLapRow* m_clockRow = nullptr;
+    CLapRow* m_lastCountedLapRow = nullptr;
+    CLapRow* m_openLapRow = nullptr;
+    WORD m_pitStops = 0;
+    WORD m_manualPassings = 0;
+    WORD m_photocellPassings = 0;
+    INT64 m_lapTimeSum = 0;
+    int m_lapTimeCount = 0;
+    std::array<WORD, kRankings> m_positions{};
+    std::array<INT64, kRankings> m_diffs{};
+    std::array<INT64, kRankings> m_gaps{};
+    BYTE m_qualifyMarker = 0;
+};
+
+class CResultRow : private SResultRowFields {
+public:
+    static constexpr int kRankings = SResultRowFields::kRankings;
     static constexpr WORD kNoPosition = 0xFFFF;
     // Qualify markers.
     static constexpr BYTE kMarkerNone = 0;
@@ -128,6 +175,16 @@ public:
     // Every lap row of the competitor in creation order; the open row last.
     const std::vector<std::unique_ptr<CLapRow>>& GetLapRows() const { return m_lapRows; }
 
+    // The row's fields and the number of its lap rows, the open one included.
+    struct SCheckpoint {
+        SResultRowFields fields;
+        size_t lapRows = 0;
+    };
+    SCheckpoint Save() const;
+    // Back to a checkpoint taken while the open row was the last: the lap rows made since are
+    // deleted and the open row is a new one.
+    void Restore(const SCheckpoint& checkpoint);
+
     // Shortcuts into the competitor record.
     bool IsHidden() const;
     BYTE GetStatus() const;
@@ -136,45 +193,5 @@ private:
     CResultTable* m_table;
     const CBaseCompetitor* m_competitor;
     const CTheMatrix* m_matrix;
-    int m_competitorId = -1;
-    BYTE m_markerCountdown = 0;
-    CResultList* m_classListA = nullptr;
-    CResultList* m_classListB = nullptr;
-    int m_hasCorrections = 0;
-    int m_hasBestLap = 0;
-    INT64 m_totalTimeCorrection = 0;
-    int m_lapsCorrection = 0;
-    INT64 m_bestLapCorrection = 0;
-    double m_trackLength = 0;
-    DWORD m_lastTimingFlags = 0xFFFFFFFF;
-    DWORD m_lastDecision = 0xFFFFFFFF;
-    QRVTIME m_totalTime = QRVTIME_NONE;
-    QRVTIME m_lastPassingTime = QRVTIME_NONE;
-    int m_laps = 0;
-    int m_leaderLap = 0;
-    int m_lastPitLap = 0;
-    QRVTIME m_correctedBestLap = QRVTIME_NONE;
-    QRVTIME m_bestLap = QRVTIME_NONE;
-    double m_bestLapSpeed = 0;
-    double m_bestLapLapSpeed = 0;
-    int m_bestLapNumber = 0;
-    QRVTIME m_secondBestLap = QRVTIME_NONE;
-    double m_secondBestSpeed = 0;
-    int m_secondBestLapNumber = 0;
-    QRVTIME m_lastLap = QRVTIME_NONE;
-    double m_lastLapSpeed = 0;
-    int m_lastTransponder = -1;
-    CLapRow* m_clockRow = nullptr;
-    CLapRow* m_lastCountedLapRow = nullptr;
-    CLapRow* m_openLapRow = nullptr;
-    WORD m_pitStops = 0;
-    WORD m_manualPassings = 0;
-    WORD m_photocellPassings = 0;
-    INT64 m_lapTimeSum = 0;
-    int m_lapTimeCount = 0;
-    std::array<WORD, kRankings> m_positions{};
-    std::array<INT64, kRankings> m_diffs{};
-    std::array<INT64, kRankings> m_gaps{};
-    BYTE m_qualifyMarker = 0;
     std::vector<std::unique_ptr<CLapRow>> m_lapRows;
 };

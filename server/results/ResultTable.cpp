@@ -298,6 +298,8 @@ CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
 void CResultTable::TriggerRecalculate() {
     QRV_TRY {
         m_recalculateCountdown = kRecalculateTicks;
+        // What calls for a whole replay (competitors, the track) made every checkpoint wrong.
+        m_checkpoints.clear();
     }
     QRV_CATCH("CResultTable::TriggerRecalculate()")
 }
@@ -311,6 +313,10 @@ void CResultTable::ClearForRecalculate() {
         m_markerCountdown = kMarkerTicks;
         m_lastPassingTime = 0;
         m_lapRowList.clear();
+        m_checkpoints.clear();
+        m_sinceCheckpoint = 0;
+        m_latestTime = 0;
+        m_liveOutOfOrder = false;
         for (const auto& entry : m_resultRows)
             entry.second->Clear();
         m_raceOrder->RemoveAll();
@@ -346,22 +352,8 @@ void CResultTable::Recalculate(int broadcast) {
         // The list comes in ascending passing id, which decides between equal times, so a
         // replay repeats the live intake exactly.
         SortByTimeOfDay(passings);
-        for (const CBasePassing* passing : passings)
-            // A live passing earlier than the replayed ones is out of sequence too.
-            if (AddPassing(*passing) != nullptr && passing->GetKind() != kPassingKindPhotocell1)
-                m_lastPassingTime = passing->GetTimeOfDay();
-
-        ResetQualifyMarkersAlways();
-        CalculateDiffTimes(0, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
-        CalculateDiffTimes(0, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
-        for (const auto& entry : m_raceClassLists)
-            CalculateDiffTimes(0, *entry.second, 2, &CResultTable::CalculateRaceGap);
-        for (const auto& entry : m_bestLapClassLists)
-            CalculateDiffTimes(0, *entry.second, 3, &CResultTable::CalculateQualGap);
-        CheckPositionPenalty();
-        PassingQueueFlush();
-        for (CResultRow* row : m_raceOrder->GetRows())
-            m_changedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
+        ReplayPassings(passings);
+        EndReplay();
         m_replaying = 0;
 
         if (broadcast != 0) {
@@ -371,6 +363,166 @@ void CResultTable::Recalculate(int broadcast) {
         m_recalculateCountdown = 0;
     }
     QRV_CATCH("CResultTable::Recalculate()")
+}
+
+void CResultTable::ReplayPassings(const std::vector<CBasePassing*>& passings) {
+    const size_t interval = CheckpointInterval();
+    for (size_t i = 0; i < passings.size(); ++i) {
+        const CBasePassing* passing = passings[i];
+        // A live passing earlier than the replayed ones is out of sequence too.
+        if (AddPassing(*passing) != nullptr && passing->GetKind() != kPassingKindPhotocell1)
+            m_lastPassingTime = passing->GetTimeOfDay();
+        m_latestTime = std::max(m_latestTime, passing->GetTimeOfDay());
+        // Only between two times: every passing of the checkpoint's time is behind it then.
+        if (++m_sinceCheckpoint >= interval && i + 1 < passings.size() &&
+            passings[i + 1]->GetTimeOfDay() > passing->GetTimeOfDay())
+            TakeCheckpoint(passing->GetTimeOfDay());
+    }
+}
+
+void CResultTable::EndReplay() {
+    ResetQualifyMarkersAlways();
+    CalculateDiffTimes(0, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
+    CalculateDiffTimes(0, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
+    for (const auto& entry : m_raceClassLists)
+        CalculateDiffTimes(0, *entry.second, 2, &CResultTable::CalculateRaceGap);
+    for (const auto& entry : m_bestLapClassLists)
+        CalculateDiffTimes(0, *entry.second, 3, &CResultTable::CalculateQualGap);
+    CheckPositionPenalty();
+    PassingQueueFlush();
+    for (CResultRow* row : m_raceOrder->GetRows())
+        m_changedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
+}
+
+void CResultTable::ReplayFrom(QRVTIME time) {
+    QRV_TRY {
+        if (!HasListener())
+            return;
+        // The flag's own time is not behind a checkpoint of that time: its equals were taken.
+        DropCheckpoints(time);
+        if (m_checkpoints.empty()) {
+            Recalculate(1);
+            return;
+        }
+        m_replaying = 1;
+        platform::ScopeGuard endReplay([this]() noexcept { m_replaying = 0; });
+        const SCheckpoint& checkpoint = m_checkpoints.back();
+        const QRVTIME from = checkpoint.time;
+        std::vector<CLapRow*> changed;
+        RestoreCheckpoint(checkpoint, changed);
+        const size_t kept = m_lapRowList.size();
+
+        std::vector<CBasePassing*> passings;
+        FillPassingVector(passings, -1);
+        std::erase_if(passings,
+                      [from](const CBasePassing* passing) { return passing->GetTimeOfDay() <= from; });
+        SortByTimeOfDay(passings);
+        ReplayPassings(passings);
+        EndReplay();
+        m_replaying = 0;
+
+        // The rows before the checkpoint are what the subscribers have, but for those the
+        // photocell queue changed back.
+        changed.insert(changed.end(), m_lapRowList.begin() + static_cast<std::ptrdiff_t>(kept),
+                       m_lapRowList.end());
+        BroadcastLapRows(ENotifyKind::Modify, changed);
+        ResultsTrigger(ENotifyKind::Modify);
+        m_recalculateCountdown = 0;
+    }
+    QRV_CATCH("CResultTable::ReplayFrom()")
+}
+
+// ---- checkpoints ----
+
+size_t CResultTable::CheckpointInterval() const {
+    // A checkpoint costs a copy of every result row: a big field takes them further apart.
+    return std::max<size_t>(2048, 16 * m_resultRows.size());
+}
+
+void CResultTable::TakeCheckpoint(QRVTIME time) {
+    QRV_TRY {
+        m_sinceCheckpoint = 0;
+        if (m_checkpoints.size() >= kMaxCheckpoints)
+            m_checkpoints.erase(m_checkpoints.begin());
+        SCheckpoint& checkpoint = m_checkpoints.emplace_back();
+        checkpoint.time = time;
+        checkpoint.rows.reserve(m_resultRows.size());
+        for (const auto& entry : m_resultRows)
+            checkpoint.rows.push_back(entry.second->Save());
+        checkpoint.lists.reserve(2 + m_raceClassLists.size() + m_bestLapClassLists.size());
+        checkpoint.lists.push_back(m_raceOrder->GetRows());
+        checkpoint.lists.push_back(m_bestLapOrder->GetRows());
+        for (const auto& entry : m_raceClassLists)
+            checkpoint.lists.push_back(entry.second->GetRows());
+        for (const auto& entry : m_bestLapClassLists)
+            checkpoint.lists.push_back(entry.second->GetRows());
+        checkpoint.leaders = m_leaderHistory.size();
+        checkpoint.flagRows = m_flagRows.size();
+        checkpoint.unassignedRows = m_unassignedRows.size();
+        checkpoint.lapRows = m_lapRowList.size();
+        checkpoint.startRow = m_startRow;
+        checkpoint.currentFlagRow = m_currentFlagRow;
+        checkpoint.lastLeader = m_lastLeader;
+        checkpoint.maxLap = m_maxLap;
+        checkpoint.lastPassingTime = m_lastPassingTime;
+        checkpoint.hasQueue = m_passingQueue != nullptr;
+        if (m_passingQueue != nullptr)
+            checkpoint.queue = m_passingQueue->Save();
+    }
+    QRV_CATCH("CResultTable::TakeCheckpoint()")
+}
+
+void CResultTable::DropCheckpoints(QRVTIME time) {
+    while (!m_checkpoints.empty() && m_checkpoints.back().time >= time)
+        m_checkpoints.pop_back();
+}
+
+void CResultTable::RestoreCheckpoint(const SCheckpoint& checkpoint, std::vector<CLapRow*>& changed) {
+    QRV_TRY {
+        // The list only points; the rows made since the checkpoint go with the flag, unassigned
+        // and result rows that own them.
+        m_lapRowList.resize(checkpoint.lapRows);
+        m_flagRows.resize(checkpoint.flagRows);
+        m_unassignedRows.resize(checkpoint.unassignedRows);
+        size_t i = 0;
+        for (const auto& entry : m_resultRows)
+            entry.second->Restore(checkpoint.rows.at(i++));
+        i = 0;
+        m_raceOrder->GetRows() = checkpoint.lists.at(i++);
+        m_bestLapOrder->GetRows() = checkpoint.lists.at(i++);
+        for (const auto& entry : m_raceClassLists)
+            entry.second->GetRows() = checkpoint.lists.at(i++);
+        for (const auto& entry : m_bestLapClassLists)
+            entry.second->GetRows() = checkpoint.lists.at(i++);
+        m_leaderHistory.resize(checkpoint.leaders);
+        m_startRow = checkpoint.startRow;
+        m_currentFlagRow = checkpoint.currentFlagRow;
+        m_lastLeader = checkpoint.lastLeader;
+        m_maxLap = checkpoint.maxLap;
+        m_lastPassingTime = checkpoint.lastPassingTime;
+        m_latestTime = checkpoint.time;
+        m_liveOutOfOrder = false;
+        m_sinceCheckpoint = 0;
+        if (checkpoint.hasQueue && m_passingQueue != nullptr)
+            m_passingQueue->Restore(checkpoint.queue, changed);
+    }
+    QRV_CATCH("CResultTable::RestoreCheckpoint()")
+}
+
+void CResultTable::OnLivePassing(const CBasePassing& passing) {
+    QRV_TRY {
+        if (passing.GetTimeOfDay() < m_latestTime)
+            m_liveOutOfOrder = true;
+        m_latestTime = std::max(m_latestTime, passing.GetTimeOfDay());
+        // The live intake equals a replay only in time order, without a replay pending and
+        // without a photocell queue, whose slots the timer shifts too.
+        if (m_liveOutOfOrder || m_loading != 0 || m_recalculateCountdown != 0 ||
+            (m_passingQueue != nullptr && m_passingQueue->GetSlotCount() != 0))
+            return;
+        if (++m_sinceCheckpoint >= CheckpointInterval())
+            TakeCheckpoint(m_latestTime);
+    }
+    QRV_CATCH("CResultTable::OnLivePassing()")
 }
 
 // ---- filing ----
@@ -389,6 +541,8 @@ CResultRow* CResultTable::OnAddCompetitor(const CBaseCompetitor* competitor) {
         const DWORD id = competitor->GetID();
         if (FindResultRow(id) != nullptr)
             return nullptr;
+        // A checkpoint knows the rows of its time only.
+        m_checkpoints.clear();
         auto made = std::make_unique<CResultRow>(this, competitor, GetTheMatrix());
         CResultRow* row = made.get();
         row->OnAddCompetitor(competitor);

@@ -21,6 +21,17 @@
 // the one ahead of it onwards follow at once. Work per live passing: moving the row (as many
 // steps as places gained) and the gaps behind the row ahead, so at most linear in the field.
 //
+// Checkpoints. Every few thousand passings of a replay, and of the live intake while it is the
+// same as a replay would be (passings in time order, no photocell queue, no replay pending), the
+// table keeps what it computed so far: the result rows' fields and their numbers of lap rows, the
+// four orders, the lengths of the leader history and of the flag, unassigned and lap-row lists,
+// the start, flag and leader pointers and the photocell queue with the times it may still change.
+// Every passing up to the checkpoint's time of day has been taken then, none after it. A late flag
+// truncates back to the latest checkpoint before its time and replays only the passings after
+// it, so its cost follows the passings since that checkpoint and not the run. A passing taken at
+// or before a checkpoint's time makes it useless (it is dropped); anything else that calls for a
+// whole replay (competitors, the track, modified passings) drops them all.
+//
 // Replay. Recalculate throws every lap row away and feeds the run's passings again in time of
 // day order; passings with equal times keep the mirror's ascending passing id, so a replay
 // gives exactly the live result of the same passings received in that order. Gaps are computed
@@ -87,15 +98,15 @@
 #include <string>
 #include <vector>
 
+#include "server/results/PassingQueue.h"
 #include "server/results/RMRun.h"
+#include "server/results/ResultRow.h"
 
 class CBaseCompetitor;
 class CBasePassing;
 class CClientList;
 class CLapRow;
-class CPassingQueue;
 class CResultList;
-class CResultRow;
 
 class CResultTable : public CRMRun {
 public:
@@ -151,6 +162,11 @@ public:
     void TriggerRecalculate() override;
     void Recalculate(int broadcast);
     void ClearForRecalculate();
+    // The replay of a flag that came behind passings later than it: from the latest checkpoint
+    // before its time, or the whole run when there is none; the rows made since the checkpoint
+    // go to the subscribers, every result row to the views.
+    void ReplayFrom(QRVTIME time);
+    size_t GetCheckpointCount() const { return m_checkpoints.size(); }
 
     // ---- passing and competitor events ----
     using CRun::OnAddPassings;
@@ -302,4 +318,43 @@ private:
     int m_recalculateCountdown = 0;
     int m_replaying = 0;
     std::vector<CLapRow*> m_lapRowList;
+
+    struct SCheckpoint {
+        QRVTIME time = 0;
+        std::vector<CResultRow::SCheckpoint> rows;  // in the order of m_resultRows
+        // The race and best-lap orders, then the race and best-lap class lists in map order.
+        std::vector<std::vector<CResultRow*>> lists;
+        size_t leaders = 0;
+        size_t flagRows = 0;
+        size_t unassignedRows = 0;
+        size_t lapRows = 0;
+        CLapRow* startRow = nullptr;
+        CLapRow* currentFlagRow = nullptr;
+        CResultRow* lastLeader = nullptr;
+        int maxLap = 0;
+        QRVTIME lastPassingTime = 0;
+        bool hasQueue = false;
+        CPassingQueue::SCheckpoint queue;
+    };
+    // The passings between two checkpoints and the most kept: a flag is late by seconds.
+    size_t CheckpointInterval() const;
+    static constexpr size_t kMaxCheckpoints = 16;
+    // Every passing taken has a time of day up to `time`.
+    void TakeCheckpoint(QRVTIME time);
+    // Drops every checkpoint at or after `time`.
+    void DropCheckpoints(QRVTIME time);
+    void RestoreCheckpoint(const SCheckpoint& checkpoint, std::vector<CLapRow*>& changed);
+    // The passings in time order through the intake, with a checkpoint every interval.
+    void ReplayPassings(const std::vector<CBasePassing*>& passings);
+    // Gaps, markers, corrected positions, the photocell queue settled, every row changed.
+    void EndReplay();
+    // A live passing taken in time order after everything before it.
+    void OnLivePassing(const CBasePassing& passing);
+
+    std::vector<SCheckpoint> m_checkpoints;
+    size_t m_sinceCheckpoint = 0;
+    // The latest time of day of any passing taken live or replayed since the last checkpoint
+    // restored or whole replay, and whether a live one came earlier than it.
+    QRVTIME m_latestTime = 0;
+    bool m_liveOutOfOrder = false;
 };

@@ -1,5 +1,7 @@
 // The result table's passing and competitor events, its passing queue and its lap-row stream.
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BasePassing.h"
@@ -39,11 +41,16 @@ void CResultTable::OnAllPassings() {
 
 void CResultTable::OnAddPassings(const CPassingBatch& passings) {
     QRV_TRY {
-        for (const CBasePassing* passing : passings) {
+        for (auto it = passings.begin(); it != passings.end(); ++it) {
+            const CBasePassing* passing = *it;
             roadstamps::Stamp(roadstamps::Stage::ResultTable, passing->GetDecoderPassingNr());
             // Judged before the intake, which moves the last passing time.
             const bool lateFlag = IsLateFlag(*passing);
+            // A checkpoint of this time or later lacks the passing.
+            DropCheckpoints(passing->GetTimeOfDay());
             CLapRow* row = AddPassing(*passing);
+            if (!lateFlag)
+                OnLivePassing(*passing);
             if (row == nullptr)
                 continue;
             if (lateFlag) {
@@ -52,9 +59,20 @@ void CResultTable::OnAddPassings(const CPassingBatch& passings) {
                 // instead of holding every view until a delayed replay. Its row is added first (a
                 // subscriber takes a changed row only when it has it); the replay then sends it
                 // with all the others and takes the rest of the batch too, which the mirror holds
-                // already. The row itself is gone with the old ones.
+                // already (so a checkpoint after any of them is of no use). The row itself is
+                // gone with the old ones.
+                std::unordered_set<int> rest;
+                for (auto later = std::next(it); later != passings.end(); ++later) {
+                    DropCheckpoints((*later)->GetTimeOfDay());
+                    rest.insert(static_cast<int>((*later)->GetPassingID()));
+                }
                 BroadcastLapRow(row);
-                Recalculate(1);
+                ReplayFrom(passing->GetTimeOfDay());
+                // The replay's changed rows are taken only by a subscriber that has them: the rest
+                // of the batch goes as new rows, as it would have one by one.
+                for (size_t i = m_lapRowList.size(); i-- > 0 && !rest.empty();)
+                    if (rest.erase(m_lapRowList[i]->GetPassingID()) != 0)
+                        BroadcastLapRow(m_lapRowList[i]);
                 roadstamps::Stamp(roadstamps::Stage::ViewsSent, passing->GetDecoderPassingNr());
                 break;
             }

@@ -1,7 +1,12 @@
 // The live result table: the lap-row stream to subscribers, client edits coming back as passing
 // edits, live passings with the out-of-sequence replay, competitor events and the passing queue
 // that pairs photocells with transponder passings.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
 
 #include "datamodel/LapRowWire.h"
 #include "datamodel/tests/RecordTestUtil.h"
@@ -332,10 +337,12 @@ TEST(LapRowStream, ALateFlagIsTakenAtOnceWithoutHoldingTheViews) {
     EXPECT_EQ(table.GetRecalculateCountdown(), 0);
     EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     // The flag's row is added before the replay changes it with every other: a subscriber takes
-    // a changed row only when it has it.
+    // a changed row only when it has it. The crossing of its batch is added after the replay.
     auto added = Sent(services, LapRowMessage::kLapRowAdd, 0x71, mark);
-    ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(Rows(*added[0]).at(0).passingId, 5);
+    EXPECT_EQ(Rows(*added[1]).at(0).passingId, 6);
+    EXPECT_EQ(Rows(*added[1]).at(0).GetFlagColour(), CLapRow::kYellow);
     auto replays = Sent(services, LapRowMessage::kLapRowsModify, 0x71, mark);
     ASSERT_EQ(replays.size(), 1u);
     auto& sentMessages = services.module.operations.sent;
@@ -546,6 +553,157 @@ TEST(PassingQueue, TheTablePairsOnReplayAndSendsLivePairingsOnTheTimer) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].passingId, 4);
     EXPECT_EQ(rows[0].photocellTime, At(120.02));
+}
+
+// ---- a late flag in a long run ----
+
+std::string WireLine(const SLapRowWire& row) {
+    return fmt::format("p{} c{} t{} l{} f{:#x} lap{} lead{} lt{} pt{} et{} ct{} h{} s{} n{}", row.passingId,
+                       row.competitorId, row.transponder, row.timeline, row.flags, row.lap, row.leadLap,
+                       row.lapTime, row.passingTime, row.elapsedTime, row.photocellTime, row.hits,
+                       row.strength, row.noise);
+}
+
+// Everything a view or a subscriber reads of the table, in its orders.
+std::string Everything(CResultTable& table) {
+    std::string text;
+    for (int which : {0, 1})
+        for (const CResultRow* row : table.GetSortedResultVector(which)->GetRows()) {
+            text += fmt::format("{}: #{} {}L {} best {} n{} second {} m{} pit {}/{} last {} {}", which,
+                                row->GetCompetitorID(), row->GetLaps(), row->GetTotalTime(),
+                                row->GetCorrectedBestLap(), row->GetBestLapNumber(), row->GetSecondBestLap(),
+                                row->GetQualifyMarker(), row->GetPitStops(), row->GetLastPitLap(),
+                                row->GetLastLap(), row->GetLastPassingTime());
+            for (int ranking = 0; ranking < CResultRow::kRankings; ++ranking)
+                text += fmt::format(" [{} {} {}]", row->GetPos(ranking), row->GetGap(ranking),
+                                    row->GetDiff(ranking));
+            text += '\n';
+        }
+    for (const CResultTable::SLeaderRecord& leader : table.GetLeaderHistory())
+        text += fmt::format("leader #{} {}L {} {}\n", leader.row->GetCompetitorID(), leader.laps,
+                            leader.totalTime, leader.lastPassingTime);
+    for (const CLapRow* row : table.GetLapRowList())
+        text += WireLine(row->ToWire()) + '\n';
+    text +=
+        fmt::format("max lap {} last {} elapsed start {}\n", table.GetMaxLap(), table.GetLastPassingTime(),
+                    table.GetStartRow() != nullptr ? table.GetStartRow()->GetPassingID() : -1);
+    return text;
+}
+
+// What a subscriber holds after every message the table sent it, by passing id.
+std::map<int, std::string> SubscriberRows(HarnessServices& services) {
+    std::map<int, std::string> rows;
+    for (const auto& message : services.module.operations.sent) {
+        const WORD code = message->GetCode();
+        if (code != LapRowMessage::kLapViewAttach && code != LapRowMessage::kLapRowAdd &&
+            code != LapRowMessage::kLapRowsModify)
+            continue;
+        if (code == LapRowMessage::kLapViewAttach)
+            rows.clear();
+        for (const SLapRowWire& row : Rows(*message))
+            // A changed row is taken only when the subscriber has it.
+            if (code != LapRowMessage::kLapRowsModify || rows.count(row.passingId) != 0)
+                rows[row.passingId] = WireLine(row);
+    }
+    return rows;
+}
+
+// A flag that comes late into a long run is replayed from the latest checkpoint before its time,
+// and gives what a replay of the whole run gives, to the views and to a subscriber; without a
+// checkpoint before it, or with a crossing in its batch that is earlier than the checkpoints,
+// the whole run is replayed. The crossings of its batch reach the subscriber as new rows. 20 cars, about
+// 9,000 passings stored and 5,000 taken live; with a photocell queue photocells pair with some crossings and
+// stay unpaired beside others.
+TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay) {
+    struct Case {
+        const char* name;
+        DWORD photocellTimeout;
+        double secondsBack;     // the flag's time before the last crossing
+        double earlierInBatch;  // > 0: a crossing of that many seconds before the last in its batch
+        bool fromCheckpoint;    // fewer rows sent than the run has
+    };
+    const Case cases[] = {
+        {"a second late", 0, 1, 0, true},
+        {"half a lap late, behind live checkpoints", 0, 30, 0, true},
+        {"at the time of a crossing", 0, -1, 0, true},
+        {"ten minutes late, behind every live checkpoint", 0, 600, 0, true},
+        {"before the first checkpoint", 0, 1e9, 0, false},
+        {"a crossing two hours back in the flag's batch", 0, 1, 7200, true},
+        {"a crossing before every checkpoint in the flag's batch", 0, 1, 1e9, false},
+        {"photocells, a second late", 2000, 1, 0, true},
+        {"photocells, ten minutes late", 2000, 600, 0, true},
+    };
+    constexpr int kField = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(17);
+        std::uniform_int_distribution<int> jitter(-3000, 3000);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::vector<CModifyPassing> passings{Flag(1, At(0), CLapRow::kGreen)};
+        for (int car = 1; car <= kField; ++car) {
+            QRVTIME time = At(car * 0.25);
+            for (int lap = 0; lap < 700; ++lap) {
+                passings.push_back(Passing(0, car, time));
+                // Beside some crossings a photocell: near enough to pair, or too far.
+                if (c.photocellTimeout != 0 && percent(random) < 60) {
+                    const int apart = percent(random);
+                    passings.push_back(Passing(0, -1,
+                                               time + (apart < 40   ? 20000
+                                                       : apart < 80 ? -30000
+                                                                    : 400000),
+                                               kFinishLine, kPassingKindPhotocell1));
+                }
+                time += 60 * kSecond + car * 200000 + jitter(random) * 1000;
+            }
+        }
+        passings = InIntakeOrder(passings);
+        for (size_t i = 0; i < passings.size(); ++i)
+            passings[i].SetPassingID(static_cast<DWORD>(i + 1));
+        const size_t stored = passings.size() * 9 / 14;
+
+        RunSetup setup;
+        for (int car = 1; car <= kField; ++car)
+            setup.competitors.push_back(Driver(static_cast<DWORD>(car), car % 2 == 0 ? "A" : "B"));
+        RaceHarness harness(setup, c.photocellTimeout);
+        CResultTable& table = harness.Table();
+        HarnessServices& services = harness.Services();
+        FromClient(table, LapRowMessage::kLapViewAttach, 0x71);
+        harness.DeliverPassings({passings.begin(), passings.begin() + static_cast<std::ptrdiff_t>(stored)});
+        for (size_t i = stored; i < passings.size(); ++i)
+            harness.DeliverPassings({passings[i]}, DataMessage::kPassingsAdd);
+        ASSERT_GT(table.GetCheckpointCount(), 0u);
+
+        const QRVTIME last = passings.back().GetTimeOfDay();
+        const QRVTIME time = c.secondsBack < 0     ? passings[passings.size() - 40].GetTimeOfDay()
+                             : c.secondsBack > 1e8 ? At(1)
+                                                   : last - static_cast<QRVTIME>(c.secondsBack * kSecond);
+        std::vector<CModifyPassing> batch{
+            Flag(static_cast<DWORD>(passings.size() + 1), time, CLapRow::kYellow)};
+        if (c.earlierInBatch > 0)
+            batch.push_back(Passing(
+                static_cast<DWORD>(passings.size() + 2), 3,
+                c.earlierInBatch > 1e8 ? At(0.5) : last - static_cast<QRVTIME>(c.earlierInBatch * kSecond)));
+        const size_t mark = services.module.operations.sent.size();
+        harness.DeliverPassings(batch, DataMessage::kPassingsAdd);
+        EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+
+        auto replays = Sent(services, LapRowMessage::kLapRowsModify, 0x71, mark);
+        ASSERT_FALSE(replays.empty());
+        const size_t sent = Rows(*replays.back()).size();
+        if (c.fromCheckpoint)
+            EXPECT_LT(sent, table.GetLapRowList().size() / 2);
+        else
+            EXPECT_EQ(sent, table.GetLapRowList().size());
+
+        const std::string fromFlag = Everything(table);
+        const std::map<int, std::string> subscriber = SubscriberRows(services);
+        table.Recalculate(0);
+        ASSERT_EQ(fromFlag, Everything(table));
+        std::map<int, std::string> whole;
+        for (const CLapRow* row : table.GetLapRowList())
+            whole[row->GetPassingID()] = WireLine(row->ToWire());
+        EXPECT_EQ(subscriber, whole);
+    }
 }
 
 }  // namespace lap_row_stream_test
