@@ -64,7 +64,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCompetitors = 50;
 constexpr int kLaps = 3100;  // slower competitors complete fewer: over 100,000 crossings
 constexpr size_t kCrossings = 100000;
-constexpr size_t kPacedCrossings = 10000;
+// --paced-seconds=N lengthens the latency phase (20 s): long enough, it shows what the server
+// does only now and then (see the stalls figure).
+size_t g_pacedCrossings = 10000;
 constexpr int kPacedRate = 500;
 constexpr int kClients = 5;
 constexpr size_t kMemoryStep = 10000;
@@ -540,8 +542,8 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     std::vector<double> syncs = SyncTimes(dataFolder, 100);
 
     // Latency at a steady 500 crossings a second.
-    std::thread paced(play, 0, kPacedCrossings, kPacedRate);
-    waitForLaps(lapsAfter(kPacedCrossings));
+    std::thread paced(play, 0, g_pacedCrossings, kPacedRate);
+    waitForLaps(lapsAfter(g_pacedCrossings));
     paced.join();
     if (HasFatalFailure()) {
         stopSampler();
@@ -558,7 +560,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         shown.insert(shown.end(), rows.begin(), rows.end());
     }
     size_t missing = 0;
-    const std::vector<double> latencies = field.LatenciesOf(0, kPacedCrossings, missing);
+    const std::vector<double> latencies = field.LatenciesOf(0, g_pacedCrossings, missing);
     // The road stage by stage: crossing i is the decoder's passing number i + 1.
     const auto stamps = ReadStamps(m_stampFile);
     constexpr int kStages = 6;
@@ -576,7 +578,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         auto found = byStage->second.find(static_cast<uint32_t>(crossing + 1));
         return found == byStage->second.end() ? 0 : found->second;
     };
-    for (size_t i = 0; i < kPacedCrossings; ++i) {
+    for (size_t i = 0; i < g_pacedCrossings; ++i) {
         int64_t at = sent[i].load();
         std::vector<int64_t> road{at};
         for (int stage = 1; stage <= kStages; ++stage)
@@ -588,8 +590,23 @@ TEST_F(RaceBench, PassingsEndToEnd) {
             stageTimes[stage].push_back(static_cast<double>(road[stage + 1] - road[stage]) / 1e6);
     }
     for (const auto& [crossing, at] : shown)
-        if (const int64_t told = crossing < kPacedCrossings ? stampOf(kStages, crossing) : 0; told != 0)
+        if (const int64_t told = crossing < g_pacedCrossings ? stampOf(kStages, crossing) : 0; told != 0)
             stageTimes[kStages].push_back(static_cast<double>(at - told) / 1e6);
+    // Stalls: the slowest crossing of each second of the latency phase, from the decoder sending it
+    // to its passing synced in the passing file (the data manager's road, which flags do not touch)
+    // and to the first client showing it. A second whose slowest is over kStallMs is a stall.
+    constexpr double kStallMs = 15.0;
+    const size_t pacedSeconds = (g_pacedCrossings + kPacedRate - 1) / kPacedRate;
+    std::vector<double> slowestSynced(pacedSeconds, 0.0);
+    std::vector<double> slowestShown(pacedSeconds, 0.0);
+    for (size_t i = 0; i < g_pacedCrossings; ++i)
+        if (const int64_t synced = stampOf(4, i); synced != 0 && sent[i].load() != 0)
+            slowestSynced[i / kPacedRate] =
+                std::max(slowestSynced[i / kPacedRate], static_cast<double>(synced - sent[i].load()) / 1e6);
+    for (const auto& [crossing, at] : shown)
+        if (crossing < g_pacedCrossings)
+            slowestShown[crossing / kPacedRate] = std::max(
+                slowestShown[crossing / kPacedRate], static_cast<double>(at - sent[crossing].load()) / 1e6);
     ::unsetenv("TARVEX_ROAD_STAMPS");
 
     // Throughput: the rest as fast as the decoder sends.
@@ -598,7 +615,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     for (auto& client : clients)
         client->SetTarget(lapsAfter(kCrossings));
     const Clock::time_point start = Clock::now();
-    std::thread flat(play, kPacedCrossings, kCrossings, 0);
+    std::thread flat(play, g_pacedCrossings, kCrossings, 0);
     waitForLaps(lapsAfter(kCrossings));
     flat.join();
     stopSampler();
@@ -612,7 +629,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     const Clock::time_point allShown{Clock::duration(allShownAt)};
     const double seconds = std::chrono::duration<double>(allShown - start).count();
     const double serverCpu = CpuSeconds(m_server->GetPid()) - cpuBefore;
-    const size_t unpaced = kCrossings - kPacedCrossings;
+    const size_t unpaced = kCrossings - g_pacedCrossings;
     const StationState state = m_decoder->State();
     for (auto& client : clients)
         client->Stop();
@@ -663,6 +680,21 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         syncs.size(), syncMedian, Percentile(syncs, 0.99));
     std::printf("latency / disk sync: median %.1f times, 99th percentile %.1f times the median sync\n",
                 Percentile(latencies, 0.5) / syncMedian, Percentile(latencies, 0.99) / syncMedian);
+    std::string stalls;
+    size_t stalled = 0;
+    for (size_t second = 0; second < pacedSeconds; ++second)
+        if (slowestSynced[second] > kStallMs || slowestShown[second] > kStallMs) {
+            ++stalled;
+            char entry[64];
+            std::snprintf(entry, sizeof entry, " %zus %.1f/%.1f;", second, slowestSynced[second],
+                          slowestShown[second]);
+            stalls += entry;
+        }
+    std::printf(
+        "stalls over %.0f ms in %zu s of the latency phase: %zu seconds (second: slowest sent -> synced / "
+        "sent -> shown ms)%s; slowest sent -> synced of all %.1f ms\n",
+        kStallMs, pacedSeconds, stalled, stalls.c_str(),
+        *std::max_element(slowestSynced.begin(), slowestSynced.end()));
     std::printf(
         "replay: a results view on the run of %zu stored crossings (server started again) shows "
         "every lap after %.0f ms\n",
@@ -1028,5 +1060,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (const std::string arg = argv[i]; arg.rfind("--edit-seconds=", 0) == 0)
             g_editSeconds = std::max(1, std::atoi(arg.c_str() + 15));
+        else if (arg.rfind("--paced-seconds=", 0) == 0)
+            g_pacedCrossings =
+                static_cast<size_t>(std::clamp(std::atoi(arg.c_str() + 16), 1, 150)) * kPacedRate;
     return RUN_ALL_TESTS();
 }

@@ -20,7 +20,7 @@ enum class Stage : int {
     ViewsSent = 6,       // the result table's views were told (their messages are sent)
 };
 
-constexpr int kMaxStamps = 65536;
+constexpr int kMaxStamps = 1 << 19;
 
 bool Enabled();
 void StampSlow(Stage stage, uint32_t number);

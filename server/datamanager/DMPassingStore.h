@@ -8,11 +8,12 @@
 // passing survives a crash. "PassingIDs.data" is replaced atomically (two more syncs) only when
 // it must be: after a batch with a decoder it does not name yet (a new store's first batch keeps
 // the session key with it); before a last-passing answer, so that no answer runs ahead of the
-// file; once kMaxUnrecorded stored passings are not in it; on the data manager's timer; and at
-// the end. A crash leaves at most that many stored passings unrecorded in it, and the start finds
-// them at the end of the passing file (NoteUnrecordedTail): the last-passing answers are then what
-// they were before the crash, and none is stored twice when a decoder resends them. Replaced after
-// every batch, it would hold up every passing behind it for two syncs. A disk sync costs
+// file; once kMaxUnrecorded stored passings are not in it; and at the end. A crash leaves at most
+// that many stored passings unrecorded in it, and the start finds them at the end of the passing
+// file (NoteUnrecordedTail): the last-passing answers are then what they were before the crash,
+// and none is stored twice when a decoder resends them. Replaced after every batch, or on a timer,
+// it would hold up every passing behind it for its syncs (tens of milliseconds on a busy disk)
+// and save the start nothing. A disk sync costs
 // milliseconds, so one per passing would cap the store at a few hundred passings a second: the
 // messages of new passings that arrive while others wait in the data manager's queue are gathered
 // (placed in their run and given their ids at once) and stored together by StoreGathered, with

@@ -626,11 +626,10 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 void CDataManager::OnTimer() {
     QRV_TRY {
         Durably([&] {
+            // The decoders' last passing numbers are not recorded here: the store writes them when
+            // it must, and a start finds what they leave out at the end of the passing file, so a
+            // timed write would only hold the passings behind it for its syncs.
             StoreGatheredPassings();
-            if (m_passingStore && ++m_savesSincePassingIDs >= kPassingIDSaves) {
-                m_savesSincePassingIDs = 0;
-                m_passingStore->RecordPassingIDs();
-            }
             m_refusals.Flush();
             SaveData();
         });

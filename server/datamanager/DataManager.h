@@ -98,9 +98,6 @@ class CDataManager : public CBaseModule, public CDMListServices, public CDMPassi
 public:
     // The lists that changed are saved once a second.
     static constexpr int kSaveIntervalMs = 1000;
-    // The decoders' last passing numbers ("PassingIDs.data") are recorded every 30 saves: losing
-    // them costs only resent passings that the store recognises.
-    static constexpr int kPassingIDSaves = 30;
     // The most passings one range answer carries: the newest of a longer range.
     static constexpr DWORD kMaxRangePassings = 50000;
     static constexpr const char* kSettingsSection = "DataManager";
@@ -289,8 +286,6 @@ private:
     std::string m_lastWriteFailure;
     std::string m_toldFailure;
     DWORD m_failureToldAt = 0;
-    // Timer calls since the decoders' passing numbers were last recorded.
-    int m_savesSincePassingIDs = 0;
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;

@@ -285,13 +285,17 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangeCrashTest, ::testing::ValuesIn(kChanges)
 namespace dmcrash_test {
 
 // Nothing changed, nothing written: the save timer of an idle data manager makes no data-folder
-// call (the decoders' passing numbers aside, recorded every 30 calls).
+// call, not even after passings: the decoders' passing numbers are the store's to record when it
+// must (a start finds the rest at the end of the passing file), never a timed write that the
+// passings behind it would wait for.
 TEST_F(DataFolderCrashTest, AnIdleSaveTimerWritesNothing) {
     DataManagerRig rig(m_temp.Path() / "home");
-    Prepare(rig);
+    const Prepared ids = Prepare(rig);
+    rig.Send(DataMessage::kPassingsAdd, dmcrash::PassingsBody(ids.heat1, {{101, kGreen + 300 * kSecond}}));
+    rig.Timer();
     faultyfiles::FaultyFileCalls calls(rig.Data());
     calls.Install();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 31; ++i)
         rig.Timer();
     calls.Uninstall();
     EXPECT_EQ(calls.Count(), 0u) << calls.Describe();
@@ -890,4 +894,74 @@ TEST_F(HeldChangesTest, AChangeTheDiskRefusesWaitsUntouchedAndGoesOutOnceWritten
     }
 }
 
+// The decoders' road while the disk refuses: no message waits for the disk (each is handled and
+// returns; an answer held behind a change is a message of its own later, never a reply that a
+// sender's thread waits for), a passing that did not reach the disk is told to nobody, and the
+// decoder manager's question whether its passings are stored gets "no" once the disk takes the
+// held change, so that it sends them again. Afterwards passings are stored and told at once.
+TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreToldOnlyOnceStoredAndNoAnswerIsWaitedFor) {
+    for (const int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE(error == ENOSPC ? "ENOSPC" : "EIO");
+        std::filesystem::remove_all(m_temp.Path() / "home");
+        DataManagerRig rig(m_temp.Path() / "home");
+        const Prepared ids = Prepare(rig);
+        rig.StartDecoderManager();
+        const DWORD storedBefore = static_cast<DWORD>(rig.Read().passings.size());
+        const auto passings = [&](QRVTIME at) {
+            return rig.Send(DataMessage::kPassingsAdd,
+                            dmcrash::PassingsBody(0xFFFFFFFF, {{101, at}, {102, at + kSecond}}),
+                            kDecoderManagerModuleType);
+        };
+        const auto askStored = [&](DWORD token) {
+            CKXBuffer body(8);
+            body << token;
+            return rig.Send(DataMessage::kPassingsStored, DataManagerRig::Body(body),
+                            kDecoderManagerModuleType);
+        };
+        // The decoder manager's answers of that code since `from`: their tokens and verdicts.
+        const auto answers = [&](std::size_t from) {
+            std::vector<std::pair<DWORD, DWORD>> found;
+            for (std::size_t i = from; i < rig.Container().sent.size(); ++i) {
+                CMessage& sent = *rig.Container().sent[i];
+                if (sent.GetDestinationType() != kDecoderManagerModuleType ||
+                    sent.GetCode() != DataMessage::kPassingsStored)
+                    continue;
+                sent.Reset();
+                DWORD token = 0;
+                DWORD stored = 0;
+                sent >> token >> stored;
+                found.emplace_back(token, stored);
+            }
+            return found;
+        };
+
+        FullDisk disk(error);
+        platform::SetFileCalls(&disk);
+        const std::size_t from = rig.Container().sent.size();
+        // A console's change held by the disk, then the decoders' passings behind it.
+        EditCompetitor(rig, ids.heat1, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+        EXPECT_EQ(passings(kGreen + 180 * kSecond), nullptr);
+        EXPECT_EQ(askStored(1), nullptr) << "answered before the disk took what came before";
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 0) << "a passing not on the disk was told";
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kCompetitorsModify), 0);
+        EXPECT_TRUE(answers(from).empty());
+
+        platform::SetFileCalls(nullptr);
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kCompetitorsModify), 1)
+            << "the held change did not go out";
+        EXPECT_EQ(answers(from), (std::vector<std::pair<DWORD, DWORD>>{{1, 0}}))
+            << "the decoder manager was not told that its passings are not stored";
+        EXPECT_EQ(rig.Read().passings.size(), storedBefore);
+
+        // Resent, as the decoder manager does on that answer: stored, told at once, answered yes.
+        const std::size_t resent = rig.Container().sent.size();
+        EXPECT_EQ(passings(kGreen + 180 * kSecond), nullptr);
+        EXPECT_EQ(ToConsole(rig, resent, DataMessage::kPassingsAdd), 1);
+        EXPECT_NE(askStored(2), nullptr) << "the answer waited although nothing was held";
+        EXPECT_EQ(rig.Read().passings.size(), storedBefore + 2);
+        rig.Stop();
+    }
+}
 }  // namespace dmcrash_test
