@@ -107,7 +107,11 @@ public:
 class Watcher : public CResultsObserver {
 public:
     ~Watcher() override { DetachAll(); }
-    void OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) override { kinds.push_back(kind); }
+    void OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) override {
+        kinds.push_back(kind);
+        if (onNotify)
+            onNotify(kind);
+    }
     void DetachAll() {
         if (m_subject != nullptr)
             Detach(std::exchange(m_subject, nullptr));
@@ -117,6 +121,8 @@ public:
         Attach(subject);
     }
     std::vector<ENotifyKind> kinds;
+    // What the view reads of its subject while it is told (the changed rows live that long).
+    std::function<void(ENotifyKind)> onNotify;
 
 private:
     CResultsSubject* m_subject = nullptr;

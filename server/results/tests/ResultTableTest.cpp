@@ -1012,6 +1012,47 @@ TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) 
     EXPECT_TRUE(table.GetResultRows().empty());
 }
 
+// A view that follows a run before it is started (its competitors loaded, no passings yet): the
+// start schedules a replay, the passings taken meanwhile count in the rows at once and reach the
+// view with that replay, every row among the changed ones.
+TEST(ResultTableLife, PassingsTakenBeforeTheReplayOfAStartReachTheViewsWithIt) {
+    RunSetup setup = Race({Driver(1), Driver(2)});
+    RaceHarness harness(setup);
+    CResultTable& table = harness.Table();
+    harness.Replay({});
+    ASSERT_EQ(table.GetLoadingFlag(), 0);
+    CModifyRun started;
+    started = table;
+    started.SetFlags(static_cast<WORD>(table.GetFlags() | kRunFlagRunning));
+    auto modify = FromDataManager(DataMessage::kRunModify);
+    started.RunToMessage(*modify);
+    modify->Reset();
+    harness.Process(*modify);
+    ASSERT_EQ(table.GetRecalculateCountdown(), CResultTable::kRecalculateTicks);
+
+    harness.watcher.kinds.clear();
+    harness.DeliverPassings({Flag(1, At(0), kGreen), Passing(2, 1, At(60)), Passing(3, 2, At(61)),
+                             Passing(4, 1, At(120)), Passing(5, 2, At(125)), Passing(6, 1, At(180))},
+                            DataMessage::kPassingsAdd);
+    EXPECT_EQ(table.FindResultRow(1)->GetLaps(), 2);
+    EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 1);
+    EXPECT_TRUE(harness.watcher.kinds.empty()) << "the views wait for the replay";
+
+    // The views hear of the replay during the second tick; the changed rows live that long.
+    std::map<DWORD, int> told;
+    harness.watcher.onNotify = [&](ENotifyKind kind) {
+        if (kind == ENotifyKind::Modify && table.GetRecalculateCountdown() == 0)
+            for (const auto& [id, row] : table.GetChangedRows())
+                told[id] = row->GetLaps();
+    };
+    table.OnTimer();
+    EXPECT_TRUE(told.empty());
+    table.OnTimer();
+    harness.watcher.onNotify = nullptr;
+    EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+    EXPECT_EQ(told, (std::map<DWORD, int>{{1, 2}, {2, 1}}));
+}
+
 // ---- faults that must not spread ----
 
 // A table whose passing queue fails on a chosen passing.

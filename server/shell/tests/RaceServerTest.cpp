@@ -1087,8 +1087,26 @@ protected:
         AddCompetitors(*next);
         return next->GetID();
     }
-    // What a client reads of the run: all its lap rows, its results and its clock.
-    RunReading Read(DWORD runId) {
+    // Whether every competitor's laps in the results are the last lap its rows count. A run
+    // started or stopped replays its passings a few timer ticks later, and the results of the
+    // passings taken meanwhile reach the views with that replay: a reading to compare with a
+    // later one waits for it.
+    static bool LapsAgree(const std::vector<SLapRowWire>& rows, const FollowedView& results) {
+        std::map<DWORD, DWORD> laps;
+        for (const SLapRowWire& row : rows)
+            if (row.competitorId >= 0 && row.GetRowKind() != SLapRowWire::kRowFlag &&
+                (row.flags & SLapRowWire::kDeleted) == 0) {
+                DWORD& counted = laps[static_cast<DWORD>(row.competitorId)];
+                counted = std::max(counted, row.lap);
+            }
+        for (const auto& [id, row] : results.rows)
+            if (static_cast<DWORD>(results.Cell(id, "lgHeader_Laps").GetInteger()) != laps[id])
+                return false;
+        return true;
+    }
+    // What a client reads of the run: all its lap rows, its results and its clock; `settled`
+    // waits until the results count the laps of the rows.
+    RunReading Read(DWORD runId, bool settled = false) {
         RunReading reading;
         const size_t mark = Now().size();
         CMessage attach(LapRowMessage::kLapViewAttach, 0, 0, 0);
@@ -1122,7 +1140,8 @@ protected:
             resultRows.Apply(since);
             infoRow = FollowedView::Of(infoView);
             infoRow.Apply(since);
-            return rowsCame && resultRows.complete && infoRow.complete && infoRow.rows.count(0) == 1;
+            return rowsCame && resultRows.complete && infoRow.complete && infoRow.rows.count(0) == 1 &&
+                   (!settled || LapsAgree(reading.rows, resultRows));
         })) << "run "
             << runId << " was not read" << ServerLog();
         reading.results = resultRows.rows;
@@ -1132,16 +1151,13 @@ protected:
     }
     // The clock of a run still timed runs on with the time of day: it is compared only for a run
     // that stopped.
-    static void ExpectSame(const RunReading& restarted, const RunReading& live, bool timed = false,
-                           bool results = true) {
+    static void ExpectSame(const RunReading& restarted, const RunReading& live, bool timed = false) {
         ASSERT_EQ(restarted.rows.size(), live.rows.size());
         for (size_t r = 0; r < live.rows.size(); ++r) {
             SCOPED_TRACE(r);
             EXPECT_EQ(RowBytes(restarted.rows[r]), RowBytes(live.rows[r]));
         }
-        if (results) {
-            EXPECT_EQ(restarted.results, live.results);
-        }
+        EXPECT_EQ(restarted.results, live.results);
         if (!timed) {
             EXPECT_EQ(restarted.clock, live.clock);
         }
@@ -1245,8 +1261,6 @@ TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
     ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(current, in) == 1; }));
     ASSERT_NO_FATAL_FAILURE(Race(current, green));
     int runNumber = 1;
-    // The run timed now got its competitors before a restart and was started after it.
-    bool startedAfterRestart = false;
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
         const QRVTIME stop = green + kRunLength;
@@ -1308,8 +1322,8 @@ TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
                 ASSERT_TRUE(WaitUntilSaved("Saved " + std::to_string(runNumber)))
                     << "the lists were not saved";
             }
-            const RunReading liveBefore = Read(current);
-            const RunReading liveAfter = Read(next);
+            const RunReading liveBefore = Read(current, true);
+            const RunReading liveAfter = Read(next, true);
             ASSERT_EQ(FlagRows(liveBefore).size(), 2u);
             EXPECT_EQ(liveBefore.clock, stop - green) << "the clock stands at the stop";
             ASSERT_EQ(FlagRows(liveAfter).size(), 1u);
@@ -1317,11 +1331,7 @@ TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
             ASSERT_NO_FATAL_FAILURE(KillAndRestart());
             {
                 SCOPED_TRACE("the run that was timed before");
-                // FIXME: the live results of a run whose competitors were stored before a restart
-                // and which is timed after it count no laps (its lap rows are there, and a
-                // restart counts them): the result manager's fault, seen once the competitors
-                // survive the kill; the rows and the clock are held all the same.
-                ExpectSame(Read(current), liveBefore, false, !startedAfterRestart);
+                ExpectSame(Read(current), liveBefore);
             }
             {
                 SCOPED_TRACE("the run timed now");
@@ -1330,7 +1340,6 @@ TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
             EXPECT_FALSE(Running(current));
             EXPECT_TRUE(Running(next));
         }
-        startedAfterRestart = moment.kill == Kill::BeforeAnswer;
         current = next;
         green = nextGreen;
     }
