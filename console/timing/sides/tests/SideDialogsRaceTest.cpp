@@ -289,11 +289,24 @@ TEST_F(SideDialogsRaceTest, AfterAKillMidRaceThePageOffersExactlyWhatWasMissedAn
     restore->GetRestoreButton()->click();
     EXPECT_FALSE(restore->isVisible());
     PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the passings stayed on offer");
-    // The rest of the race live; the flags that fell into the outage stay out, the laps count
-    // without them.
-    m_flagsShown = m_race.flags.size();
+    // The rest of the race live, its flags given as they come; the flags that fell into the
+    // outage were never given.
+    const QRVTIME restarted = m_race.crossings[2 * third].time;
+    while (m_flagsShown < m_race.flags.size() && m_race.flags[m_flagsShown].time < restarted) {
+        ++m_flagsShown;
+        ++m_flagsNeverGiven;
+    }
+    ASSERT_LT(m_flagsShown, m_race.flags.size()) << "no flag of the script after the restart";
     ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 2 * third, made));
     PumpUntil([&] { return PassingRows(lapView) == made; }, "the race was not counted");
+    // The finish flag given after the restart is the run's last flag row, in the colour in force.
+    const CRMLapViewRow* lastFlag = nullptr;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetRowKind() == kFlagRowKind && !row->IsDeleted())
+            lastFlag = row;
+    ASSERT_NE(lastFlag, nullptr);
+    EXPECT_EQ(lastFlag->GetFlagKind(), m_race.flags.back().kind);
+    EXPECT_EQ(lastFlag->GetPassingTime(), OnServerClock(m_race.flags.back().time));
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(made));
     laps.Detach(lapView, 1);
     SaveScreen("timing-page-after-restore.png");
