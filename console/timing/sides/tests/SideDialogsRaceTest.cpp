@@ -377,6 +377,30 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
                   i > 4 ? 1u : 0u)
             << "crossing " << i;
     consoletest::SaveShot(*restore, "restore-passings-of-no-run.png");
+
+    // What belongs to no run the operator leaves out for good, once asked; a no keeps it.
+    restore->GetSelectAllButton()->click();
+    ASSERT_TRUE(restore->GetLeaveOutButton()->isEnabled());
+    m_prompter.yes = {false, true};
+    restore->GetLeaveOutButton()->click();
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_EQ(m_prompter.asked[0],
+              "Restore Passings|Leave the 2 chosen passings out for good? They are never restored and not "
+              "offered again.");
+    EXPECT_EQ(Decoders().GetRestoredPassings().size(), 2u);
+    restore->GetLeaveOutButton()->click();
+    EXPECT_FALSE(restore->isVisible()) << "nothing left to offer";
+    // The server holds them back no more, and a console that asks is offered nothing.
+    constexpr WORD kDecoderManagerType = 3;
+    constexpr WORD kRestoredPassingsAll = 0x52;
+    PumpUntil(
+        [&] {
+            const std::vector<BYTE> body = m_console.Ask(
+                kWire, kDecoderManagerType, static_cast<DWORD>(m_server->GetPid()), kRestoredPassingsAll, {});
+            return body.size() >= 4 && body[0] == 0 && body[1] == 0 && body[2] == 0 && body[3] == 0;
+        },
+        "the server still offers the passings left out");
+    EXPECT_EQ(PassingRows(lapView), before + 2) << "nothing left out came into the run";
     laps.Detach(lapView, 1);
 }
 
