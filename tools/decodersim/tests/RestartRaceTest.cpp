@@ -163,7 +163,7 @@ protected:
         std::multiset<std::pair<DWORD, QRVTIME>> held;
         const std::string bytes =
             platform::ReadWholeFile(Home() / "Data" / "RestoredPassings.data").value_or(std::string());
-        constexpr size_t kEntry = 8 + CBasePassing::kMessageSize;
+        constexpr size_t kEntry = 16 + CBasePassing::kMessageSize;
         if (bytes.size() < 8)
             return held;
         CKXBuffer file(static_cast<DWORD>(bytes.size()));
@@ -171,12 +171,15 @@ protected:
         file.SetPosition(8);
         for (size_t i = 0; i < (bytes.size() - 8) / kEntry; ++i) {
             DWORD decoder = 0;
+            DWORD numbering = 0;
             DWORD number = 0;
+            DWORD leftOut = 0;
             DWORD id = 0;
-            file >> decoder >> number >> id;
+            file >> decoder >> numbering >> number >> leftOut >> id;
             CBasePassing passing(id);
             passing.MessageToPassing(file);
-            held.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
+            if (leftOut == 0)
+                held.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
         }
         return held;
     }

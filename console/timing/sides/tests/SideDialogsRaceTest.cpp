@@ -433,14 +433,18 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
             return Bar()->GetRestoreButton()->isVisible();
         },
         "the bar did not offer the restore");
-    // The button at the foot of the page is whole, at each size of the page.
-    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000), QSize(1100, 620)}) {
+    // The button at the foot of the page is whole, its lower border off the page's last rows (in
+    // a maximised frame the screen's), at each size of the page: the whole screen, and the page
+    // a maximised frame gives on a screen of 1280x800 and of 1600x1000.
+    for (const QSize size :
+         {QSize(1280, 800), QSize(1600, 1000), QSize(1280, 680), QSize(1600, 880), QSize(1100, 620)}) {
         m_page->resize(size);
         QCoreApplication::processEvents();
         QPushButton* button = Bar()->GetRestoreButton();
         EXPECT_GE(button->height(), button->fontMetrics().height()) << "the button's text is cut";
         const QRect onPage(button->mapTo(m_page.get(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(m_page->rect().contains(onPage)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(m_page->rect().adjusted(0, 0, 0, -CTimingDialog::kFootRoom).contains(onPage))
+            << size.width() << "x" << size.height() << ": the button ends on row " << onPage.bottom();
         const QWidget* holder = m_page->GetTimingDialog()->GetDecoderHolder();
         EXPECT_TRUE(QRect(QPoint(0, 0), holder->size())
                         .contains(QRect(button->mapTo(holder, QPoint(0, 0)), button->size())))
