@@ -398,8 +398,17 @@ void CDMComm::OnAllRestoredPassings(CMessage& message) {
         DWORD count = 0;
         message >> count;
         std::vector<std::unique_ptr<CBasePassing>> offered = ReadPassings(message, count);
+        std::map<const CBasePassing*, DWORD> numberings;
+        const bool numbered = message.GetBytesLeft() >= count * sizeof(DWORD);
+        for (const auto& passing : offered) {
+            DWORD numbering = kNoNumbering;
+            if (numbered)
+                message >> numbering;
+            numberings[passing.get()] = numbering;
+        }
         m_chosen.clear();
         m_restored = std::move(offered);
+        m_numberings = std::move(numberings);
         if (!m_restored.empty())
             ForEachCallback([](CDMCallback& callback) { callback.OnAllRestoredPassings(); });
     }
@@ -436,13 +445,57 @@ void CDMComm::RestorePassingsSynchronize() {
             return;
         std::unique_ptr<CMessage> message = NewMessage(kRestorePassings);
         *message << static_cast<DWORD>(m_chosen.size());
-        for (const auto& passing : m_chosen)
+        std::vector<const CBasePassing*> chosen;
+        for (const auto& passing : m_chosen) {
             *message << (passing->GetDecoderID() & kDecoderIdMask) << passing->GetDecoderPassingNr();
+            chosen.push_back(passing.get());
+        }
+        AppendNumberings(*message, chosen);
         Send(std::move(message));
         // Asked for once: the manager's next offer no longer holds what it restored.
+        for (const CBasePassing* passing : chosen)
+            m_numberings.erase(passing);
         m_chosen.clear();
     }
     QRV_CATCH("CDMComm::RestorePassingsSynchronize()")
+}
+
+void CDMComm::AppendNumberings(CMessage& message, const std::vector<const CBasePassing*>& passings) const {
+    for (const CBasePassing* passing : passings)
+        if (GetNumbering(passing) == kNoNumbering)
+            return;  // a manager that does not tell numberings takes none
+    for (const CBasePassing* passing : passings)
+        message << GetNumbering(passing);
+}
+
+DWORD CDMComm::GetNumbering(const CBasePassing* passing) const {
+    auto found = m_numberings.find(passing);
+    return found != m_numberings.end() ? found->second : kNoNumbering;
+}
+
+void CDMComm::DiscardPassings(const std::vector<const CBasePassing*>& passings) {
+    QRV_TRY {
+        if (m_managerComputer == kUnbound)
+            return;
+        std::vector<const CBasePassing*> offered;
+        for (const CBasePassing* passing : passings)
+            if (std::any_of(m_restored.begin(), m_restored.end(),
+                            [passing](const auto& held) { return held.get() == passing; }))
+                offered.push_back(passing);
+        if (offered.empty())
+            return;
+        std::unique_ptr<CMessage> message = NewMessage(kDiscardRestoredPassings);
+        *message << static_cast<DWORD>(offered.size());
+        for (const CBasePassing* passing : offered)
+            *message << (passing->GetDecoderID() & kDecoderIdMask) << passing->GetDecoderPassingNr();
+        AppendNumberings(*message, offered);
+        Send(std::move(message));
+        for (const CBasePassing* passing : offered) {
+            m_numberings.erase(passing);
+            std::erase_if(m_restored, [passing](const auto& held) { return held.get() == passing; });
+        }
+    }
+    QRV_CATCH("CDMComm::DiscardPassings()")
 }
 
 void CDMComm::OnDecoderDisplay(CMessage& message) {

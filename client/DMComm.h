@@ -29,7 +29,9 @@
 // Restoring: DM_RESTORED_PASSINGS_ALL replaces both passing lists. RestorePassing moves an
 // offered passing to the chosen list; the next Synchronize asks for the chosen passings and
 // drops them from the chosen list, so a passing is never asked for twice; the manager's next
-// DM_RESTORED_PASSINGS_ALL offers what is left.
+// DM_RESTORED_PASSINGS_ALL offers what is left. Each offered passing comes with its numbering,
+// which the requests name after the decoder ids and numbers. DiscardPassings leaves passings
+// out for good.
 //
 // A damaged message costs only that message: the handler throws (with its trace), and what it
 // read before the damage stays applied only where a record was complete.
@@ -99,6 +101,7 @@ inline constexpr WORD kStatusAdd = 0x51;
 inline constexpr WORD kRestoredPassingsAll = 0x52;
 inline constexpr WORD kRestorePassings = 0x53;
 inline constexpr WORD kRestoreStatus = 0x54;
+inline constexpr WORD kDiscardRestoredPassings = 0x55;
 inline constexpr WORD kTSUsAll = 0x60;
 inline constexpr WORD kTSUAdd = 0x61;
 inline constexpr WORD kTSUModify = 0x62;
@@ -212,6 +215,14 @@ public:
     void RestorePassing(const CBasePassing* passing);
     // With chosen passings: asks for them (DM_RESTORE_PASSINGS) and empties the chosen list.
     void RestorePassingsSynchronize();
+    // Offered passings the operator leaves out for good: asked for at once
+    // (DM_DISCARD_RESTORED_PASSINGS) and off the offer; one that is not on offer is skipped.
+    void DiscardPassings(const std::vector<const CBasePassing*>& passings);
+    // The numbering of an offered passing (a decoder that numbers afresh starts a new one), so
+    // that two passings of one decoder and number are told apart; kNoNumbering from a manager
+    // that does not tell it.
+    DWORD GetNumbering(const CBasePassing* passing) const;
+    static constexpr DWORD kNoNumbering = 0xFFFFFFFF;
 
     // ---- callback objects ----
     void AddCallback(CDMCallback* callback);
@@ -287,6 +298,10 @@ private:
     DWORD m_timezoneIndex = kNoTimezone;
     std::vector<std::unique_ptr<CBasePassing>> m_restored;
     std::vector<std::unique_ptr<CBasePassing>> m_chosen;
+    // The numbering of each offered and chosen passing.
+    std::map<const CBasePassing*, DWORD> m_numberings;
+    // The numberings of `passings`, once each after the pairs of a request, when all are known.
+    void AppendNumberings(CMessage& message, const std::vector<const CBasePassing*>& passings) const;
     std::unique_ptr<CDMPortList> m_ports;
     std::unique_ptr<CDMDecoderList> m_decoders;
     std::unique_ptr<CDMModemList> m_modems;

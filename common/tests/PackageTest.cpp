@@ -124,11 +124,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // refusal and its end without a server (a title and two messages), the import question's
     // lead and its "... and more", the console's word when its server goes away with the
     // restore list's run column, its cell of a passing of no run and the refusal to restore one,
-    // and the server's warnings of a data folder that refuses writes, takes them again or failed
-    // one, and of a list journal's records not taken for three reasons.
+    // its button that leaves passings out with its question, and the server's warnings of a data
+    // folder that refuses writes, takes them again or failed one, and of a list journal's records
+    // not taken for three reasons.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 4u + 3u + 2u + 4u + 6u);
+                               2u + 2u + 4u + 3u + 2u + 4u + 6u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -143,12 +144,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     }
     std::map<std::string, int> expected = {
         {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1},
-        {"lgButton_", 329 + 2},
+        {"lgButton_", 329 + 2 + 1},
         {"lgHeader_", 329 + 4 + 10 + 3 + 1},
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 6},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -621,8 +621,8 @@ void CTimingDialog::LayOut(int cx, int cy) {
     const int chartWidth = m_chartWanted ? kChartWidth : 0;
     const int w = m_decoderHolder->width();
     const int h = m_decoderHolder->height();
-    m_decoderHolder->move(3, cy - h);
-    int b = cy - h - g;
+    m_decoderHolder->move(3, cy - h - kFootRoom);
+    int b = cy - h - kFootRoom - g;
     const int t = m_tasks != nullptr ? m_tasks->y() : 50;
 
     if (m_chartWanted && m_chart != nullptr) {

@@ -48,6 +48,9 @@ public:
     static constexpr int kTasksId = 1000;
     static constexpr int kChartWidth = 90;
     static constexpr int kGap = 2;
+    // Under the decoder bar, as beside it: the page ends on the screen's last row when the frame
+    // is maximised, and the bar's restore button would have its lower border there.
+    static constexpr int kFootRoom = 3;
     static constexpr const char* kOperatorSection = "Operator";
     static constexpr const char* kScheduleKey = "ShowRunSchedule";
     static constexpr const char* kTimingSection = "Timing";

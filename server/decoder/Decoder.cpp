@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
@@ -299,6 +300,7 @@ void CDecoder::OnPassingsInfo(CMessage& message) {
         message >> sessionKey >> sessionId >> firstId >> lastId;
         m_restoreFrom = firstId;
         m_restoreTo = lastId;
+        m_numbering = sessionId;
         if (sessionKey != m_manager.GetSessionKey()) {
             // The decoder's memory belongs to another server session: nothing of it is ours to
             // restore.
@@ -309,7 +311,7 @@ void CDecoder::OnPassingsInfo(CMessage& message) {
         if (sessionId == 0) {
             m_powerCycled = 1;
             Warn(1, "Power cycle detected.");
-            SetPassingsInfo(1);
+            StartNumbering();
         }
         auto request = std::make_unique<CMessage>(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
         *request << m_decoderId << m_powerCycled;
@@ -521,7 +523,7 @@ void CDecoder::CheckPassingNumber(DWORD passingId, bool resent) {
             // Switched off and on without the line noticing, the decoder still reports a power
             // cycle (session 0): the next server start would take its whole memory for missed
             // and offer what is stored. Its new memory is this session's from here on.
-            SetPassingsInfo(1);
+            StartNumbering();
         }
         if (!resent && m_lastPassingId != kNone && passingId > m_lastPassingId + 1) {
             const DWORD from = m_lastPassingId + 1;
@@ -672,6 +674,25 @@ void CDecoder::SetPassingsInfo(DWORD sessionId) {
         Send(std::move(command));
     }
     QRV_CATCH("CDecoder::SetPassingsInfo()")
+}
+
+DWORD CDecoder::NewNumbering(DWORD previous) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // Session 1 is what earlier servers gave every decoder.
+    DWORD numbering = std::max(static_cast<DWORD>(seconds), DWORD{2});
+    if (numbering <= previous)
+        numbering = previous + 1;  // twice in one second
+    return numbering < 2 ? 2 : numbering;
+}
+
+void CDecoder::StartNumbering() {
+    QRV_TRY {
+        m_numbering = NewNumbering(m_numbering);
+        SetPassingsInfo(m_numbering);
+    }
+    QRV_CATCH("CDecoder::StartNumbering()")
 }
 
 void CDecoder::SetBeep(WORD frequency, WORD duration, WORD hold) {

@@ -163,6 +163,13 @@ public:
     DWORD GetRestoredCount() const { return m_restoredCount; }
     DWORD GetRestoreTotal() const { return m_restoreTotal; }
     DWORD GetLastPassingID() const { return m_lastPassingId; }
+    // The numbering the decoder's passing numbers belong to (the session id it keeps): each time
+    // its numbering starts again it is given a new one, so that a number of the new numbering is
+    // never taken for the same number of an earlier one. 0 until the decoder has told it.
+    DWORD GetNumbering() const { return m_numbering; }
+    // A session id for a numbering that starts again: above `previous` and never 0 (a decoder
+    // switched on) or 1; the seconds of the clock, so that ids given before a stop stay below.
+    static DWORD NewNumbering(DWORD previous);
 
 private:
     void OnVersion(CMessage& message);
@@ -236,4 +243,7 @@ private:
     DWORD m_restoredCount = 0;
     DWORD m_restoreTotal = 0;
     DWORD m_lastPassingId = kNone;
+    DWORD m_numbering = 0;
+    // Gives the decoder's memory a numbering of its own from here on.
+    void StartNumbering();
 };

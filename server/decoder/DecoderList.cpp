@@ -37,8 +37,11 @@ constexpr WORD kTimeFlagSet = 0x0001;
 // What P98 decoders answer in place of the request id.
 constexpr QRVTIME kP98RequestID = 0x00000000CAFECAFELL;
 constexpr INT64 kMicroseconds = 1000000;
-// Bytes of one held-back passing in the file: decoder id, passing number, the record.
-constexpr DWORD kRestoredEntrySize = 2 * sizeof(DWORD) + CBasePassing::kMessageSize;
+// Bytes of one held-back passing in the file: decoder id, numbering, passing number, left out,
+// the record; in the first version decoder id, passing number, the record.
+constexpr DWORD kRestoredEntrySize = 4 * sizeof(DWORD) + CBasePassing::kMessageSize;
+constexpr DWORD kFirstRestoredEntrySize = 2 * sizeof(DWORD) + CBasePassing::kMessageSize;
+constexpr DWORD kNoNumbering = 0xFFFFFFFF;
 constexpr DWORD kRestoredHeaderSize = 2 * sizeof(DWORD);
 
 // Times come from decoders and offsets from consoles: their sums wrap instead of overflowing.
@@ -81,12 +84,21 @@ CDecoder* CDecoderList::FindDecoder(DWORD decoderId) const {
     return found == m_decoders.end() ? nullptr : found->second.get();
 }
 
-const CBasePassing* CDecoderList::FindPassing(DWORD decoderId, DWORD passingNumber) const {
+const CBasePassing* CDecoderList::FindPassing(DWORD decoderId, DWORD passingNumber, DWORD numbering) const {
     auto decoder = m_restored.find(decoderId);
     if (decoder == m_restored.end())
         return nullptr;
-    auto passing = decoder->second.find(passingNumber);
+    auto passing = decoder->second.find({numbering, passingNumber});
     return passing == decoder->second.end() ? nullptr : passing->second.get();
+}
+
+DWORD CDecoderList::EarliestNumbering(DWORD decoderId, DWORD number) const {
+    auto decoder = m_restored.find(decoderId);
+    if (decoder != m_restored.end())
+        for (const auto& [key, passing] : decoder->second)
+            if (key.second == number)
+                return key.first;
+    return kNoNumbering;
 }
 
 void CDecoderList::WarnBound(bool& warned, const std::string& text) {
@@ -776,7 +788,8 @@ void CDecoderList::TimePassing(CDecoder& decoder, const CDecPassing& decoded) {
         passing->CalculateTimeOfDay(false);
         decoder.CheckPassingNumber(number, resent);
         if (resent) {
-            if (IsHeldOrUnconfirmed(decoder.GetDecoderID(), number))
+            const HeldKey key{decoder.GetDecoderID(), decoder.GetNumbering(), number};
+            if (IsHeldOrUnconfirmed(key))
                 return;
             if (m_restoredCount + m_unconfirmedCount >= kMaxRestoredPassings) {
                 WarnBound(m_restoredBoundWarned,
@@ -785,9 +798,11 @@ void CDecoderList::TimePassing(CDecoder& decoder, const CDecPassing& decoded) {
                 return;
             }
             const CModifyPassing& held =
-                *m_restored[decoder.GetDecoderID()].emplace(number, std::move(passing)).first->second;
+                *m_restored[key.decoderId]
+                     .emplace(std::make_pair(key.numbering, number), std::move(passing))
+                     .first->second;
             ++m_restoredCount;
-            AppendRestored(decoder.GetDecoderID(), number, held);
+            AppendRestored(key, held);
             decoder.IncreaseRestoredCounter();
             return;
         }
@@ -859,12 +874,12 @@ void CDecoderList::OnResendPassings(CMessage& message) {
     QRV_CATCH("CDecoderList::OnResendPassings()")
 }
 
-bool CDecoderList::IsHeldOrUnconfirmed(DWORD decoderId, DWORD number) const {
-    if (FindPassing(decoderId, number) != nullptr)
+bool CDecoderList::IsHeldOrUnconfirmed(const HeldKey& key) const {
+    if (FindPassing(key.decoderId, key.number, key.numbering) != nullptr || m_leftOut.count(key) != 0)
         return true;
     for (const Unconfirmed& restore : m_unconfirmed)
-        for (const auto& [key, passing] : restore.passings)
-            if (key == std::make_pair(decoderId, number))
+        for (const auto& [unconfirmed, passing] : restore.passings)
+            if (unconfirmed == key)
                 return true;
     return false;
 }
@@ -874,7 +889,7 @@ void CDecoderList::RestoredChanged() {
     SaveRestoredPassings();
 }
 
-void CDecoderList::AppendRestored(DWORD decoderId, DWORD number, const CBasePassing& passing) {
+void CDecoderList::AppendRestored(const HeldKey& key, const CBasePassing& passing) {
     QRV_TRY {
         if (m_restoredFile.empty())
             return;
@@ -888,7 +903,7 @@ void CDecoderList::AppendRestored(DWORD decoderId, DWORD number, const CBasePass
         // after the last, then the count; a crash between them leaves a whole entry after the
         // count, which the start reads.
         CKXBuffer entry(kRestoredEntrySize);
-        entry << decoderId << number;
+        entry << key.decoderId << key.numbering << key.number << DWORD{0};
         passing.PassingToMessage(entry);
         CKXBuffer count(sizeof(DWORD));
         count << static_cast<DWORD>(m_restoredFileEntries + 1);
@@ -938,33 +953,43 @@ void CDecoderList::LoadRestoredPassings() {
             return;
         }
         file >> version >> count;
-        if (version != kRestoredFileVersion) {
+        if (version != kRestoredFileVersion && version != 1) {
             m_owner.AddWarning(0, 0, fmt::format("{} has version {}: left as it is.", name, version));
             m_restoredFile.clear();  // never written over
             return;
         }
         // What a cut file still holds is offered; the rest is gone with the cut. Whole entries
         // after the count were appended by a run that died before it counted them.
-        const DWORD held = file.GetBytesLeft() / kRestoredEntrySize;
+        const bool first = version == 1;
+        const DWORD entrySize = first ? kFirstRestoredEntrySize : kRestoredEntrySize;
+        const DWORD held = file.GetBytesLeft() / entrySize;
         if (held < count)
             m_owner.AddWarning(
                 0, 0, fmt::format("{} holds {} of the {} passings it announces.", name, held, count));
-        for (DWORD i = 0; i < held && m_restoredCount < kMaxRestoredPassings; ++i) {
-            DWORD decoderId = 0;
-            DWORD number = 0;
+        for (DWORD i = 0; i < held && m_restoredCount + m_leftOut.size() < kMaxRestoredPassings; ++i) {
+            HeldKey key{0, kFirstFileNumbering, 0};
+            DWORD leftOut = 0;
             DWORD id = 0;
-            file >> decoderId >> number >> id;
+            if (first)
+                file >> key.decoderId >> key.number >> id;
+            else
+                file >> key.decoderId >> key.numbering >> key.number >> leftOut >> id;
             auto passing = std::make_unique<CModifyPassing>();
             passing->MessageToPassing(file);
-            if (m_restored[decoderId].emplace(number, std::move(passing)).second)
+            if (leftOut != 0)
+                m_leftOut.insert(key);
+            else if (m_restored[key.decoderId]
+                         .emplace(std::make_pair(key.numbering, key.number), std::move(passing))
+                         .second)
                 ++m_restoredCount;
         }
         // Appends go after the last entry the file counts: one that holds anything else (a cut,
-        // an uncounted entry, a copy) is written whole first.
-        if (bytes->size() ==
-                kRestoredHeaderSize + static_cast<UINT64>(m_restoredCount) * kRestoredEntrySize &&
-            count == m_restoredCount)
-            m_restoredFileEntries = m_restoredCount;
+        // an uncounted entry, a copy, the first version) is written whole first.
+        const size_t entries = m_restoredCount + m_leftOut.size();
+        if (!first &&
+            bytes->size() == kRestoredHeaderSize + static_cast<UINT64>(entries) * kRestoredEntrySize &&
+            count == entries)
+            m_restoredFileEntries = entries;
         else
             m_restoredDirty = true;
         if (m_restoredCount != 0)
@@ -984,20 +1009,25 @@ void CDecoderList::SaveRestoredPassings() {
                 m_restoredUnsynced = false;
             return;
         }
-        const size_t entries = m_restoredCount + m_unconfirmedCount;
+        const size_t entries = m_restoredCount + m_unconfirmedCount + m_leftOut.size();
         CKXBuffer file(static_cast<DWORD>(kRestoredHeaderSize + entries * kRestoredEntrySize));
         file << kRestoredFileVersion << static_cast<DWORD>(entries);
         for (const auto& [decoderId, passings] : m_restored)
-            for (const auto& [number, passing] : passings) {
-                file << decoderId << number;
+            for (const auto& [place, passing] : passings) {
+                file << decoderId << place.first << place.second << DWORD{0};
                 passing->PassingToMessage(file);
             }
         // Restored but not yet confirmed as stored: offered again after a crash.
         for (const Unconfirmed& restore : m_unconfirmed)
             for (const auto& [key, passing] : restore.passings) {
-                file << key.first << key.second;
+                file << key.decoderId << key.numbering << key.number << DWORD{0};
                 passing->PassingToMessage(file);
             }
+        const CBasePassing blank(0);
+        for (const HeldKey& key : m_leftOut) {
+            file << key.decoderId << key.numbering << key.number << DWORD{1};
+            blank.PassingToMessage(file);
+        }
         std::error_code ignored;
         std::filesystem::create_directories(m_restoredFile.parent_path(), ignored);
         std::string error;
@@ -1023,7 +1053,7 @@ void CDecoderList::AllRestoredPassingsToMessage(CKXBuffer& message) const {
         message << DWORD{0};
         DWORD count = 0;
         for (const auto& [decoderId, passings] : m_restored) {
-            for (const auto& [number, passing] : passings) {
+            for (const auto& [place, passing] : passings) {
                 passing->PassingToMessage(message);
                 ++count;
             }
@@ -1031,6 +1061,10 @@ void CDecoderList::AllRestoredPassingsToMessage(CKXBuffer& message) const {
         const DWORD end = message.SetPosition(countAt);
         message << count;
         message.SetPosition(end);
+        // After the records, for a reader that tells numberings apart, each one's numbering.
+        for (const auto& [decoderId, passings] : m_restored)
+            for (const auto& [place, passing] : passings)
+                message << place.first;
     }
     QRV_CATCH("CDecoderList::AllRestoredPassingsToMessage()")
 }
@@ -1060,17 +1094,8 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
         // A count its entries do not fill is a damaged request.
         if (count > message.GetBytesLeft() / (2 * sizeof(DWORD)))
             return;
-        std::vector<std::pair<DWORD, DWORD>> chosen;
-        std::set<std::pair<DWORD, DWORD>> seen;
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD decoderId = 0;
-            DWORD number = 0;
-            message >> decoderId >> number;
-            // A held-back passing is complete without its decoder, which after a start may never
-            // come back.
-            if (FindPassing(decoderId, number) != nullptr && seen.insert({decoderId, number}).second)
-                chosen.emplace_back(decoderId, number);
-        }
+        message.SetPosition(message.GetOffset() - sizeof(DWORD));
+        std::vector<HeldKey> chosen = ReadChosen(message);
         m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
         // Restoring puts a passing into the passing file; without the data manager nothing would
         // store it.
@@ -1081,11 +1106,11 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << static_cast<DWORD>(chosen.size());
         Unconfirmed restore{m_nextToken++, {}};
-        for (const auto& [decoderId, number] : chosen) {
-            auto& passings = m_restored[decoderId];
-            auto found = passings.find(number);
+        for (const HeldKey& key : chosen) {
+            auto& passings = m_restored[key.decoderId];
+            auto found = passings.find({key.numbering, key.number});
             found->second->PassingToMessage(added);
-            restore.passings.emplace_back(std::make_pair(decoderId, number), std::move(found->second));
+            restore.passings.emplace_back(key, std::move(found->second));
             passings.erase(found);
             --m_restoredCount;
         }
@@ -1104,6 +1129,60 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
         BroadcastRestoredPassings();
     }
     QRV_CATCH("CDecoderList::OnRestorePassings()")
+}
+
+std::vector<CDecoderList::HeldKey> CDecoderList::ReadChosen(CMessage& message) const {
+    QRV_TRY {
+        DWORD count = 0;
+        message >> count;
+        std::vector<std::pair<DWORD, DWORD>> named(count);
+        for (auto& [decoderId, number] : named)
+            message >> decoderId >> number;
+        const bool numbered = message.GetBytesLeft() >= count * sizeof(DWORD);
+        std::vector<HeldKey> chosen;
+        std::set<HeldKey> seen;
+        for (const auto& [decoderId, number] : named) {
+            DWORD numbering = kNoNumbering;
+            if (numbered)
+                message >> numbering;
+            else
+                numbering = EarliestNumbering(decoderId, number);
+            const HeldKey key{decoderId, numbering, number};
+            // A held-back passing is complete without its decoder, which after a start may never
+            // come back.
+            if (FindPassing(decoderId, number, numbering) != nullptr && seen.insert(key).second)
+                chosen.push_back(key);
+        }
+        return chosen;
+    }
+    QRV_CATCH("CDecoderList::ReadChosen()")
+}
+
+void CDecoderList::OnDiscardRestoredPassings(CMessage& message) {
+    QRV_TRY {
+        DWORD count = 0;
+        message >> count;
+        if (count > message.GetBytesLeft() / (2 * sizeof(DWORD)))
+            return;
+        message.SetPosition(message.GetOffset() - sizeof(DWORD));
+        size_t discarded = 0;
+        for (const HeldKey& key : ReadChosen(message)) {
+            auto& passings = m_restored[key.decoderId];
+            passings.erase({key.numbering, key.number});
+            if (passings.empty())
+                m_restored.erase(key.decoderId);
+            --m_restoredCount;
+            ++discarded;
+            // The decoder's memory still holds it: were it sent again, it would not be offered.
+            if (m_restoredCount + m_unconfirmedCount + m_leftOut.size() < kMaxRestoredPassings)
+                m_leftOut.insert(key);
+        }
+        m_owner.AddWarning(0, 0, fmt::format("Passings left out for good: {}", discarded));
+        if (discarded != 0)
+            RestoredChanged();
+        BroadcastRestoredPassings();
+    }
+    QRV_CATCH("CDecoderList::OnDiscardRestoredPassings()")
 }
 
 void CDecoderList::OnPassingsStored(CMessage& message) {
@@ -1149,7 +1228,9 @@ void CDecoderList::ReturnUnconfirmed(size_t count) {
         for (size_t i = 0; i < count && !m_unconfirmed.empty(); ++i) {
             for (auto& [key, passing] : m_unconfirmed.front().passings) {
                 --m_unconfirmedCount;
-                if (m_restored[key.first].emplace(key.second, std::move(passing)).second)
+                if (m_restored[key.decoderId]
+                        .emplace(std::make_pair(key.numbering, key.number), std::move(passing))
+                        .second)
                     ++m_restoredCount;
             }
             m_unconfirmed.pop_front();

@@ -40,10 +40,17 @@
 // the data manager has answered that they are stored (DM_DATA_PASSINGS_STORED, asked right after
 // they are sent), so that a crash in between offers them again, and the data manager refuses a
 // second copy of what it did store. While the data manager does not run nothing is restored; a
-// data manager that stops before it answered gives them back to the table. File: DWORD
-// kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD passing number and
-// the passing record with its id (CBasePassing::PassingToMessage). Whole entries after the count
-// are the appends a crash kept from updating the count, and are read as well.
+// data manager that stops before it answered gives them back to the table. Passings the
+// operator leaves out (DM_DISCARD_RESTORED_PASSINGS) leave the table and are kept by their place
+// alone, so that the decoder sending them again after a start does not offer them again. A
+// decoder that numbers afresh is given a new numbering (its session id, CDecoder::GetNumbering):
+// held-back passings are kept by decoder, numbering and number, so that two numberings' passings
+// of one number are both offered and each is restored on its own. File: DWORD
+// kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD numbering, DWORD
+// passing number, DWORD 1 for a passing left out (its record then blank) or else 0, and the
+// passing record with its id (CBasePassing::PassingToMessage); the first version had neither
+// numbering nor left-out word. Whole entries after the count are the appends a crash kept from
+// updating the count, and are read as well.
 //
 // Numbers: a decoder's number (its override id, the top byte of its key, which a track's lines
 // name) is given in the order decoders first report through a port: the first decoder connected
@@ -93,7 +100,10 @@ public:
     static constexpr size_t kMaxPingBoxes = 1024;
     static constexpr size_t kMaxRestoredPassings = 100000;
     static constexpr size_t kMaxWaitingPassings = 100000;
-    static constexpr DWORD kRestoredFileVersion = 1;
+    static constexpr DWORD kRestoredFileVersion = 2;
+    // The numbering of the passings that a file of the first version holds: servers then gave
+    // every decoder session 1.
+    static constexpr DWORD kFirstFileNumbering = 1;
     // Checks between two reminders that passings wait for their clock.
     static constexpr int kWaitingWarnChecks = 10;
     // Checks without a record after which a decoder counts as lost.
@@ -145,6 +155,8 @@ public:
     std::unique_ptr<CMessage> OnAllRestoredPassings(CMessage& request);
     // DM_RESTORE_PASSINGS: the chosen held-back passings go out as decoder passings.
     void OnRestorePassings(CMessage& message);
+    // DM_DISCARD_RESTORED_PASSINGS: the chosen held-back passings are left out for good.
+    void OnDiscardRestoredPassings(CMessage& message);
 
     // Decoded records (port id and decoder id first).
     void OnPassing(CMessage& message);
@@ -180,8 +192,10 @@ public:
     int GetUTCOffset() const { return m_utcOffset; }
     DWORD GetTimeZoneIndex() const { return m_timeZoneIndex; }
     QRVTIME GetSyncAt() const { return m_syncAt; }
-    // The held-back passing, or null.
-    const CBasePassing* FindPassing(DWORD decoderId, DWORD passingNumber) const;
+    // The held-back passing of that numbering (CDecoder::GetNumbering), or null.
+    const CBasePassing* FindPassing(DWORD decoderId, DWORD passingNumber, DWORD numbering) const;
+    // Passings the operator left out, whose numbers are dropped when they come again.
+    size_t GetLeftOutPassingCount() const { return m_leftOut.size(); }
     size_t GetRestoredPassingCount() const { return m_restoredCount; }
     // Restored passings whose storing the data manager has not confirmed yet.
     size_t GetUnconfirmedPassingCount() const { return m_unconfirmedCount; }
@@ -218,13 +232,25 @@ private:
     void ReleaseWaitingPassings();
     // The first decoder heard on a port becomes the timebase when none was saved or chosen.
     void TakeFirstTimebase(CDecoder& decoder);
+    // A held-back passing's place: its decoder, the numbering of its number, its number.
+    struct HeldKey {
+        DWORD decoderId = 0;
+        DWORD numbering = 0;
+        DWORD number = 0;
+        auto operator<=>(const HeldKey&) const = default;
+    };
     // A passing joined the table: appended to the file, or the file rewritten when it is behind.
-    void AppendRestored(DWORD decoderId, DWORD number, const CBasePassing& passing);
+    void AppendRestored(const HeldKey& key, const CBasePassing& passing);
+    // The held-back passings a restore or discard request names, each once, in its order. A
+    // request without numberings (an older console's) names each number's earliest numbering.
+    std::vector<HeldKey> ReadChosen(CMessage& message) const;
+    // The earliest numbering of the decoder that holds the number back; none: 0xFFFFFFFF.
+    DWORD EarliestNumbering(DWORD decoderId, DWORD number) const;
     // Passings left the table or came back to it: the file is rewritten.
     void RestoredChanged();
     void LoadRestoredPassings();
     // Whether the passing is held back or restored and not yet confirmed as stored.
-    bool IsHeldOrUnconfirmed(DWORD decoderId, DWORD number) const;
+    bool IsHeldOrUnconfirmed(const HeldKey& key) const;
     // The unconfirmed passings of the first `count` restores go back to the table.
     void ReturnUnconfirmed(size_t count);
     // One warning the first time a bound is met.
@@ -235,14 +261,17 @@ private:
     int m_pingBoxCounter = 0;
     std::map<DWORD, std::unique_ptr<CDecoder>> m_decoders;
     std::map<std::string, std::unique_ptr<CPingBox>> m_pingBoxes;
-    // Held-back passings by decoder id and passing number, complete with their timebase offset.
-    std::map<DWORD, std::map<DWORD, std::unique_ptr<CModifyPassing>>> m_restored;
+    // Held-back passings by decoder id and then numbering and passing number, complete with their
+    // timebase offset.
+    std::map<DWORD, std::map<std::pair<DWORD, DWORD>, std::unique_ptr<CModifyPassing>>> m_restored;
+    // What the operator left out: never held back again (bounded with the table).
+    std::set<HeldKey> m_leftOut;
     size_t m_restoredCount = 0;
     // Restores the data manager has not answered for yet, oldest first; each is asked for with
     // its token.
     struct Unconfirmed {
         DWORD token;
-        std::vector<std::pair<std::pair<DWORD, DWORD>, std::unique_ptr<CModifyPassing>>> passings;
+        std::vector<std::pair<HeldKey, std::unique_ptr<CModifyPassing>>> passings;
     };
     std::deque<Unconfirmed> m_unconfirmed;
     size_t m_unconfirmedCount = 0;

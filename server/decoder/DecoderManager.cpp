@@ -339,6 +339,9 @@ std::unique_ptr<CMessage> CDecoderManager::ProcessOtherModuleMessage(CMessage& m
             case DM_RESTORE_PASSINGS:
                 m_decoderList->OnRestorePassings(message);
                 return nullptr;
+            case DM_DISCARD_RESTORED_PASSINGS:
+                m_decoderList->OnDiscardRestoredPassings(message);
+                return nullptr;
             case DM_TSUS_ALL:
             case DM_TSU_ADD:
             case DM_TSU_MODIFY:

@@ -88,9 +88,16 @@ enum DecoderClientMessageId : WORD {
     // records, each with its passing id first.
     DM_PASSINGS_ADD = 0x50,
     DM_STATUS_ADD = 0x51,
+    // Reply and broadcast: DWORD count, that many passing records, then the numbering of each
+    // (CDecoder::GetNumbering).
     DM_RESTORED_PASSINGS_ALL = 0x52,
+    // Request: DWORD count, that many pairs of DWORD decoder id and DWORD passing number, then
+    // (optional) that many DWORD numberings, one for each pair, as DM_RESTORED_PASSINGS_ALL
+    // gives them after its passing records.
     DM_RESTORE_PASSINGS = 0x53,
     DM_RESTORE_STATUS = 0x54,
+    // Request, laid out as DM_RESTORE_PASSINGS: those held-back passings are left out for good.
+    DM_DISCARD_RESTORED_PASSINGS = 0x55,
     // TSUs and the track picture (CTSUList).
     DM_TSUS_ALL = 0x60,
     DM_TSU_ADD = 0x61,

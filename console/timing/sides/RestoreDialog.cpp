@@ -8,6 +8,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "client/DMComm.h"
@@ -135,6 +136,7 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         };
         m_selectAll = button("lgButton_Select_All", 10775, Units(7, 205, 70, 14));
         m_deselectAll = button("lgButton_Deselect_All", 10774, Units(80, 205, 70, 14));
+        m_leaveOut = button("lgButton_Leave_Out", 10779, Units(296, 205, 95, 14));
         m_status = Place(new CQRVStatic(this), 10778, Units(7, 230, 378, 8));
         sidedialog::PlaceRule(this, Units(0, 250, 426, 1));
         m_help = button("lgMenu_Help", 10777, Units(7, 260, 60, 14));
@@ -142,6 +144,7 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         m_cancel = button("lgButton_Cancel", 2, Units(328, 260, 60, 14));
         m_cancel->setDefault(true);
         m_ok->setEnabled(false);
+        m_leaveOut->setEnabled(false);
         auto on = [this](QPushButton* source, const char* frame, void (CRestoreDialog::*handler)()) {
             connect(source, &QPushButton::clicked, this, [this, frame, handler] {
                 QRVRunOutermost(
@@ -151,6 +154,7 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         on(m_selectAll, "CRestoreDialog::OnSelectAllButton()", &CRestoreDialog::OnSelectAllButton);
         on(m_deselectAll, "CRestoreDialog::OnDeselectAllButton()", &CRestoreDialog::OnDeselectAllButton);
         on(m_help, "CRestoreDialog::OnHelpButton()", &CRestoreDialog::OnHelpButton);
+        on(m_leaveOut, "CRestoreDialog::OnLeaveOutButton()", &CRestoreDialog::OnLeaveOutButton);
         on(m_ok, "CRestoreDialog::OnOK()", &CRestoreDialog::OnOK);
         connect(m_cancel, &QPushButton::clicked, this, [this] { hide(); });
     }
@@ -191,6 +195,7 @@ BOOL CRestoreDialog::OnInitDialog() {
     QRV_TRY {
         CQRVDialog::OnInitDialog();
         m_ok->setEnabled(false);
+        m_leaveOut->setEnabled(false);
         const QFontMetrics metrics(m_list->font());
         const QFontMetrics headerMetrics(m_list->header()->font());
         // The last column (the run) takes the width the others leave.
@@ -340,21 +345,22 @@ void CRestoreDialog::DisplayWindow() {
 
 void CRestoreDialog::UpdatePassings() {
     QRV_TRY {
-        std::set<std::pair<DWORD, DWORD>> selected;
+        std::set<std::tuple<DWORD, DWORD, DWORD>> selected;
         for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
             const CRestoreRows::Row& row = m_rows.GetRow(static_cast<size_t>(index.row()));
-            selected.insert({row.decoderId, row.passingNr});
+            selected.insert({row.decoderId, row.numbering, row.passingNr});
         }
         const CRun* timed = TimedRun();
         const std::string runName = timed != nullptr ? timed->GetName() : std::string();
         if (m_decoders != nullptr)
-            m_rows.Rebuild(m_decoders->GetRestoredPassings(), runName, TimingStart());
+            m_rows.Rebuild(m_decoders->GetRestoredPassings(), runName, TimingStart(), NumberingOf());
         else
             m_rows.Rebuild({}, runName, QRVTIME_NONE);
         m_model->Reset();
         // A passing still offered keeps its selection.
         for (size_t i = 0; i < m_rows.GetCount(); ++i)
-            if (selected.count({m_rows.GetRow(i).decoderId, m_rows.GetRow(i).passingNr}) != 0)
+            if (const CRestoreRows::Row& row = m_rows.GetRow(i);
+                selected.count({row.decoderId, row.numbering, row.passingNr}) != 0)
                 m_list->selectionModel()->select(m_model->index(static_cast<int>(i), 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
         OnClickRestoredPassingList();
@@ -373,6 +379,7 @@ bool CRestoreDialog::eventFilter(QObject* watched, QEvent* event) {
 void CRestoreDialog::OnClickRestoredPassingList() {
     QRV_TRY {
         m_ok->setEnabled(m_list->selectionModel()->hasSelection());
+        m_leaveOut->setEnabled(m_list->selectionModel()->hasSelection());
     }
     QRV_CATCH("CRestoreDialog::OnClickRestoredPassingList()")
 }
@@ -381,6 +388,7 @@ void CRestoreDialog::OnSelectAllButton() {
     QRV_TRY {
         m_list->selectAll();
         m_ok->setEnabled(true);
+        m_leaveOut->setEnabled(m_rows.GetCount() != 0);
     }
     QRV_CATCH("CRestoreDialog::OnSelectAllButton()")
 }
@@ -389,6 +397,7 @@ void CRestoreDialog::OnDeselectAllButton() {
     QRV_TRY {
         m_list->clearSelection();
         m_ok->setEnabled(false);
+        m_leaveOut->setEnabled(false);
     }
     QRV_CATCH("CRestoreDialog::OnDeselectAllButton()")
 }
@@ -413,22 +422,9 @@ void CRestoreDialog::OnOK() {
             return;
         }
         if (m_decoders != nullptr) {
-            std::vector<int> rows;
-            for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
-                rows.push_back(index.row());
-            std::sort(rows.begin(), rows.end());
             int leftOut = 0;
-            for (int row : rows) {
-                const CRestoreRows::Row& chosen = m_rows.GetRow(static_cast<size_t>(row));
-                // Made before the run being timed began: it belongs to another run or to none.
-                if (chosen.beforeRun) {
-                    ++leftOut;
-                    continue;
-                }
-                if (const CBasePassing* passing =
-                        CRestoreRows::Find(m_decoders->GetRestoredPassings(), chosen))
-                    m_decoders->RestorePassing(passing);
-            }
+            for (const CBasePassing* passing : SelectedPassings(&leftOut))
+                m_decoders->RestorePassing(passing);
             m_decoders->Synchronize();
             if (leftOut != 0) {
                 Prompter().Tell(TrText("lgTitle_Restore_Passings"),
@@ -441,6 +437,53 @@ void CRestoreDialog::OnOK() {
         hide();
     }
     QRV_CATCH("CRestoreDialog::OnOK()")
+}
+
+CRestoreRows::NumberingOf CRestoreDialog::NumberingOf() const {
+    CDMComm* decoders = m_decoders;
+    return [decoders](const CBasePassing* passing) {
+        return decoders != nullptr ? decoders->GetNumbering(passing) : CRestoreRows::kNoNumbering;
+    };
+}
+
+std::vector<const CBasePassing*> CRestoreDialog::SelectedPassings(int* madeBefore) const {
+    std::vector<const CBasePassing*> passings;
+    if (m_decoders == nullptr)
+        return passings;
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows) {
+        const CRestoreRows::Row& chosen = m_rows.GetRow(static_cast<size_t>(row));
+        // Made before the run being timed began: it belongs to another run or to none.
+        if (madeBefore != nullptr && chosen.beforeRun) {
+            ++*madeBefore;
+            continue;
+        }
+        if (const CBasePassing* passing =
+                CRestoreRows::Find(m_decoders->GetRestoredPassings(), chosen, NumberingOf()))
+            passings.push_back(passing);
+    }
+    return passings;
+}
+
+void CRestoreDialog::OnLeaveOutButton() {
+    QRV_TRY {
+        const std::vector<const CBasePassing*> chosen = SelectedPassings();
+        if (chosen.empty() || m_decoders == nullptr)
+            return;
+        if (!Prompter().AskYesNo(TrText("lgTitle_Restore_Passings"),
+                                 CProgramContext::Translate("lgMsgGeneral_Leave_Out_Passings",
+                                                            static_cast<int>(chosen.size())),
+                                 true))
+            return;
+        m_decoders->DiscardPassings(chosen);
+        UpdatePassings();
+        if (m_rows.GetCount() == 0)
+            hide();
+    }
+    QRV_CATCH("CRestoreDialog::OnLeaveOutButton()")
 }
 
 CLauncherPrompter& CRestoreDialog::Prompter() const {

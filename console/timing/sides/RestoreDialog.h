@@ -5,7 +5,10 @@
 // being timed. The status line names that run, following the result-manager client; without a
 // run being timed Restore refuses with a warning and keeps the selection.
 //
-// The restore button follows the selection after each click in the list, Select All and
+// Leave Out, once the operator agrees, tells the decoder manager to drop the chosen passings for
+// good (DiscardPassings): they are never restored and never offered again.
+//
+// The restore and leave-out buttons follow the selection after each click in the list, Select All and
 // Deselect All (not after keyboard selection alone). Shown by the operator page (centred, over
 // any modal window that was on top kept on top), hidden by Restore, Cancel or the close box.
 //
@@ -19,6 +22,7 @@
 #include "console/timing/sides/RestoreRows.h"
 #include "controls/QRVDialog.h"
 
+class CBasePassing;
 class CDMComm;
 class CLauncherPrompter;
 class CQRVListCtrl;
@@ -47,6 +51,7 @@ public:
     void OnClickRestoredPassingList();
     void OnSelectAllButton();
     void OnDeselectAllButton();
+    void OnLeaveOutButton();
     void OnHelpButton();
     void OnOK();
 
@@ -65,6 +70,7 @@ public:
     QPushButton* GetRestoreButton() const { return m_ok; }
     QPushButton* GetSelectAllButton() const { return m_selectAll; }
     QPushButton* GetDeselectAllButton() const { return m_deselectAll; }
+    QPushButton* GetLeaveOutButton() const { return m_leaveOut; }
     CQRVStatic* GetStatusLine() const { return m_status; }
 
 protected:
@@ -100,6 +106,10 @@ private:
     // The run being timed now; none when no run is timed.
     const CRun* TimedRun() const;
     CLauncherPrompter& Prompter() const;
+    CRestoreRows::NumberingOf NumberingOf() const;
+    // The offered passings of the selected rows, in the list's order; with `madeBefore`, those made
+    // before the run being timed began are skipped and counted there.
+    std::vector<const CBasePassing*> SelectedPassings(int* madeBefore = nullptr) const;
 
     QPushButton* m_help = nullptr;
     CQRVStatic* m_picture = nullptr;
@@ -107,6 +117,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_deselectAll = nullptr;
+    QPushButton* m_leaveOut = nullptr;
     CQRVListCtrl* m_list = nullptr;
     CQRVStatic* m_listLabel = nullptr;
     CQRVStatic* m_title = nullptr;

@@ -37,7 +37,7 @@ void CivilFromDays(INT64 days, int& year, unsigned& month, unsigned& day) {
 }  // namespace
 
 void CRestoreRows::Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered,
-                           const std::string& runName, QRVTIME timingStart) {
+                           const std::string& runName, QRVTIME timingStart, const NumberingOf& numberingOf) {
     m_rows.clear();
     m_rows.reserve(offered.size());
     m_runName = runName;
@@ -45,6 +45,7 @@ void CRestoreRows::Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& off
         if (passing == nullptr)
             continue;
         Row row = Copy(*passing);
+        row.numbering = numberingOf ? numberingOf(passing.get()) : kNoNumbering;
         row.beforeRun = !runName.empty() && timingStart != QRVTIME_NONE && row.timeOfDay < timingStart;
         m_rows.push_back(row);
     }
@@ -143,10 +144,11 @@ CRestoreRows::Colours CRestoreRows::CellColours(const Row& row, int column) {
 }
 
 const CBasePassing* CRestoreRows::Find(const std::vector<std::unique_ptr<CBasePassing>>& offered,
-                                       const Row& row) {
+                                       const Row& row, const NumberingOf& numberingOf) {
     for (const auto& passing : offered)
         if (passing != nullptr && passing->GetDecoderID() == row.decoderId &&
-            passing->GetDecoderPassingNr() == row.passingNr)
+            passing->GetDecoderPassingNr() == row.passingNr &&
+            (numberingOf ? numberingOf(passing.get()) : kNoNumbering) == row.numbering)
             return passing.get();
     return nullptr;
 }

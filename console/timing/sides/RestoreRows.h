@@ -1,8 +1,9 @@
 // CRestoreRows: the rows of the restore passings dialog, decided without a window. Each row is a
-// copy of one passing the decoder-manager client offers, keyed by its decoder and its passing
-// number, so that no row points into the client's list (which the client replaces whenever the
-// decoder manager sends its offer again); restoring finds each chosen row's passing in the
-// client's current list by that key, and a row whose passing is no longer offered is skipped.
+// copy of one passing the decoder-manager client offers, keyed by its decoder, the numbering of
+// its number (a decoder started again numbers afresh) and its passing number, so that no row points into the
+// client's list (which the client replaces whenever the decoder manager sends its offer again); restoring
+// finds each chosen row's passing in the client's current list by that key, and a row whose passing is no
+// longer offered is skipped.
 //
 // Columns: 0 the time of day (short form, 3 decimals), 1 its date ("%d/%m/%Y"), 2 the transponder
 // ("Unassigned" without one), 3 the passing number, 4 hits, 5 signal strength, 6 noise.
@@ -22,6 +23,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +37,13 @@ class CRestoreRows {
 public:
     enum Column { kTime, kDate, kTransponder, kNumber, kHits, kStrength, kNoise, kRun, kColumnCount };
 
+    // The numbering of an offered passing, as the client tells it.
+    using NumberingOf = std::function<DWORD(const CBasePassing*)>;
+    static constexpr DWORD kNoNumbering = 0xFFFFFFFF;
+
     struct Row {
         DWORD decoderId = 0;
+        DWORD numbering = kNoNumbering;
         DWORD passingNr = 0;
         QRVTIME timeOfDay = 0;
         DWORD transponder = QRV_NO_ID;
@@ -65,7 +72,7 @@ public:
     // timed (`runName` empty: no run is timed), whose timing began at `timingStart`
     // (QRVTIME_NONE: not known, every passing counts in it).
     void Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered, const std::string& runName,
-                 QRVTIME timingStart);
+                 QRVTIME timingStart, const NumberingOf& numberingOf = {});
     size_t GetCount() const { return m_rows.size(); }
     // The run being timed at the last Rebuild; empty without one.
     const std::string& GetRunName() const { return m_runName; }
@@ -79,8 +86,8 @@ public:
     static int CellPicture(const Row& row, int column);
     static Colours CellColours(const Row& row, int column);
     // The offered passing of that row; none when it is no longer offered.
-    static const CBasePassing* Find(const std::vector<std::unique_ptr<CBasePassing>>& offered,
-                                    const Row& row);
+    static const CBasePassing* Find(const std::vector<std::unique_ptr<CBasePassing>>& offered, const Row& row,
+                                    const NumberingOf& numberingOf = {});
 
 private:
     std::vector<Row> m_rows;

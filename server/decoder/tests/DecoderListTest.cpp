@@ -394,7 +394,7 @@ TEST_F(DecoderListTest, AGapIsAskedForAgainAndResentPassingsWaitForTheOperator) 
     EXPECT_EQ(out[0].GetTimebaseOffset(), kSyncAt - kClock);
     EXPECT_EQ(restored[1].code, DM_RESTORED_PASSINGS_ALL);
     EXPECT_EQ(Passings(restored[1].body, false).size(), 2u);
-    EXPECT_EQ(m_list.FindPassing(kDecoder, 12), nullptr);
+    EXPECT_EQ(m_list.FindPassing(kDecoder, 12, 1), nullptr);
 
     // An empty request still tells both; a count its entries do not fill is dropped.
     CMessage none(DM_RESTORE_PASSINGS, 0, 0, 0);
@@ -828,7 +828,7 @@ TEST_F(DecoderListTest, HeldBackPassingsAreKeptInTheirFileAndOfferedAgainAfterAS
         EXPECT_EQ(next.GetRestoredPassingCount(), 3u);
         EXPECT_EQ(owner.TakeWarnings(),
                   (std::vector<std::string>{"3 held-back passings to restore from the last run."}));
-        const CBasePassing* second = next.FindPassing(kDecoder, 2);
+        const CBasePassing* second = next.FindPassing(kDecoder, 2, 1);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(second->GetTransponderNr(), 4702u);
         EXPECT_EQ(second->GetDecoderID(), kKey);
@@ -845,7 +845,7 @@ TEST_F(DecoderListTest, HeldBackPassingsAreKeptInTheirFileAndOfferedAgainAfterAS
     CDecoderList after(m_owner);
     after.SetRestoredFile(file);
     EXPECT_EQ(after.GetRestoredPassingCount(), 2u);
-    EXPECT_EQ(after.FindPassing(kDecoder, 2), nullptr);
+    EXPECT_EQ(after.FindPassing(kDecoder, 2, 1), nullptr);
 
     // A damaged file costs only what it lost; another version's is left alone.
     const std::string whole = ReadText(file);
@@ -997,12 +997,139 @@ TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataMa
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].code, DM_DEC_PASSINGS_INFO);
     ASSERT_GE(commands[0].body.size(), 4u);
-    EXPECT_EQ(std::vector<BYTE>(commands[0].body.end() - 4, commands[0].body.end()), decodertest::Le(1u))
-        << "session 1";
+    const DWORD numbering = m_list.FindDecoder(kDecoder)->GetNumbering();
+    EXPECT_GT(numbering, 1u) << "a session of its own, neither a switched-on decoder's nor the last";
+    EXPECT_EQ(std::vector<BYTE>(commands[0].body.end() - 4, commands[0].body.end()),
+              decodertest::Le(numbering));
     // The new numbering has its gaps asked for as the old one had.
     m_list.OnPassing(Passing(kDecoder, 6, kClock + 20).Get());
     EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "passing with IDs 4 - 5 missed.",
                                                                 kPrefix + "trying to recover passing 4-5"}));
+}
+
+// The chosen passings, each with its numbering; without numberings, as older consoles ask.
+std::unique_ptr<CMessage> Chosen(WORD code, const std::vector<std::pair<DWORD, DWORD>>& numbersAndNumberings,
+                                 bool withNumberings = true) {
+    auto request = std::make_unique<CMessage>(code, 0, 0, 0);
+    *request << static_cast<DWORD>(numbersAndNumberings.size());
+    for (const auto& [number, numbering] : numbersAndNumberings)
+        *request << kDecoder << number;
+    if (withNumberings)
+        for (const auto& [number, numbering] : numbersAndNumberings)
+            *request << numbering;
+    request->Reset();
+    return request;
+}
+
+// The numberings DM_RESTORED_PASSINGS_ALL gives after its records.
+std::vector<DWORD> Numberings(const Bytes& body) {
+    CKXBuffer buffer(static_cast<DWORD>(body.size()));
+    buffer.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+    buffer.Reset();
+    DWORD count = 0;
+    buffer >> count;
+    buffer.SetPosition(static_cast<DWORD>(4 + count * CBasePassing::kMessageSize));
+    std::vector<DWORD> numberings(count);
+    for (DWORD& numbering : numberings)
+        buffer >> numbering;
+    return numberings;
+}
+
+TEST_F(DecoderListTest, PassingsLeftOutAreNeverOfferedAgainAndTwoNumberingsAreHeldApart) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
+    m_list.SetRestoredFile(file);
+    ReadyTimebase();
+    ASSERT_EQ(m_list.FindDecoder(kDecoder)->GetNumbering(), 1u);
+    HoldResent({2, 3, 4});
+    m_owner.TakeBroadcasts();
+
+    // Left out: gone from the offer and the file, and dropped when the decoder sends it again,
+    // also after a start; a passing not held is no passing left out.
+    std::unique_ptr<CMessage> discard =
+        Chosen(DM_DISCARD_RESTORED_PASSINGS, {{2, 1}, {2, 1}, {9, 1}, {4, 7}});
+    m_list.OnDiscardRestoredPassings(*discard);
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{"Passings left out for good: 1"}));
+    const std::vector<Broadcast> told = m_owner.TakeBroadcasts();
+    std::vector<const Broadcast*> offers = OfCode(told, DM_RESTORED_PASSINGS_ALL);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(Passings(offers[0]->body, false).size(), 2u);
+    EXPECT_EQ(m_list.FindPassing(kDecoder, 2, 1), nullptr);
+    HoldResent({2});
+    EXPECT_EQ(m_list.GetRestoredPassingCount(), 2u);
+    {
+        RecordingListOwner owner;
+        CDecoderList next(owner);
+        next.SetRestoredFile(file);
+        EXPECT_EQ(next.GetRestoredPassingCount(), 2u);
+        EXPECT_EQ(next.GetLeftOutPassingCount(), 1u);
+        EXPECT_EQ(next.FindPassing(kDecoder, 2, 1), nullptr);
+    }
+
+    // Cleared, the decoder numbers afresh; its new 3 is held beside the old 3, each offered with
+    // its numbering.
+    m_list.OnPassing(Passing(kDecoder, 8, kClock + 8).Get());
+    m_list.OnPassing(Passing(kDecoder, 1, kClock + 20).Get());
+    const DWORD fresh = m_list.FindDecoder(kDecoder)->GetNumbering();
+    ASSERT_NE(fresh, 1u);
+    m_owner.TakeBroadcasts();
+    m_list.OnPassing(Passing(kDecoder, 3, kClock + 22, 0x02, 0, 5703).Get());
+    m_list.OnPassing(Passing(kDecoder, 2, kClock + 21, 0x02, 0, 5702).Get());
+    EXPECT_EQ(m_list.GetRestoredPassingCount(), 4u) << "the new 2 is not the 2 left out";
+    ASSERT_NE(m_list.FindPassing(kDecoder, 3, fresh), nullptr);
+    EXPECT_EQ(m_list.FindPassing(kDecoder, 3, fresh)->GetTransponderNr(), 5703u);
+    EXPECT_EQ(m_list.FindPassing(kDecoder, 3, 1)->GetTransponderNr(), 4703u);
+    std::unique_ptr<CMessage> all = m_list.OnAllRestoredPassings(*discard);
+    const Bytes body = decodertest::BodyOf(*all);
+    EXPECT_EQ(Numberings(body), (std::vector<DWORD>{1, 1, fresh, fresh}));
+    std::vector<DWORD> transponders;
+    for (const CBasePassing& passing : Passings(body, false))
+        transponders.push_back(passing.GetTransponderNr());
+    EXPECT_EQ(transponders, (std::vector<DWORD>{4703, 4704, 5702, 5703}));
+
+    // Restoring one never takes the other: by its numbering, or the earliest without one.
+    struct Case {
+        const char* name;
+        std::unique_ptr<CMessage> request;
+        DWORD transponder;
+    };
+    Case cases[] = {
+        {"the new numbering's", Chosen(DM_RESTORE_PASSINGS, {{3, fresh}}), 5703},
+        {"without numberings", Chosen(DM_RESTORE_PASSINGS, {{4, 0}}, false), 4704},
+        {"the old numbering's", Chosen(DM_RESTORE_PASSINGS, {{3, 1}}), 4703},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list.OnRestorePassings(*c.request);
+        const std::vector<Broadcast> broadcasts = m_owner.TakeBroadcasts();
+        std::vector<const Broadcast*> out = OfCode(broadcasts, DM_PASSINGS_ADD);
+        ASSERT_EQ(out.size(), 1u);
+        const std::vector<CBasePassing> sent = Passings(out[0]->body);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].GetTransponderNr(), c.transponder);
+    }
+    EXPECT_EQ(m_list.GetRestoredPassingCount(), 1u);
+    EXPECT_NE(m_list.FindPassing(kDecoder, 2, fresh), nullptr);
+}
+
+TEST_F(DecoderListTest, AFileOfTheFirstVersionIsOfferedAsTheFirstNumberingAndWrittenAnew) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
+    std::filesystem::create_directories(file.parent_path());
+    CModifyPassing passing;
+    passing.SetTransponderNr(4712);
+    passing.SetDecoderPassingNr(12);
+    CKXBuffer bytes(1000);
+    bytes << DWORD{1} << DWORD{1} << kDecoder << DWORD{12};
+    passing.PassingToMessage(bytes);
+    ASSERT_TRUE(platform::ReplaceFileAtomically(
+        file, std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetDataLength())));
+    m_list.SetRestoredFile(file);
+    ASSERT_NE(m_list.FindPassing(kDecoder, 12, 1), nullptr);
+    EXPECT_EQ(m_list.FindPassing(kDecoder, 12, 1)->GetTransponderNr(), 4712u);
+    m_list.SaveRestoredPassings();
+    EXPECT_EQ(ReadText(file)[0], 2) << "written in the present version";
+    EXPECT_EQ(OfferedAfterACrash(file), 1u);
 }
 
 TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasStoredThem) {
@@ -1079,7 +1206,7 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
         EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
         // Whatever is held back again can be restored again.
         if (c.heldAfter == 3 && c.dataManagerRuns) {
-            EXPECT_NE(list.FindPassing(kDecoder, 1), nullptr);
+            EXPECT_NE(list.FindPassing(kDecoder, 1, 1), nullptr);
             EXPECT_EQ(OfCode(owner.TakeBroadcasts(), DM_RESTORED_PASSINGS_ALL).size(), 1u);
         }
     }
@@ -1096,7 +1223,7 @@ TEST_F(DecoderListTest, EveryHeldBackPassingIsInTheFileAtOnceHoweverManyThereAre
         m_list.OnPassing(Passing(kDecoder, number, kClock + number, 0x02).Get());
     ASSERT_EQ(m_list.GetRestoredPassingCount(), kHeld);
     EXPECT_EQ(OfferedAfterACrash(file), kHeld);
-    constexpr size_t kEntry = 8 + CBasePassing::kMessageSize;
+    constexpr size_t kEntry = 16 + CBasePassing::kMessageSize;
     EXPECT_EQ(std::filesystem::file_size(file), 8 + kHeld * kEntry);
 
     // Killed between a passing's entry and the count: the whole entry after the count is read,

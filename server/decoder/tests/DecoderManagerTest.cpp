@@ -625,13 +625,15 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(BodyOf(*all), held[0]);
 
-    // The operator restores them: they go out as decoder passings and are stored.
+    // The operator restores one: it goes out as a decoder passing and is stored; the other is
+    // left out.
     m_sent.clear();
-    From(kConsole, DM_RESTORE_PASSINGS, Concat({Le(DWORD(2)), id, Le(DWORD(4)), id, Le(DWORD(5))}));
+    From(kConsole, DM_RESTORE_PASSINGS, Concat({Le(DWORD(1)), id, Le(DWORD(4))}));
     ASSERT_TRUE(PumpUntilSent(DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, 1));
     const Out& restored = *std::find_if(m_sent.begin(), m_sent.end(),
                                         [](const Out& out) { return out.code == DM_PASSINGS_ADD; });
-    EXPECT_EQ(Transponders(restored.body), (std::vector<DWORD>{404, 505}));
+    EXPECT_EQ(Transponders(restored.body), (std::vector<DWORD>{404}));
+    From(kConsole, DM_DISCARD_RESTORED_PASSINGS, Concat({Le(DWORD(1)), id, Le(DWORD(5))}));
     std::unique_ptr<CMessage> none = From(kConsole, DM_RESTORED_PASSINGS_ALL);
     EXPECT_EQ(BodyOf(*none), Le(DWORD(0)));
 }

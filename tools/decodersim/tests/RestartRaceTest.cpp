@@ -29,6 +29,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "common/IniFile.h"
@@ -163,7 +165,7 @@ protected:
         std::multiset<std::pair<DWORD, QRVTIME>> held;
         const std::string bytes =
             platform::ReadWholeFile(Home() / "Data" / "RestoredPassings.data").value_or(std::string());
-        constexpr size_t kEntry = 8 + CBasePassing::kMessageSize;
+        constexpr size_t kEntry = 16 + CBasePassing::kMessageSize;
         if (bytes.size() < 8)
             return held;
         CKXBuffer file(static_cast<DWORD>(bytes.size()));
@@ -171,12 +173,15 @@ protected:
         file.SetPosition(8);
         for (size_t i = 0; i < (bytes.size() - 8) / kEntry; ++i) {
             DWORD decoder = 0;
+            DWORD numbering = 0;
             DWORD number = 0;
+            DWORD leftOut = 0;
             DWORD id = 0;
-            file >> decoder >> number >> id;
+            file >> decoder >> numbering >> number >> leftOut >> id;
             CBasePassing passing(id);
             passing.MessageToPassing(file);
-            held.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
+            if (leftOut == 0)
+                held.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
         }
         return held;
     }
@@ -405,6 +410,59 @@ TEST_F(RestartRace, ADecoderSwitchedOffAndOnUnnoticedHasOnlyWhatWasMissedOffered
     ExpectStoredOnce(made);
     EXPECT_EQ(m_decoder->State().counts.resent, made - 2 * third) << "only the missed asked for";
     Figures("switched off and on unnoticed, then killed", made, 2 * third, restored, stored);
+}
+
+// Passings the line lost before the decoder was switched off and on, and passings with the same
+// numbers it lost after (its new numbering): both are held back and offered, and restoring the new
+// numbering's takes none of the earlier one's.
+TEST_F(RestartRace, TwoNumberingsOfOneDecoderAreOfferedApartAndRestoredEachOnItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const std::vector<Crossing>& crossings = m_race.crossings;
+    // Numbers 1 to 4 of each numbering: the first and the last come live, 2 and 3 are resent.
+    auto passWithGap = [&](size_t from) {
+        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
+        m_decoder->SetMuted(true);
+        m_decoder->Pass(crossings[from + 1].transponder, crossings[from + 1].time);
+        m_decoder->Pass(crossings[from + 2].transponder, crossings[from + 2].time);
+        m_decoder->SetMuted(false);
+        m_decoder->Pass(crossings[from + 3].transponder, crossings[from + 3].time);
+    };
+    passWithGap(0);
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 2; }, "the first gap was not offered");
+    m_decoder->PowerCycle();
+    passWithGap(4);
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 4; },
+              "the new numbering's gap was not offered beside the first: " +
+                  std::to_string(Decoders().GetRestoredPassings().size()));
+    std::map<DWORD, std::set<DWORD>> numbersOf;  // by numbering
+    std::map<DWORD, std::set<QRVTIME>> timesOf;
+    for (const auto& passing : Decoders().GetRestoredPassings()) {
+        numbersOf[Decoders().GetNumbering(passing.get())].insert(passing->GetDecoderPassingNr());
+        timesOf[Decoders().GetNumbering(passing.get())].insert(AsKept(passing->GetDecoderRTCTime()));
+    }
+    ASSERT_EQ(numbersOf.size(), 2u) << "two numberings";
+    for (const auto& [numbering, numbers] : numbersOf)
+        EXPECT_EQ(numbers, (std::set<DWORD>{2, 3})) << "numbering " << numbering;
+    const DWORD later = std::prev(numbersOf.end())->first;
+    EXPECT_EQ(timesOf[later], (std::set<QRVTIME>{AsKept(crossings[5].time), AsKept(crossings[6].time)}));
+
+    std::vector<const CBasePassing*> chosen;
+    for (const auto& passing : Decoders().GetRestoredPassings())
+        if (Decoders().GetNumbering(passing.get()) == later)
+            chosen.push_back(passing.get());
+    for (const CBasePassing* passing : chosen)
+        Decoders().RestorePassing(passing);
+    Decoders().Synchronize();
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 2; }, "the restore was not taken");
+    WaitStored(6);
+    const std::multiset<std::pair<DWORD, QRVTIME>> stored = Stored();
+    for (size_t i = 0; i < 8; ++i) {
+        const bool held = i == 1 || i == 2;
+        EXPECT_EQ(stored.count({crossings[i].transponder, AsKept(crossings[i].time)}), held ? 0u : 1u)
+            << "crossing " << i;
+    }
+    for (const auto& passing : Decoders().GetRestoredPassings())
+        EXPECT_NE(Decoders().GetNumbering(passing.get()), later) << "the earlier numbering's stay on offer";
 }
 
 // Stopped in order (SIGTERM) and started again: the decoder's memory holds only what is stored,

@@ -428,7 +428,7 @@ protected:
                           "the crossings before a flag were not counted");
                 ASSERT_NO_FATAL_FAILURE(
                     ShowFlags(m_race.flags[m_flagsShown].time, m_race.flags[m_flagsShown].time + 1));
-                PumpUntil([&] { return FlagRows(lapView) == m_flagsShown + 1; },
+                PumpUntil([&] { return FlagRows(lapView) == m_flagsShown + 1 - m_flagsNeverGiven; },
                           "flag " + std::to_string(m_flagsShown) + " was not shown: " + RowsText(lapView));
             }
         };
@@ -669,7 +669,8 @@ protected:
     SimRaceScript m_race;
     DWORD m_eventId = 0;
     DWORD m_runId = 0;
-    size_t m_flagsShown = 0;  // of the script's flags, by PlayInOrder
+    size_t m_flagsShown = 0;       // of the script's flags, by PlayInOrder
+    size_t m_flagsNeverGiven = 0;  // of those, the ones that fell where no server could take them
     // The server's clock minus the decoder's (0 for a decoder on UTC, as the P3 decoder is).
     INT64 m_clockOffset = 0;
 };

@@ -3,6 +3,7 @@
 // the automatic print-outs print, and the scoreboard dialog's settings and statistics rows.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,19 @@ TEST(RestoreRowsTest, RowsAreKeyedCopiesWithTheirTextsPicturesAndColours) {
     EXPECT_EQ(CRestoreRows::Find(later, rows.GetRow(2)), later[0].get());
     offered.clear();
     EXPECT_EQ(rows.CellText(rows.GetRow(0), CRestoreRows::kNumber), "7") << "the rows are copies";
+
+    // One decoder's number 7 of two numberings (it numbered afresh): two rows, each finding its
+    // own passing however the list is ordered later.
+    std::vector<std::unique_ptr<CBasePassing>> twice;
+    twice.push_back(Passing(7, 0, 4711));
+    twice.push_back(Passing(7, 0, 4799));
+    std::map<const CBasePassing*, DWORD> numbering{{twice[0].get(), 1}, {twice[1].get(), 1766000000}};
+    auto numberingOf = [&](const CBasePassing* passing) { return numbering.at(passing); };
+    rows.Rebuild(twice, "", QRVTIME_NONE, numberingOf);
+    ASSERT_EQ(rows.GetCount(), 2u);
+    std::reverse(twice.begin(), twice.end());
+    EXPECT_EQ(CRestoreRows::Find(twice, rows.GetRow(0), numberingOf)->GetTransponderNr(false), 4711u);
+    EXPECT_EQ(CRestoreRows::Find(twice, rows.GetRow(1), numberingOf)->GetTransponderNr(false), 4799u);
 }
 
 // Which run each offered passing goes to: the run being timed takes what was made after its timing

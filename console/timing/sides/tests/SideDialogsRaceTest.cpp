@@ -289,11 +289,24 @@ TEST_F(SideDialogsRaceTest, AfterAKillMidRaceThePageOffersExactlyWhatWasMissedAn
     restore->GetRestoreButton()->click();
     EXPECT_FALSE(restore->isVisible());
     PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the passings stayed on offer");
-    // The rest of the race live; the flags that fell into the outage stay out, the laps count
-    // without them.
-    m_flagsShown = m_race.flags.size();
+    // The rest of the race live, its flags given as they come; the flags that fell into the
+    // outage were never given.
+    const QRVTIME restarted = m_race.crossings[2 * third].time;
+    while (m_flagsShown < m_race.flags.size() && m_race.flags[m_flagsShown].time < restarted) {
+        ++m_flagsShown;
+        ++m_flagsNeverGiven;
+    }
+    ASSERT_LT(m_flagsShown, m_race.flags.size()) << "no flag of the script after the restart";
     ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 2 * third, made));
     PumpUntil([&] { return PassingRows(lapView) == made; }, "the race was not counted");
+    // The finish flag given after the restart is the run's last flag row, in the colour in force.
+    const CRMLapViewRow* lastFlag = nullptr;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetRowKind() == kFlagRowKind && !row->IsDeleted())
+            lastFlag = row;
+    ASSERT_NE(lastFlag, nullptr);
+    EXPECT_EQ(lastFlag->GetFlagKind(), m_race.flags.back().kind);
+    EXPECT_EQ(lastFlag->GetPassingTime(), OnServerClock(m_race.flags.back().time));
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(made));
     laps.Detach(lapView, 1);
     SaveScreen("timing-page-after-restore.png");
@@ -364,6 +377,30 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
                   i > 4 ? 1u : 0u)
             << "crossing " << i;
     consoletest::SaveShot(*restore, "restore-passings-of-no-run.png");
+
+    // What belongs to no run the operator leaves out for good, once asked; a no keeps it.
+    restore->GetSelectAllButton()->click();
+    ASSERT_TRUE(restore->GetLeaveOutButton()->isEnabled());
+    m_prompter.yes = {false, true};
+    restore->GetLeaveOutButton()->click();
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_EQ(m_prompter.asked[0],
+              "Restore Passings|Leave the 2 chosen passings out for good? They are never restored and not "
+              "offered again.");
+    EXPECT_EQ(Decoders().GetRestoredPassings().size(), 2u);
+    restore->GetLeaveOutButton()->click();
+    EXPECT_FALSE(restore->isVisible()) << "nothing left to offer";
+    // The server holds them back no more, and a console that asks is offered nothing.
+    constexpr WORD kDecoderManagerType = 3;
+    constexpr WORD kRestoredPassingsAll = 0x52;
+    PumpUntil(
+        [&] {
+            const std::vector<BYTE> body = m_console.Ask(
+                kWire, kDecoderManagerType, static_cast<DWORD>(m_server->GetPid()), kRestoredPassingsAll, {});
+            return body.size() >= 4 && body[0] == 0 && body[1] == 0 && body[2] == 0 && body[3] == 0;
+        },
+        "the server still offers the passings left out");
+    EXPECT_EQ(PassingRows(lapView), before + 2) << "nothing left out came into the run";
     laps.Detach(lapView, 1);
 }
 
@@ -396,14 +433,18 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
             return Bar()->GetRestoreButton()->isVisible();
         },
         "the bar did not offer the restore");
-    // The button at the foot of the page is whole, at each size of the page.
-    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000), QSize(1100, 620)}) {
+    // The button at the foot of the page is whole, its lower border off the page's last rows (in
+    // a maximised frame the screen's), at each size of the page: the whole screen, and the page
+    // a maximised frame gives on a screen of 1280x800 and of 1600x1000.
+    for (const QSize size :
+         {QSize(1280, 800), QSize(1600, 1000), QSize(1280, 680), QSize(1600, 880), QSize(1100, 620)}) {
         m_page->resize(size);
         QCoreApplication::processEvents();
         QPushButton* button = Bar()->GetRestoreButton();
         EXPECT_GE(button->height(), button->fontMetrics().height()) << "the button's text is cut";
         const QRect onPage(button->mapTo(m_page.get(), QPoint(0, 0)), button->size());
-        EXPECT_TRUE(m_page->rect().contains(onPage)) << size.width() << "x" << size.height();
+        EXPECT_TRUE(m_page->rect().adjusted(0, 0, 0, -CTimingDialog::kFootRoom).contains(onPage))
+            << size.width() << "x" << size.height() << ": the button ends on row " << onPage.bottom();
         const QWidget* holder = m_page->GetTimingDialog()->GetDecoderHolder();
         EXPECT_TRUE(QRect(QPoint(0, 0), holder->size())
                         .contains(QRect(button->mapTo(holder, QPoint(0, 0)), button->size())))
