@@ -166,7 +166,7 @@ CRestoreDialog::~CRestoreDialog() {
         "CRestoreDialog::~CRestoreDialog()",
         [this] {
             m_list->viewport()->removeEventFilter(this);
-            LetTimedRunGo();
+            m_timingFollower.Shutdown();
             if (m_client != nullptr)
                 CRMCommObserver::Detach(m_client);
         },
@@ -183,9 +183,10 @@ void CRestoreDialog::Initialize(CQRVInterface* look, CDMComm* decoders, CRMComm*
         if (look != nullptr)
             m_list->SetHeaderColor(look->GetHeaderColor());
         ShowActiveRun(client != nullptr ? client->GetActiveRun() : nullptr);
-        if (client != nullptr)
+        if (client != nullptr) {
             CRMCommObserver::Attach(client);
-        FollowTimedRun();
+            m_timingFollower.Initialize(client);
+        }
         m_picture->SetPNG(10536);
     }
     QRV_CATCH("CRestoreDialog::Initialize()")
@@ -215,82 +216,52 @@ BOOL CRestoreDialog::OnInitDialog() {
 void CRestoreDialog::OnAllData() {
     QRV_TRY {
         ShowActiveRun(m_client != nullptr ? m_client->GetActiveRun() : nullptr);
-        FollowTimedRun();
         UpdatePassings();
     }
     QRV_CATCH("CRestoreDialog::OnAllData()")
 }
 
-void CRestoreDialog::OnDisconnect() {
-    QRV_TRY {
-        LetTimedRunGo();
-    }
-    QRV_CATCH("CRestoreDialog::OnDisconnect()")
-}
-
-void CRestoreDialog::FollowTimedRun() {
-    QRV_TRY {
-        const CRun* run = TimedRun();
-        const DWORD runId = run != nullptr ? run->GetID() : QRV_NO_ID;
-        if (runId == m_timingRunId)
-            return;
-        LetTimedRunGo();
-        if (runId == QRV_NO_ID || m_client == nullptr)
-            return;
-        m_timingRunId = runId;
-        m_timingView = m_client->CreateLapView(runId, 0);
-        // A lap view that holds its rows tells at once.
-        m_timingWatch.Attach(m_timingView);
-    }
-    QRV_CATCH("CRestoreDialog::FollowTimedRun()")
-}
-
-void CRestoreDialog::LetTimedRunGo() {
-    CRMLapView* lapView = std::exchange(m_timingView, nullptr);
-    m_timingRunId = QRV_NO_ID;
-    m_timingWatch.Detach(lapView, 1);
-}
-
 QRVTIME CRestoreDialog::TimingStart() const {
-    if (m_timingView == nullptr)
+    const CRMLapView* lapView = m_timingFollower.GetLapView();
+    if (lapView == nullptr)
         return QRVTIME_NONE;
     // Rows in time order: the earliest one that stands is where the timing began.
-    for (const CRMLapViewRow* row : m_timingView->GetRows())
+    for (const CRMLapViewRow* row : lapView->GetRows())
         if (!row->IsDeleted())
             return row->GetPassingTime();
     return QRVTIME_NONE;
 }
 
-void CRestoreDialog::OnTimingRowsChanged(CRMLapView* lapView) {
+void CRestoreDialog::OnTimingRowsChanged() {
     QRV_TRY {
         // Hidden, the rows are read afresh when it shows.
-        if (lapView == m_timingView && m_timingView != nullptr && isVisible())
+        if (isVisible())
             UpdatePassings();
     }
     QRV_CATCH("CRestoreDialog::OnTimingRowsChanged()")
 }
 
-void CRestoreDialog::TimingWatch::OnNotifyAll(CRMLapView* lapView) {
-    m_dialog.OnTimingRowsChanged(lapView);
+void CRestoreDialog::TimingWatch::OnRunConnected(CRun* /*run*/, CRMLapView* /*lapView*/) {
+    m_dialog.OnTimingRowsChanged();
 }
-void CRestoreDialog::TimingWatch::OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* /*row*/) {
-    m_dialog.OnTimingRowsChanged(lapView);
+void CRestoreDialog::TimingWatch::OnRunDisconnected() {
+    m_dialog.OnTimingRowsChanged();
 }
-void CRestoreDialog::TimingWatch::OnNotifyModify(CRMLapView* lapView,
-                                                 const std::vector<CRMLapViewRow*>& /*rows*/) {
-    m_dialog.OnTimingRowsChanged(lapView);
+void CRestoreDialog::TimingWatch::OnLapRowsLoaded(CRMLapView* /*lapView*/) {
+    m_dialog.OnTimingRowsChanged();
 }
-void CRestoreDialog::TimingWatch::OnNotifyRemove(CRMLapView* lapView, CRMLapViewRow* /*row*/) {
-    m_dialog.OnTimingRowsChanged(lapView);
+void CRestoreDialog::TimingWatch::OnLapRowAdded(CRMLapView* /*lapView*/, CRMLapViewRow* /*row*/) {
+    m_dialog.OnTimingRowsChanged();
 }
-void CRestoreDialog::TimingWatch::OnNotifyClear(CRMLapView* lapView) {
-    m_dialog.OnTimingRowsChanged(lapView);
+void CRestoreDialog::TimingWatch::OnLapRowsModified(CRMLapView* /*lapView*/,
+                                                    const std::vector<CRMLapViewRow*>& /*rows*/) {
+    m_dialog.OnTimingRowsChanged();
 }
-void CRestoreDialog::TimingWatch::OnSubjectRemoved(CRMLapView* lapView) {
-    if (lapView == m_dialog.m_timingView) {
-        m_dialog.m_timingView = nullptr;
-        m_dialog.m_timingRunId = QRV_NO_ID;
-    }
+void CRestoreDialog::TimingWatch::OnLapRowRemoved(CRMLapView* /*lapView*/, CRMLapViewRow* /*row*/) {
+    m_dialog.OnTimingRowsChanged();
+}
+void CRestoreDialog::TimingWatch::OnLapRowsCleared() {
+    m_dialog.OnTimingRowsChanged();
 }
 
 void CRestoreDialog::OnActiveRunChanged(CRun* run) {
@@ -299,8 +270,6 @@ void CRestoreDialog::OnActiveRunChanged(CRun* run) {
         if (run == nullptr && m_client != nullptr)
             run = m_client->GetActiveRun();
         ShowActiveRun(run);
-        // Which run each passing goes to follows the run being timed.
-        FollowTimedRun();
         UpdatePassings();
     }
     QRV_CATCH("CRestoreDialog::OnActiveRunChanged()")

@@ -18,6 +18,7 @@
 
 #include "client/RMComm.h"
 #include "client/RMLapView.h"
+#include "console/passings/ActiveRunFollower.h"
 #include "console/timing/OperatorSideDialog.h"
 #include "console/timing/sides/RestoreRows.h"
 #include "controls/QRVDialog.h"
@@ -63,7 +64,6 @@ public:
     // ---- CRMCommObserver ----
     void OnAllData() override;
     void OnActiveRunChanged(CRun* run) override;
-    void OnDisconnect() override;
 
     const CRestoreRows& GetRows() const { return m_rows; }
     CQRVListCtrl* GetList() const { return m_list; }
@@ -79,28 +79,27 @@ protected:
 
 private:
     class Model;
-    // The lap rows of the run being timed, whose earliest row tells when its timing began.
-    class TimingWatch : public CRMLapViewObserver {
+    // The lap rows of the run being timed, whose earliest row tells when its timing began: any
+    // change of them, or of the run followed, may give a passing another run.
+    class TimingWatch : public CActiveRunListener {
     public:
         explicit TimingWatch(CRestoreDialog& dialog) : m_dialog(dialog) {}
-        void OnNotifyAll(CRMLapView* lapView) override;
-        void OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* row) override;
-        void OnNotifyModify(CRMLapView* lapView, const std::vector<CRMLapViewRow*>& rows) override;
-        void OnNotifyRemove(CRMLapView* lapView, CRMLapViewRow* row) override;
-        void OnNotifyClear(CRMLapView* lapView) override;
-        void OnSubjectRemoved(CRMLapView* lapView) override;
+        void OnRunConnected(CRun* run, CRMLapView* lapView) override;
+        void OnRunDisconnected() override;
+        void OnLapRowsLoaded(CRMLapView* lapView) override;
+        void OnLapRowAdded(CRMLapView* lapView, CRMLapViewRow* row) override;
+        void OnLapRowsModified(CRMLapView* lapView, const std::vector<CRMLapViewRow*>& rows) override;
+        void OnLapRowRemoved(CRMLapView* lapView, CRMLapViewRow* row) override;
+        void OnLapRowsCleared() override;
 
     private:
         CRestoreDialog& m_dialog;
     };
 
-    // Follows the lap rows of the run being timed.
-    void FollowTimedRun();
-    void LetTimedRunGo();
     // When the timing of the run being timed began; QRVTIME_NONE: not known.
     QRVTIME TimingStart() const;
     // The lap rows changed: a passing's run may be another now.
-    void OnTimingRowsChanged(CRMLapView* lapView);
+    void OnTimingRowsChanged();
 
     void ShowActiveRun(CRun* run);
     // The run being timed now; none when no run is timed.
@@ -129,8 +128,7 @@ private:
     CRestoreRows m_rows;
     Model* m_model = nullptr;
     TimingWatch m_timingWatch{*this};
-    CRMLapView* m_timingView = nullptr;
-    DWORD m_timingRunId = QRV_NO_ID;
+    CActiveRunFollower m_timingFollower{m_timingWatch};
     // The run the status line names as being timed.
     DWORD m_timedRunId = QRV_NO_ID;
 };
