@@ -1090,12 +1090,10 @@ std::unique_ptr<CMessage> CDecoderList::OnAllRestoredPassings(CMessage& request)
 void CDecoderList::OnRestorePassings(CMessage& message) {
     QRV_TRY {
         DWORD count = 0;
-        message >> count;
-        // A count its entries do not fill is a damaged request.
-        if (count > message.GetBytesLeft() / (2 * sizeof(DWORD)))
+        std::optional<std::vector<HeldKey>> read = ReadChosen(message, &count);
+        if (!read)
             return;
-        message.SetPosition(message.GetOffset() - sizeof(DWORD));
-        std::vector<HeldKey> chosen = ReadChosen(message);
+        std::vector<HeldKey> chosen = std::move(*read);
         m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
         // Restoring puts a passing into the passing file; without the data manager nothing would
         // store it.
@@ -1131,10 +1129,16 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
     QRV_CATCH("CDecoderList::OnRestorePassings()")
 }
 
-std::vector<CDecoderList::HeldKey> CDecoderList::ReadChosen(CMessage& message) const {
+std::optional<std::vector<CDecoderList::HeldKey>> CDecoderList::ReadChosen(CMessage& message,
+                                                                           DWORD* requested) const {
     QRV_TRY {
         DWORD count = 0;
         message >> count;
+        // A count its entries do not fill is a damaged request.
+        if (count > message.GetBytesLeft() / (2 * sizeof(DWORD)))
+            return std::nullopt;
+        if (requested != nullptr)
+            *requested = count;
         std::vector<std::pair<DWORD, DWORD>> named(count);
         for (auto& [decoderId, number] : named)
             message >> decoderId >> number;
@@ -1160,13 +1164,11 @@ std::vector<CDecoderList::HeldKey> CDecoderList::ReadChosen(CMessage& message) c
 
 void CDecoderList::OnDiscardRestoredPassings(CMessage& message) {
     QRV_TRY {
-        DWORD count = 0;
-        message >> count;
-        if (count > message.GetBytesLeft() / (2 * sizeof(DWORD)))
+        std::optional<std::vector<HeldKey>> chosen = ReadChosen(message);
+        if (!chosen)
             return;
-        message.SetPosition(message.GetOffset() - sizeof(DWORD));
         size_t discarded = 0;
-        for (const HeldKey& key : ReadChosen(message)) {
+        for (const HeldKey& key : *chosen) {
             auto& passings = m_restored[key.decoderId];
             passings.erase({key.numbering, key.number});
             if (passings.empty())

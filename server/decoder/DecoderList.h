@@ -75,6 +75,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,7 +244,8 @@ private:
     void AppendRestored(const HeldKey& key, const CBasePassing& passing);
     // The held-back passings a restore or discard request names, each once, in its order. A
     // request without numberings (an older console's) names each number's earliest numbering.
-    std::vector<HeldKey> ReadChosen(CMessage& message) const;
+    // None for a damaged request, whose count its entries do not fill; `requested` takes the count.
+    std::optional<std::vector<HeldKey>> ReadChosen(CMessage& message, DWORD* requested = nullptr) const;
     // The earliest numbering of the decoder that holds the number back; none: 0xFFFFFFFF.
     DWORD EarliestNumbering(DWORD decoderId, DWORD number) const;
     // Passings left the table or came back to it: the file is rewritten.
