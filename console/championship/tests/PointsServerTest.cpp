@@ -176,8 +176,10 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
     });
     WhenShown<CPointSchemesDialog>([&](CPointSchemesDialog& dialog) {
         Wait([&] { return dialog.GetRows().size() == 4u; }, "the schemes did not load");
-        EXPECT_EQ(Names(dialog), (std::vector<std::string>{"Club", "Sprint", "Built-in: Ascending scheme",
-                                                           "Built-in: Descending scheme"}));
+        // The German desktop chooses German: the built-in schemes carry their German names.
+        EXPECT_EQ(Names(dialog),
+                  (std::vector<std::string>{"Club", "Sprint", "Eingebaut: aufsteigendes Schema",
+                                            "Eingebaut: absteigendes Schema"}));
         EXPECT_EQ(dialog.GetList()->model()->index(1, 1).data().toString().toStdString(), "25 18");
         Wait(
             [&] {
@@ -267,12 +269,9 @@ TEST_F(PointsServerTest, ANewSchemeIsSavedOnTheServerAndAFailedSaveIsTold) {
         dialog.OnNewButton();
         EXPECT_EQ(dialog.GetRows().size(), 6u);
         Wait([&] { return m_prompter.told.size() == 2u; }, "the failed save was not told");
-        EXPECT_EQ(
-            m_prompter.told[1].rfind("The Points Scheme Was Not Saved|The points scheme \"Broken\" could not "
-                                     "be saved on the server",
-                                     0),
-            0u)
+        EXPECT_EQ(m_prompter.told[1].rfind("Das Punkteschema wurde nicht gespeichert|", 0), 0u)
             << m_prompter.told[1];
+        EXPECT_NE(m_prompter.told[1].find("Broken"), std::string::npos) << m_prompter.told[1];
         dialog.OnOK();
     });
     general.GetEditSchemesButton()->click();
