@@ -238,6 +238,11 @@ void CRMView::Sort() {
             keys.reserve(rows->size());
             for (CRMViewRow* row : *rows)
                 keys.push_back(MakeSortKey(row, by, secondKey));
+            // A live view's message mostly changes cells that leave the order as it is (a lap
+            // more, a new time): the order is a total one (ties go by id), so rows in order stay
+            // exactly as a sort would leave them, and the sort is the most of a message's cost.
+            if (std::is_sorted(keys.begin(), keys.end(), before))
+                continue;
             std::sort(keys.begin(), keys.end(), before);
             for (size_t i = 0; i < keys.size(); ++i)
                 (*rows)[i] = keys[i].row;
