@@ -3,6 +3,9 @@
 #include <QtCore/QHash>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 
@@ -32,4 +35,80 @@ int CQRVListCellDelegate::GetRowHeight(const QFont& font) {
     const int height = metrics.height() + 2 * std::max(above, below);
     heights.insert(key, height);
     return height;
+}
+
+void CQRVListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (PaintPlainCell(painter, cell))
+        return;
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+}
+
+namespace {
+
+// Characters the style's text layout treats otherwise than one run of glyphs: line breaks and
+// tabs, and the scripts written right to left or shaped across their letters.
+bool IsPlainLine(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x0590 && code < 0x2000) || code == QChar::LineSeparator ||
+            code == QChar::ParagraphSeparator || c.isSurrogate())
+            return false;
+    }
+    // The style aligns a line without its trailing blanks.
+    return text.isEmpty() || !text.back().isSpace();
+}
+
+}  // namespace
+
+bool CQRVListCellDelegate::PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option) {
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    constexpr auto kOtherFeatures = QStyleOptionViewItem::HasCheckIndicator |
+                                    QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::WrapText;
+    constexpr QStyle::State kOtherStates =
+        QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Editing;
+    if (style == nullptr || style->name() != QLatin1String("fusion") || (option.features & kOtherFeatures) ||
+        (option.state & kOtherStates) || option.direction != Qt::LeftToRight)
+        return false;
+    const Qt::Alignment horizontal = option.displayAlignment & Qt::AlignHorizontal_Mask;
+    // (The style centres a text by other measures than its advance: left to it.)
+    if ((option.displayAlignment & Qt::AlignVertical_Mask) != Qt::AlignVCenter ||
+        (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight))
+        return false;
+    const Qt::BrushStyle fill = option.backgroundBrush.style();
+    if ((fill != Qt::NoBrush && fill != Qt::SolidPattern) || !IsPlainLine(option.text))
+        return false;
+
+    // The text's room and place as the style's item layout gives them: the cell less a margin on
+    // either side, the line centred in whole pixels, the text aligned in it at its own width.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetricsF metrics(option.font);
+    const qreal width = option.text.isEmpty() ? 0 : metrics.horizontalAdvance(option.text);
+    if (width > room.width())
+        return false;  // cut with an ellipsis by the style
+    const int lineHeight = qRound(metrics.ascent() + metrics.descent());
+    const int top = room.y() + (room.height() - lineHeight) / 2;
+    const qreal left = horizontal == Qt::AlignRight ? room.x() + room.width() - width : room.x();
+
+    QPalette::ColorGroup group =
+        (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(option.rect);
+    if (fill != Qt::NoBrush)
+        painter->fillRect(option.rect, option.backgroundBrush);
+    if (!option.text.isEmpty()) {
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, QPalette::Text));
+        painter->drawText(QPointF(left, top + metrics.ascent()), option.text);
+    }
+    painter->restore();
+    return true;
 }
