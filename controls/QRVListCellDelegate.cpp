@@ -22,10 +22,17 @@ QSize CQRVListCellDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 }
 
 int CQRVListCellDelegate::GetRowHeight(const QFont& font) {
+    // A tree view asks for every cell's height whenever its top row changes: the last font is
+    // compared first (its key is a text made anew at every call).
+    static QFont lastFont;
+    static int lastHeight = -1;
+    if (lastHeight >= 0 && font == lastFont && font.resolveMask() == lastFont.resolveMask())
+        return lastHeight;
     static QHash<QString, int> heights;
     const QString key = font.key();
+    lastFont = font;
     if (const auto known = heights.constFind(key); known != heights.cend())
-        return known.value();
+        return lastHeight = known.value();
     const QFontMetrics metrics(font);
     // The tallest marks of the program's code page over capitals, and the deepest below the line.
     const QRect ink = metrics.tightBoundingRect(QStringLiteral(u"ÀÁÂÃÄÅÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝŸÇgjpqy"));
@@ -34,7 +41,7 @@ int CQRVListCellDelegate::GetRowHeight(const QFont& font) {
     // The line is centred: what one side needs beyond the font's height, the other gets too.
     const int height = metrics.height() + 2 * std::max(above, below);
     heights.insert(key, height);
-    return height;
+    return lastHeight = height;
 }
 
 void CQRVListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -56,11 +56,11 @@ UINT64 TimeOfDayBeyondDurations(UINT64 magnitude) {
 // `value` in decimal, at least `width` digits (zeros in front).
 void AppendDecimal(std::string& text, UINT64 value, std::size_t width = 1) {
     char digits[20];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto count = static_cast<std::size_t>(end - digits);
-    if (count < width)
-        text.append(width - count, '0');
-    text.append(digits, end);
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (std::size_t count = static_cast<std::size_t>(end - digits); count < width; ++count)
+        text.push_back('0');
+    for (const char* digit = digits; digit != end; ++digit)
+        text.push_back(*digit);
 }
 
 // Works on the magnitude so that the most negative 64-bit value has a text too. Written digit by
@@ -73,7 +73,8 @@ std::string FormatMagnitude(const char* sign, UINT64 magnitude, bool compact, in
 
     std::string text;
     text.reserve(32);
-    text += sign;
+    for (; *sign != 0; ++sign)
+        text.push_back(*sign);
     if (!compact || hours != 0) {
         AppendDecimal(text, hours);
         text += ':';
