@@ -234,15 +234,23 @@ void CRMView::Sort() {
         };
         std::vector<SortKey> keys;
         for (std::vector<CRMViewRow*>* rows : {&m_rows, &m_changedRows}) {
+            // A live view's message mostly changes cells that leave the order as it is (a lap
+            // more, a new time): the order is a total one (ties go by id), so rows in order stay
+            // exactly as a sort would leave them. Looked at pair by pair first, without the keys'
+            // array: the sort was the most of a message's cost.
+            bool inOrder = true;
+            SortKey previous;
+            for (size_t i = 0; i < rows->size() && inOrder; ++i) {
+                SortKey current = MakeSortKey((*rows)[i], by, secondKey);
+                inOrder = i == 0 || !before(current, previous);
+                previous = std::move(current);
+            }
+            if (inOrder)
+                continue;
             keys.clear();
             keys.reserve(rows->size());
             for (CRMViewRow* row : *rows)
                 keys.push_back(MakeSortKey(row, by, secondKey));
-            // A live view's message mostly changes cells that leave the order as it is (a lap
-            // more, a new time): the order is a total one (ties go by id), so rows in order stay
-            // exactly as a sort would leave them, and the sort is the most of a message's cost.
-            if (std::is_sorted(keys.begin(), keys.end(), before))
-                continue;
             std::sort(keys.begin(), keys.end(), before);
             for (size_t i = 0; i < keys.size(); ++i)
                 (*rows)[i] = keys[i].row;
