@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "client/RMView.h"
 #include "kernel/QRVException.h"
@@ -227,6 +228,7 @@ void CRMView::Sort() {
         const bool results = m_name == "lgView_Results" || m_name == "lgView_MergeResults";
         const int secondKey = ColumnFind(results ? "lgHeader_Pos" : "lgHeader_No");
         const ESortBy by = SortBy();
+        const bool byValue = by != ESortBy::kDigits && by != ESortBy::kText && by != ESortBy::kTransponders;
         const bool ascending = m_ascending != 0;
         auto before = [by, ascending](const SortKey& a, const SortKey& b) {
             const int order = CompareRows(a, b, by);
@@ -240,10 +242,19 @@ void CRMView::Sort() {
             // array: the sort was the most of a message's cost.
             bool inOrder = true;
             SortKey previous;
+            SortKey current;
             for (size_t i = 0; i < rows->size() && inOrder; ++i) {
-                SortKey current = MakeSortKey((*rows)[i], by, secondKey);
+                CRMViewRow* row = (*rows)[i];
+                if (byValue) {
+                    // The key's cell and id are all its comparison reads: no texts made.
+                    current.cell = row->GetCell(m_sortColumnIndex);
+                    current.id = row->GetRowID();
+                    current.row = row;
+                } else {
+                    current = MakeSortKey(row, by, secondKey);
+                }
                 inOrder = i == 0 || !before(current, previous);
-                previous = std::move(current);
+                std::swap(previous, current);
             }
             if (inOrder)
                 continue;
