@@ -254,7 +254,13 @@ void CRMView::Sort() {
                     current = MakeSortKey(row, by, secondKey);
                 }
                 inOrder = i == 0 || !before(current, previous);
-                std::swap(previous, current);
+                if (byValue) {
+                    previous.cell = current.cell;
+                    previous.id = current.id;
+                    previous.row = current.row;
+                } else {
+                    previous = std::move(current);
+                }
             }
             if (inOrder)
                 continue;

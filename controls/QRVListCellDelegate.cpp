@@ -70,6 +70,27 @@ bool IsPlainLine(const QString& text) {
     return text.isEmpty() || !text.back().isSpace();
 }
 
+// A text's advance in `font`, kept for the texts a list shows again and again (positions,
+// numbers, names, laps): measuring lays the text out as drawing does. The texts of the last font
+// only, and forgotten all at once when they grow many.
+qreal TextWidth(const QFont& font, const QFontMetricsF& metrics, const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    static QFont widthsFont;
+    static QHash<QString, qreal> widths;
+    constexpr qsizetype kMostWidths = 4096;
+    if (!(font == widthsFont) || font.resolveMask() != widthsFont.resolveMask() ||
+        widths.size() >= kMostWidths) {
+        widths.clear();
+        widthsFont = font;
+    }
+    if (const auto known = widths.constFind(text); known != widths.cend())
+        return known.value();
+    const qreal width = metrics.horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
+}
+
 }  // namespace
 
 bool CQRVListCellDelegate::PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option) {
@@ -96,7 +117,14 @@ bool CQRVListCellDelegate::PaintPlainCell(QPainter* painter, const QStyleOptionV
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
     const QFontMetricsF metrics(option.font);
-    const qreal width = option.text.isEmpty() ? 0 : metrics.horizontalAdvance(option.text);
+    qreal width = 0;
+    if (horizontal == Qt::AlignRight) {
+        width = TextWidth(option.font, metrics, option.text);
+    } else if (static_cast<qreal>(option.text.size()) * (metrics.maxWidth() + 1) > room.width()) {
+        // A left text needs no width where no glyph of the font (with a pixel for kerning) could
+        // make it too long.
+        width = TextWidth(option.font, metrics, option.text);
+    }
     if (width > room.width())
         return false;  // cut with an ellipsis by the style
     const int lineHeight = qRound(metrics.ascent() + metrics.descent());

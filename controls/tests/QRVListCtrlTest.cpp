@@ -225,6 +225,7 @@ TEST_F(ListCtrlTest, PlainCellsDrawAsTheStyleDrawsThem) {
          kPlain,
          true},
         {"time right", u"1:01.500", Qt::AlignRight, {85, 19}, {}, {}, Qt::black, kPlain, true},
+        {"the same time, large", u"1:01.500", Qt::AlignRight, {120, 30}, large, {}, Qt::black, kPlain, true},
         {"odd height", u"A", Qt::AlignLeft, {41, 23}, {}, QColor(204, 255, 255), Qt::blue, kPlain, true},
         {"accents, bold",
          u"Hannelore M\u00FChlh\u00E4user",
