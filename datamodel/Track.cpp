@@ -309,20 +309,14 @@ void CTrack::OnRemoveTrackRecord(CMessage& message) {
 
 CModifyTrackRecord* CTrack::TrackRecordGetNew() {
     QRV_TRY {
-        m_newTrackRecords.push_back(std::make_unique<CModifyTrackRecord>());
-        return m_newTrackRecords.back().get();
+        return m_trackRecordEdits.AddNew(nullptr);
     }
     QRV_CATCH("CTrack::TrackRecordGetNew()")
 }
 
 CModifyTrackRecord* CTrack::TrackRecordGetModify(const CBaseTrackRecord* record) {
     QRV_TRY {
-        if (record == nullptr)
-            return nullptr;
-        auto copy = std::make_unique<CModifyTrackRecord>();
-        *copy = *record;
-        m_modifyTrackRecords.push_back(std::move(copy));
-        return m_modifyTrackRecords.back().get();
+        return m_trackRecordEdits.AddModify(record);
     }
     QRV_CATCH("CTrack::TrackRecordGetModify()")
 }
@@ -354,10 +348,9 @@ void CTrack::SendQueue(WORD code, const Queue& queue) {
 
 void CTrack::Synchronize() {
     QRV_TRY {
-        SendQueue(DataMessage::kTrackRecordAdd, m_newTrackRecords);
-        SendQueue(DataMessage::kTrackRecordModify, m_modifyTrackRecords);
-        m_newTrackRecords.clear();
-        m_modifyTrackRecords.clear();
+        SendQueue(DataMessage::kTrackRecordAdd, m_trackRecordEdits.GetNew());
+        SendQueue(DataMessage::kTrackRecordModify, m_trackRecordEdits.GetModify());
+        m_trackRecordEdits.Clear();
     }
     QRV_CATCH("CTrack::Synchronize()")
 }
