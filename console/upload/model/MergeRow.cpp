@@ -14,14 +14,6 @@
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-void WriteEmptyTable(CUploadblock& block) {
-    block.CloseTable(block.OpenTable(0, 0));
-}
-
-}  // namespace
-
 // ---- one row of the merged results -------------------------------------------------------------
 
 void CCompetitorMergeResultTable::PrepareCompetitor(CUploadblock& tableBlock, CRMComm* client, CMerge* merge,
@@ -203,19 +195,8 @@ void CMergeRow::CreateDataBlock() {
                << static_cast<DWORD>(m_merge->GetTimeStamp() - static_cast<DWORD>(GetTimezoneCorrection()))
                << 1;
         WriteSources(*block);
-        if (m_mergeResultTable != nullptr) {
-            m_mergeResultTable->WriteData(*block);
-            m_mergeResultTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
-        if (m_announcementTable != nullptr) {
-            m_announcementTable->WriteHeader(*block);
-            m_announcementTable->WriteData(*block);
-            m_announcementTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
+        WriteSubTable(*block, m_mergeResultTable, &CMergeResultTable::WriteData);
+        WriteSubTable(*block, m_announcementTable);
         m_dataBlock = std::move(block);
     }
     QRV_CATCH("CMergeRow::CreateDataBlock()")
