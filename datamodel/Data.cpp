@@ -149,6 +149,22 @@ void ReadChampionship(CBaseChampionship& championship, DWORD id, CMessage& messa
     championship.SetID(id);
 }
 
+// The start of an event, run or merge the server added: the owner's callback prepares the new
+// object first, then it takes its id from the message and learns its data root.
+template <class T>
+DWORD StartLiveObject(T* object, const char* missing, CData* data, CMessage& message,
+                      void (CDataCallback::*initialize)(T*)) {
+    if (object == nullptr)
+        ThrowQRVException(missing);
+    if (data->GetCallback() != nullptr)
+        (data->GetCallback()->*initialize)(object);
+    DWORD id = 0;
+    message >> id;
+    object->SetID(id);
+    object->SetData(data);
+    return id;
+}
+
 void SendRemove(CBaseModule* module, WORD code, DWORD id) {
     auto message = std::make_unique<CMessage>(code, module);
     *message << id;
@@ -601,15 +617,9 @@ CTrack* CData::OnAddTrack(std::unique_ptr<CTrack> track, CMessage& message) {
 
 Cevent* CData::OnAddEvent(std::unique_ptr<Cevent> event, CMessage& message) {
     QRV_TRY {
-        if (event == nullptr)
-            ThrowQRVException("no event object");
         Cevent* added = event.get();
-        if (m_callback != nullptr)
-            m_callback->OnInitializeEvent(added);
-        DWORD id = 0;
-        message >> id;
-        added->SetID(id);
-        added->SetData(this);
+        const DWORD id =
+            StartLiveObject(added, "no event object", this, message, &CDataCallback::OnInitializeEvent);
         StoreEvent(id, std::move(event), message.GetCode() != DataMessage::kGetAll);
         added->OnAddEvent(message);
         // After the record: its parent and track ids decide what the runs and merges find.
@@ -622,15 +632,9 @@ Cevent* CData::OnAddEvent(std::unique_ptr<Cevent> event, CMessage& message) {
 
 CRun* CData::OnAddRun(std::unique_ptr<CRun> run, CMessage& message) {
     QRV_TRY {
-        if (run == nullptr)
-            ThrowQRVException("no run object");
         CRun* added = run.get();
-        if (m_callback != nullptr)
-            m_callback->OnInitializeRun(added);
-        DWORD id = 0;
-        message >> id;
-        added->SetID(id);
-        added->SetData(this);
+        const DWORD id =
+            StartLiveObject(added, "no run object", this, message, &CDataCallback::OnInitializeRun);
         StoreRun(id, std::move(run), message.GetCode() != DataMessage::kGetAll);
         added->OnAddRun(message);
         if (added->GetName() == kDefaultRunName)
@@ -644,15 +648,9 @@ CRun* CData::OnAddRun(std::unique_ptr<CRun> run, CMessage& message) {
 
 CMerge* CData::OnAddMerge(std::unique_ptr<CMerge> merge, CMessage& message) {
     QRV_TRY {
-        if (merge == nullptr)
-            ThrowQRVException("no merge object");
         CMerge* added = merge.get();
-        if (m_callback != nullptr)
-            m_callback->OnInitializeMerge(added);
-        DWORD id = 0;
-        message >> id;
-        added->SetID(id);
-        added->SetData(this);
+        const DWORD id =
+            StartLiveObject(added, "no merge object", this, message, &CDataCallback::OnInitializeMerge);
         StoreMerge(id, std::move(merge), message.GetCode() != DataMessage::kGetAll);
         added->OnAddMerge(message);
         return added;
