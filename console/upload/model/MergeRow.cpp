@@ -87,12 +87,7 @@ void CMergeResultTable::DeleteCompetitors() {
 
 void CMergeResultTable::WriteData(CUploadblock& parent) {
     QRV_TRY {
-        if (m_tableBlock == nullptr)
-            throw std::logic_error("the merged results were written before they were prepared, or twice");
-        const DWORD number = parent.OpenTable(m_columnCount, m_rowCount);
-        parent.AddTable(*m_tableBlock);
-        m_tableBlock.reset();
-        parent.CloseTable(number);
+        parent.WriteBufferedTable(m_tableBlock, m_columnCount, m_rowCount);
     }
     QRV_CATCH("CMergeResultTable::WriteData()")
 }

@@ -93,6 +93,10 @@ public:
     void CloseTable(DWORD number);
     // A table of no columns and no rows: the cell of a table column that has nothing to hold.
     void WriteEmptyTable() { CloseTable(OpenTable(0, 0)); }
+    // A table whose declarations and rows were written ahead into `table`, as the next cell;
+    // `table` is freed, so that it is written once. Throws std::logic_error when it is null (not
+    // prepared, or written already).
+    void WriteBufferedTable(std::unique_ptr<CUploadblock>& table, DWORD columns, DWORD rows);
     // Declares a column of the innermost open table: the type's code byte, the name, a NUL. Throws
     // for a type without a code.
     void AddColumn(BYTE type, const std::string& name);
