@@ -40,14 +40,6 @@ namespace {
 
 using dialogform::Tr;
 
-void MakeBold(QWidget* widget, CQRVInterface* look) {
-    QFont bold = widget->font();
-    bold.setWeight(QFont::Bold);
-    if (look != nullptr)
-        bold = look->GetBoldFont().GetFont();
-    widget->setFont(bold);
-}
-
 // The two parts of a track's entry: its name, then its length and unit.
 std::string TrackEntry(const CTrack& track) {
     char length[64];

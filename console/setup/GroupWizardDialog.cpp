@@ -47,14 +47,6 @@ constexpr DWORD kSecondsPerDay = 86400;
 
 using dialogform::Tr;
 
-void MakeBold(QWidget* widget, CQRVInterface* look) {
-    QFont bold = widget->font();
-    bold.setWeight(QFont::Bold);
-    if (look != nullptr)
-        bold = look->GetBoldFont().GetFont();
-    widget->setFont(bold);
-}
-
 CQRVListCtrl* MakeList(QWidget* parent, int id, const QRect& units, CItemListModel* model,
                        const std::vector<int>& widths) {
     auto* list = Place(new CQRVListCtrl(parent), id, units);
