@@ -415,7 +415,14 @@ void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseEvent* event) {
             SelectEvent(nullptr);
             return;
         }
-        switch (m_selection.OnRecordNotify(kind, event->GetID())) {
+        OnRecordNotify(kind, event->GetID());
+    }
+    QRV_CATCH("CGroupRunDialog::OnNotify(Event)")
+}
+
+void CGroupRunDialog::OnRecordNotify(ENotifyKind kind, DWORD id) {
+    QRV_TRY {
+        switch (m_selection.OnRecordNotify(kind, id)) {
             case CGroupRunSelection::EReaction::kUpdateTitles:
                 UpdateGroupRunStatic();
                 break;
@@ -426,23 +433,14 @@ void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseEvent* event) {
                 break;
         }
     }
-    QRV_CATCH("CGroupRunDialog::OnNotify(Event)")
+    QRV_CATCH("CGroupRunDialog::OnRecordNotify()")
 }
 
 void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
         if (run == nullptr)
             return;
-        switch (m_selection.OnRecordNotify(kind, run->GetID())) {
-            case CGroupRunSelection::EReaction::kUpdateTitles:
-                UpdateGroupRunStatic();
-                break;
-            case CGroupRunSelection::EReaction::kClearSelection:
-                SelectItem(kNoItem);
-                break;
-            case CGroupRunSelection::EReaction::kNothing:
-                break;
-        }
+        OnRecordNotify(kind, run->GetID());
     }
     QRV_CATCH("CGroupRunDialog::OnNotify(Run)")
 }
