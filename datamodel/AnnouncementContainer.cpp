@@ -90,9 +90,7 @@ CAnnouncementContainer::CAnnouncementContainer(CBaseModule* module, CAnnouncemen
     : m_module(module), m_owner(owner) {}
 
 CAnnouncementContainer::~CAnnouncementContainer() {
-    m_new.clear();
-    m_modify.clear();
-    m_remove.clear();
+    m_edits.Clear();
     m_changed.clear();
     m_removed.clear();
     m_announcements.clear();
@@ -178,35 +176,21 @@ void CAnnouncementContainer::OnRemoveAnnouncement(CMessage& message) {
 
 CModifyAnnouncement* CAnnouncementContainer::AddNew(std::unique_ptr<CModifyAnnouncement> announcement) {
     QRV_TRY {
-        if (announcement == nullptr)
-            announcement = std::make_unique<CModifyAnnouncement>();
-        m_new.push_back(std::move(announcement));
-        return m_new.back().get();
+        return m_edits.AddNew(std::move(announcement));
     }
     QRV_CATCH("CAnnouncementContainer::AddNew()")
 }
 
 CModifyAnnouncement* CAnnouncementContainer::GetModify(DWORD id) {
     QRV_TRY {
-        CBaseAnnouncement* held = AnnouncementFind(id);
-        if (held == nullptr)
-            return nullptr;
-        auto copy = std::make_unique<CModifyAnnouncement>();
-        *copy = *held;
-        m_modify.push_back(std::move(copy));
-        return m_modify.back().get();
+        return m_edits.AddModify(AnnouncementFind(id));
     }
     QRV_CATCH("CAnnouncementContainer::GetModify()")
 }
 
 void CAnnouncementContainer::ForwardRemove(DWORD id) {
     QRV_TRY {
-        CBaseAnnouncement* held = AnnouncementFind(id);
-        if (held == nullptr)
-            return;
-        auto copy = std::make_unique<CModifyAnnouncement>();
-        *copy = *held;
-        m_remove.push_back(std::move(copy));
+        m_edits.AddRemove(AnnouncementFind(id));
     }
     QRV_CATCH("CAnnouncementContainer::ForwardRemove()")
 }
@@ -216,9 +200,9 @@ void CAnnouncementContainer::Synchronize(DWORD ownerId) {
         if (m_module != nullptr) {
             for (WORD code : {DataMessage::kAnnouncementAdd, DataMessage::kAnnouncementModify,
                               DataMessage::kAnnouncementRemove}) {
-                const Queue& queue = code == DataMessage::kAnnouncementAdd      ? m_new
-                                     : code == DataMessage::kAnnouncementModify ? m_modify
-                                                                                : m_remove;
+                const Queue& queue = code == DataMessage::kAnnouncementAdd      ? m_edits.GetNew()
+                                     : code == DataMessage::kAnnouncementModify ? m_edits.GetModify()
+                                                                                : m_edits.GetRemove();
                 for (const auto& copy : queue) {
                     auto message = std::make_unique<CMessage>(code, m_module);
                     *message << ownerId;
@@ -230,9 +214,7 @@ void CAnnouncementContainer::Synchronize(DWORD ownerId) {
                 }
             }
         }
-        m_new.clear();
-        m_modify.clear();
-        m_remove.clear();
+        m_edits.Clear();
     }
     QRV_CATCH("CAnnouncementContainer::Synchronize()")
 }

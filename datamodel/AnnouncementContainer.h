@@ -27,6 +27,7 @@
 
 #include "datamodel/BaseAnnouncement.h"
 #include "datamodel/DataCodes.h"
+#include "datamodel/EditQueues.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -97,9 +98,9 @@ public:
     // Sends one message per queued copy (70, then 71, then 72), then deletes every copy.
     void Synchronize(DWORD ownerId);
 
-    int GetNewCount() const { return static_cast<int>(m_new.size()); }
-    int GetModifyCount() const { return static_cast<int>(m_modify.size()); }
-    int GetRemoveCount() const { return static_cast<int>(m_remove.size()); }
+    int GetNewCount() const { return m_edits.GetNewCount(); }
+    int GetModifyCount() const { return m_edits.GetModifyCount(); }
+    int GetRemoveCount() const { return m_edits.GetRemoveCount(); }
 
 protected:
     void OnAddAnnouncement(CMessage& message);
@@ -107,11 +108,9 @@ protected:
     void OnRemoveAnnouncement(CMessage& message);
 
 private:
-    using Queue = std::vector<std::unique_ptr<CModifyAnnouncement>>;
+    using Queue = TEditQueues<CModifyAnnouncement>::Queue;
 
     CBaseModule* m_module;
     CAnnouncementsCallback* m_owner;
-    Queue m_new;
-    Queue m_modify;
-    Queue m_remove;
+    TEditQueues<CModifyAnnouncement> m_edits;
 };

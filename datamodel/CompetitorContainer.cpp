@@ -197,9 +197,7 @@ CCompetitorContainer::CCompetitorContainer(CBaseModule* module, CCompetitorsCall
     : m_module(module), m_owner(owner) {}
 
 CCompetitorContainer::~CCompetitorContainer() {
-    m_new.clear();
-    m_modify.clear();
-    m_remove.clear();
+    m_edits.Clear();
     ClearCompetitors();
 }
 
@@ -366,35 +364,21 @@ void CCompetitorContainer::OnRemoveCompetitors(CMessage& message) {
 
 CModifyCompetitor* CCompetitorContainer::AddNew(std::unique_ptr<CModifyCompetitor> competitor) {
     QRV_TRY {
-        if (competitor == nullptr)
-            competitor = std::make_unique<CModifyCompetitor>();
-        m_new.push_back(std::move(competitor));
-        return m_new.back().get();
+        return m_edits.AddNew(std::move(competitor));
     }
     QRV_CATCH("CCompetitorContainer::AddNew()")
 }
 
 CModifyCompetitor* CCompetitorContainer::GetModify(DWORD id) {
     QRV_TRY {
-        CBaseCompetitor* held = CompetitorFind(id);
-        if (held == nullptr)
-            return nullptr;
-        auto copy = std::make_unique<CModifyCompetitor>();
-        *copy = *held;
-        m_modify.push_back(std::move(copy));
-        return m_modify.back().get();
+        return m_edits.AddModify(CompetitorFind(id));
     }
     QRV_CATCH("CCompetitorContainer::GetModify()")
 }
 
 void CCompetitorContainer::ForwardRemove(DWORD id) {
     QRV_TRY {
-        CBaseCompetitor* held = CompetitorFind(id);
-        if (held == nullptr)
-            return;
-        auto copy = std::make_unique<CModifyCompetitor>();
-        *copy = *held;
-        m_remove.push_back(std::move(copy));
+        m_edits.AddRemove(CompetitorFind(id));
     }
     QRV_CATCH("CCompetitorContainer::ForwardRemove()")
 }
@@ -415,12 +399,10 @@ void CCompetitorContainer::SendQueue(WORD code, DWORD ownerId, const Queue& queu
 
 void CCompetitorContainer::Synchronize(DWORD ownerId) {
     QRV_TRY {
-        SendQueue(DataMessage::kCompetitorsAdd, ownerId, m_new, false);
-        SendQueue(DataMessage::kCompetitorsModify, ownerId, m_modify, false);
-        SendQueue(DataMessage::kCompetitorsRemove, ownerId, m_remove, true);
-        m_new.clear();
-        m_modify.clear();
-        m_remove.clear();
+        SendQueue(DataMessage::kCompetitorsAdd, ownerId, m_edits.GetNew(), false);
+        SendQueue(DataMessage::kCompetitorsModify, ownerId, m_edits.GetModify(), false);
+        SendQueue(DataMessage::kCompetitorsRemove, ownerId, m_edits.GetRemove(), true);
+        m_edits.Clear();
     }
     QRV_CATCH("CCompetitorContainer::Synchronize()")
 }

@@ -33,6 +33,7 @@
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/DataCodes.h"
+#include "datamodel/EditQueues.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -133,9 +134,9 @@ public:
     // queued copy.
     void Synchronize(DWORD ownerId);
 
-    int GetNewCount() const { return static_cast<int>(m_new.size()); }
-    int GetModifyCount() const { return static_cast<int>(m_modify.size()); }
-    int GetRemoveCount() const { return static_cast<int>(m_remove.size()); }
+    int GetNewCount() const { return m_edits.GetNewCount(); }
+    int GetModifyCount() const { return m_edits.GetModifyCount(); }
+    int GetRemoveCount() const { return m_edits.GetRemoveCount(); }
 
 protected:
     void OnAddCompetitors(CMessage& message);
@@ -143,12 +144,10 @@ protected:
     void OnRemoveCompetitors(CMessage& message);
 
 private:
-    using Queue = std::vector<std::unique_ptr<CModifyCompetitor>>;
+    using Queue = TEditQueues<CModifyCompetitor>::Queue;
     void SendQueue(WORD code, DWORD ownerId, const Queue& queue, bool idsOnly);
 
     CBaseModule* m_module;
     CCompetitorsCallback* m_owner;
-    Queue m_new;
-    Queue m_modify;
-    Queue m_remove;
+    TEditQueues<CModifyCompetitor> m_edits;
 };

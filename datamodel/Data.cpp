@@ -86,13 +86,89 @@ void PutAnnounced(TIdMap<T>& map, DWORD id, std::unique_ptr<T> object, bool anno
 
 // Queues an editable copy of `source` (a blank one for null) and returns it; the queue owns it
 // until the synchronisation pass sends it.
-template <class Copy, class Source>
-Copy* QueueCopy(std::vector<std::unique_ptr<Copy>>& queue, const Source* source) {
+template <class Copy, class Source = Copy>
+Copy* QueueCopy(std::vector<std::unique_ptr<Copy>>& queue, const Source* source = nullptr) {
     auto copy = std::make_unique<Copy>();
     if (source != nullptr)
         *copy = *source;
     queue.push_back(std::move(copy));
     return queue.back().get();
+}
+
+// Sends every new copy of an edit queue with `addCode`, then every modified copy with
+// `modifyCode` (see SendCopies).
+template <class Queue, class Write>
+void SendEditQueue(CBaseModule* module, WORD addCode, WORD modifyCode, Queue& queue, Write write) {
+    SendCopies(module, addCode, queue.newCopies, write);
+    SendCopies(module, modifyCode, queue.modifyCopies, write);
+}
+
+// The records the server announces one at a time under an id of their own (transponder
+// translations, championships). `read(record, id, message)` fills a record from the body after
+// the id. An add files a new record; a modify reads into a scratch record first, so a damaged
+// body leaves the stored one as it was; a remove takes the record out of the map before observers
+// hear of it and destroys it after them. Ids not in the map are ignored.
+template <class T, class Read, class Notify>
+void OnAddKeyed(TIdMap<T>& map, CMessage& message, Read read, Notify notify) {
+    DWORD id = 0;
+    message >> id;
+    auto record = std::make_unique<T>();
+    read(*record, id, message);
+    PutAnnounced(map, id, std::move(record), message.GetCode() != DataMessage::kGetAll, notify);
+}
+
+template <class T, class Read, class Notify>
+void OnModifyKeyed(TIdMap<T>& map, CMessage& message, Read read, Notify notify) {
+    DWORD id = 0;
+    message >> id;
+    T* record = map.Find(id);
+    if (record == nullptr)
+        return;
+    T incoming;
+    read(incoming, id, message);
+    *record = incoming;
+    notify(ENotifyKind::Modify, record);
+}
+
+template <class T, class Notify>
+void OnRemoveKeyed(TIdMap<T>& map, CMessage& message, Notify notify) {
+    DWORD id = 0;
+    message >> id;
+    std::unique_ptr<T> removed = map.Take(id);
+    if (removed)
+        notify(ENotifyKind::Remove, removed.get());
+}
+
+void ReadTxTranslation(CBaseTxTranslation& translation, DWORD id, CMessage& message) {
+    translation.MessageToTxTranslation(message);
+    translation.SetTransponder(id);
+}
+
+void ReadChampionship(CBaseChampionship& championship, DWORD id, CMessage& message) {
+    championship.MessageToChampionship(message);
+    championship.SetID(id);
+}
+
+// The start of an event, run or merge the server added: the owner's callback prepares the new
+// object first, then it takes its id from the message and learns its data root.
+template <class T>
+DWORD StartLiveObject(T* object, const char* missing, CData* data, CMessage& message,
+                      void (CDataCallback::*initialize)(T*)) {
+    if (object == nullptr)
+        ThrowQRVException(missing);
+    if (data->GetCallback() != nullptr)
+        (data->GetCallback()->*initialize)(object);
+    DWORD id = 0;
+    message >> id;
+    object->SetID(id);
+    object->SetData(data);
+    return id;
+}
+
+void SendRemove(CBaseModule* module, WORD code, DWORD id) {
+    auto message = std::make_unique<CMessage>(code, module);
+    *message << id;
+    module->Send(std::move(message));
 }
 
 }  // namespace
@@ -541,15 +617,9 @@ CTrack* CData::OnAddTrack(std::unique_ptr<CTrack> track, CMessage& message) {
 
 Cevent* CData::OnAddEvent(std::unique_ptr<Cevent> event, CMessage& message) {
     QRV_TRY {
-        if (event == nullptr)
-            ThrowQRVException("no event object");
         Cevent* added = event.get();
-        if (m_callback != nullptr)
-            m_callback->OnInitializeEvent(added);
-        DWORD id = 0;
-        message >> id;
-        added->SetID(id);
-        added->SetData(this);
+        const DWORD id =
+            StartLiveObject(added, "no event object", this, message, &CDataCallback::OnInitializeEvent);
         StoreEvent(id, std::move(event), message.GetCode() != DataMessage::kGetAll);
         added->OnAddEvent(message);
         // After the record: its parent and track ids decide what the runs and merges find.
@@ -562,15 +632,9 @@ Cevent* CData::OnAddEvent(std::unique_ptr<Cevent> event, CMessage& message) {
 
 CRun* CData::OnAddRun(std::unique_ptr<CRun> run, CMessage& message) {
     QRV_TRY {
-        if (run == nullptr)
-            ThrowQRVException("no run object");
         CRun* added = run.get();
-        if (m_callback != nullptr)
-            m_callback->OnInitializeRun(added);
-        DWORD id = 0;
-        message >> id;
-        added->SetID(id);
-        added->SetData(this);
+        const DWORD id =
+            StartLiveObject(added, "no run object", this, message, &CDataCallback::OnInitializeRun);
         StoreRun(id, std::move(run), message.GetCode() != DataMessage::kGetAll);
         added->OnAddRun(message);
         if (added->GetName() == kDefaultRunName)
@@ -584,15 +648,9 @@ CRun* CData::OnAddRun(std::unique_ptr<CRun> run, CMessage& message) {
 
 CMerge* CData::OnAddMerge(std::unique_ptr<CMerge> merge, CMessage& message) {
     QRV_TRY {
-        if (merge == nullptr)
-            ThrowQRVException("no merge object");
         CMerge* added = merge.get();
-        if (m_callback != nullptr)
-            m_callback->OnInitializeMerge(added);
-        DWORD id = 0;
-        message >> id;
-        added->SetID(id);
-        added->SetData(this);
+        const DWORD id =
+            StartLiveObject(added, "no merge object", this, message, &CDataCallback::OnInitializeMerge);
         StoreMerge(id, std::move(merge), message.GetCode() != DataMessage::kGetAll);
         added->OnAddMerge(message);
         return added;
@@ -828,41 +886,24 @@ void CData::OnAddTxTranslations(CMessage& message) {
 
 void CData::OnAddTxTranslation(CMessage& message) {
     QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        auto translation = std::make_unique<CBaseTxTranslation>();
-        translation->SetTransponder(id);
-        translation->MessageToTxTranslation(message);
-        PutAnnounced(m_txTranslations, id, std::move(translation), message.GetCode() != DataMessage::kGetAll,
-                     [this](ENotifyKind kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
+        OnAddKeyed(m_txTranslations, message, ReadTxTranslation,
+                   [this](ENotifyKind kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
     }
     QRV_CATCH("CData::OnAddTxTranslation()")
 }
 
 void CData::OnModifyTxTranslation(CMessage& message) {
     QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        CBaseTxTranslation* translation = m_txTranslations.Find(id);
-        if (translation == nullptr)
-            return;
-        CBaseTxTranslation incoming;
-        incoming.MessageToTxTranslation(message);
-        incoming.SetTransponder(id);
-        *translation = incoming;
-        TxTranslationsNotify(ENotifyKind::Modify, translation);
+        OnModifyKeyed(m_txTranslations, message, ReadTxTranslation,
+                      [this](ENotifyKind kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
     }
     QRV_CATCH("CData::OnModifyTxTranslation()")
 }
 
 void CData::OnRemoveTxTranslation(CMessage& message) {
     QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        // Out of the map before observers hear of it, destroyed after them.
-        std::unique_ptr<CBaseTxTranslation> removed = m_txTranslations.Take(id);
-        if (removed)
-            TxTranslationsNotify(ENotifyKind::Remove, removed.get());
+        OnRemoveKeyed(m_txTranslations, message,
+                      [this](ENotifyKind kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
     }
     QRV_CATCH("CData::OnRemoveTxTranslation()")
 }
@@ -881,40 +922,24 @@ void CData::OnAddChampionships(CMessage& message) {
 
 void CData::OnAddChampionship(CMessage& message) {
     QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        auto championship = std::make_unique<CBaseChampionship>();
-        championship->SetID(id);
-        championship->MessageToChampionship(message);
-        PutAnnounced(m_championships, id, std::move(championship), message.GetCode() != DataMessage::kGetAll,
-                     [this](ENotifyKind kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
+        OnAddKeyed(m_championships, message, ReadChampionship,
+                   [this](ENotifyKind kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
     }
     QRV_CATCH("CData::OnAddChampionship()")
 }
 
 void CData::OnModifyChampionship(CMessage& message) {
     QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        CBaseChampionship* championship = m_championships.Find(id);
-        if (championship == nullptr)
-            return;
-        CBaseChampionship incoming;
-        incoming.MessageToChampionship(message);
-        incoming.SetID(id);
-        *championship = incoming;
-        ChampionshipsNotify(ENotifyKind::Modify, championship);
+        OnModifyKeyed(m_championships, message, ReadChampionship,
+                      [this](ENotifyKind kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
     }
     QRV_CATCH("CData::OnModifyChampionship()")
 }
 
 void CData::OnRemoveChampionship(CMessage& message) {
     QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        std::unique_ptr<CBaseChampionship> removed = m_championships.Take(id);
-        if (removed)
-            ChampionshipsNotify(ENotifyKind::Remove, removed.get());
+        OnRemoveKeyed(m_championships, message,
+                      [this](ENotifyKind kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
     }
     QRV_CATCH("CData::OnRemoveChampionship()")
 }
@@ -944,16 +969,14 @@ CModifyMerge* CData::MergeGetNew(const CBaseMerge* source) {
 
 CModifyTxTranslation* CData::TxTranslationGetNew() {
     QRV_TRY {
-        m_txTranslationEdits.newCopies.push_back(std::make_unique<CModifyTxTranslation>());
-        return m_txTranslationEdits.newCopies.back().get();
+        return QueueCopy(m_txTranslationEdits.newCopies);
     }
     QRV_CATCH("CData::TxTranslationGetNew()")
 }
 
 CModifyChampionship* CData::ChampionshipGetNew() {
     QRV_TRY {
-        m_championshipEdits.newCopies.push_back(std::make_unique<CModifyChampionship>());
-        return m_championshipEdits.newCopies.back().get();
+        return QueueCopy(m_championshipEdits.newCopies);
     }
     QRV_CATCH("CData::ChampionshipGetNew()")
 }
@@ -1032,18 +1055,14 @@ CModifyField* CData::FieldGetModify(int listNumber, int index) {
 
 void CData::TxTranslationForwardRemove(DWORD id) {
     QRV_TRY {
-        auto message = std::make_unique<CMessage>(DataMessage::kTxTranslationRemove, m_ownerModule);
-        *message << id;
-        m_ownerModule->Send(std::move(message));
+        SendRemove(m_ownerModule, DataMessage::kTxTranslationRemove, id);
     }
     QRV_CATCH("CData::TxTranslationForwardRemove()")
 }
 
 void CData::ChampionshipForwardRemove(DWORD id) {
     QRV_TRY {
-        auto message = std::make_unique<CMessage>(DataMessage::kChampionshipRemove, m_ownerModule);
-        *message << id;
-        m_ownerModule->Send(std::move(message));
+        SendRemove(m_ownerModule, DataMessage::kChampionshipRemove, id);
     }
     QRV_CATCH("CData::ChampionshipForwardRemove()")
 }
@@ -1080,8 +1099,7 @@ void CData::TracksSynchronize() {
 void CData::EventsSynchronize() {
     QRV_TRY {
         auto write = [](CMessage& message, const CModifyEvent& copy) { copy.EventToMessage(message); };
-        SendCopies(m_ownerModule, DataMessage::kEventAdd, m_eventEdits.newCopies, write);
-        SendCopies(m_ownerModule, DataMessage::kEventModify, m_eventEdits.modifyCopies, write);
+        SendEditQueue(m_ownerModule, DataMessage::kEventAdd, DataMessage::kEventModify, m_eventEdits, write);
         ForEach(m_events, [](Cevent* event) { event->Synchronize(); });
     }
     QRV_CATCH("CData::EventsSynchronize()")
@@ -1090,8 +1108,7 @@ void CData::EventsSynchronize() {
 void CData::RunsSynchronize() {
     QRV_TRY {
         auto write = [](CMessage& message, const CModifyRun& copy) { copy.RunToMessage(message); };
-        SendCopies(m_ownerModule, DataMessage::kRunAdd, m_runEdits.newCopies, write);
-        SendCopies(m_ownerModule, DataMessage::kRunModify, m_runEdits.modifyCopies, write);
+        SendEditQueue(m_ownerModule, DataMessage::kRunAdd, DataMessage::kRunModify, m_runEdits, write);
         ForEach(m_runs, [](CRun* run) { run->Synchronize(); });
     }
     QRV_CATCH("CData::RunsSynchronize()")
@@ -1100,8 +1117,7 @@ void CData::RunsSynchronize() {
 void CData::MergesSynchronize() {
     QRV_TRY {
         auto write = [](CMessage& message, const CModifyMerge& copy) { copy.MergeToMessage(message); };
-        SendCopies(m_ownerModule, DataMessage::kMergeAdd, m_mergeEdits.newCopies, write);
-        SendCopies(m_ownerModule, DataMessage::kMergeModify, m_mergeEdits.modifyCopies, write);
+        SendEditQueue(m_ownerModule, DataMessage::kMergeAdd, DataMessage::kMergeModify, m_mergeEdits, write);
         ForEach(m_merges, [](CMerge* merge) { merge->Synchronize(); });
     }
     QRV_CATCH("CData::MergesSynchronize()")
@@ -1112,9 +1128,8 @@ void CData::TxTranslationsSynchronize() {
         auto write = [](CMessage& message, const CModifyTxTranslation& copy) {
             copy.TxTranslationToMessage(message);
         };
-        SendCopies(m_ownerModule, DataMessage::kTxTranslationAdd, m_txTranslationEdits.newCopies, write);
-        SendCopies(m_ownerModule, DataMessage::kTxTranslationModify, m_txTranslationEdits.modifyCopies,
-                   write);
+        SendEditQueue(m_ownerModule, DataMessage::kTxTranslationAdd, DataMessage::kTxTranslationModify,
+                      m_txTranslationEdits, write);
     }
     QRV_CATCH("CData::TxTranslationsSynchronize()")
 }
@@ -1124,8 +1139,8 @@ void CData::ChampionshipsSynchronize() {
         auto write = [](CMessage& message, const CModifyChampionship& copy) {
             copy.ChampionshipToMessage(message);
         };
-        SendCopies(m_ownerModule, DataMessage::kChampionshipAdd, m_championshipEdits.newCopies, write);
-        SendCopies(m_ownerModule, DataMessage::kChampionshipModify, m_championshipEdits.modifyCopies, write);
+        SendEditQueue(m_ownerModule, DataMessage::kChampionshipAdd, DataMessage::kChampionshipModify,
+                      m_championshipEdits, write);
     }
     QRV_CATCH("CData::ChampionshipsSynchronize()")
 }

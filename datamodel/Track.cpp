@@ -1,11 +1,45 @@
 #include "datamodel/Track.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "datamodel/Data.h"
 #include "kernel/BaseModule.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+
+namespace {
+
+// A timeline, section or track record under `id`, read from the body that follows the id.
+template <class T, class Id, class Read>
+std::unique_ptr<T> ReadNew(Id id, CMessage& message, Read read) {
+    auto object = std::make_unique<T>();
+    object->SetID(id);
+    std::invoke(read, *object, message);
+    return object;
+}
+
+// A modify is read into a scratch object first, so that a damaged body leaves the held one as
+// it was; the held one keeps its id whatever the body says.
+template <class T, class Read>
+void ReadOver(T& held, CMessage& message, Read read) {
+    T incoming;
+    std::invoke(read, incoming, message);
+    incoming.SetID(held.GetID());
+    held = incoming;
+}
+
+// A count, then every object in ascending id order, whatever order the track holds them in.
+template <class T, class Write>
+void WriteByID(CKXBuffer& message, const std::vector<T*>& items, Write write) {
+    std::vector<const T*> sorted(items.begin(), items.end());
+    std::sort(sorted.begin(), sorted.end(), [](const T* a, const T* b) { return a->GetID() < b->GetID(); });
+    message << static_cast<DWORD>(sorted.size());
+    for (const T* item : sorted)
+        std::invoke(write, *item, message);
+}
+
+}  // namespace
 
 CTrack::CTrack(CBaseModule* module) : m_module(module) {}
 
@@ -94,10 +128,7 @@ void CTrack::ModifyTimeline(CBaseTimeline* timeline, CMessage& message, bool ann
     QRV_TRY {
         if (announce)
             OnBeginModifyTimeline(timeline);
-        CBaseTimeline incoming;
-        incoming.MessageToTimeLine(message);
-        incoming.SetID(timeline->GetID());
-        *timeline = incoming;
+        ReadOver(*timeline, message, &CBaseTimeline::MessageToTimeLine);
         TimelinesSort();
         if (announce)
             OnEndModifyTimeline(timeline);
@@ -113,10 +144,8 @@ void CTrack::OnAddTimeline(CMessage& message) {
             ModifyTimeline(held, message, message.GetCode() != DataMessage::kGetAll);
             return;
         }
-        auto timeline = std::make_unique<CBaseTimeline>();
-        timeline->SetID(number);
-        timeline->MessageToTimeLine(message);
-        CBaseTimeline* stored = TimelineAdd(std::move(timeline));
+        CBaseTimeline* stored =
+            TimelineAdd(ReadNew<CBaseTimeline>(number, message, &CBaseTimeline::MessageToTimeLine));
         // Sections that arrived first and end or start here are linked now.
         LinkSectionsAndTimelines();
         if (message.GetCode() != DataMessage::kGetAll)
@@ -156,10 +185,7 @@ void CTrack::ModifySection(CBaseSection* section, CMessage& message, bool announ
     QRV_TRY {
         if (announce)
             OnBeginModifySection(section);
-        CBaseSection incoming;
-        incoming.MessageToSection(message);
-        incoming.SetID(section->GetID());
-        *section = incoming;
+        ReadOver(*section, message, &CBaseSection::MessageToSection);
         SectionsSort();
         // A new end moves the section to the list of its new end timeline.
         LinkSectionAndTimelines(section);
@@ -177,10 +203,8 @@ void CTrack::OnAddSection(CMessage& message) {
             ModifySection(held, message, message.GetCode() != DataMessage::kGetAll);
             return;
         }
-        auto section = std::make_unique<CBaseSection>();
-        section->SetID(number);
-        section->MessageToSection(message);
-        CBaseSection* stored = SectionAdd(std::move(section));
+        CBaseSection* stored =
+            SectionAdd(ReadNew<CBaseSection>(number, message, &CBaseSection::MessageToSection));
         LinkSectionAndTimelines(stored);
         if (message.GetCode() != DataMessage::kGetAll)
             OnAddSection(stored);
@@ -219,10 +243,7 @@ void CTrack::ModifyTrackRecord(CBaseTrackRecord* record, CMessage& message, bool
     QRV_TRY {
         if (announce)
             OnBeginModifyTrackRecord(record);
-        CBaseTrackRecord incoming;
-        incoming.MessageToTrackRecord(message);
-        incoming.SetID(record->GetID());
-        *record = incoming;
+        ReadOver(*record, message, &CBaseTrackRecord::MessageToTrackRecord);
         TrackRecordsSort();
         if (!announce)
             return;
@@ -240,10 +261,8 @@ void CTrack::OnAddTrackRecord(CMessage& message) {
             ModifyTrackRecord(held, message, message.GetCode() != DataMessage::kGetAll);
             return;
         }
-        auto record = std::make_unique<CBaseTrackRecord>();
-        record->SetID(id);
-        record->MessageToTrackRecord(message);
-        CBaseTrackRecord* stored = TrackRecordAdd(std::move(record));
+        CBaseTrackRecord* stored =
+            TrackRecordAdd(ReadNew<CBaseTrackRecord>(id, message, &CBaseTrackRecord::MessageToTrackRecord));
         if (message.GetCode() == DataMessage::kGetAll)
             return;
         OnAddTrackRecord(stored);
@@ -290,20 +309,14 @@ void CTrack::OnRemoveTrackRecord(CMessage& message) {
 
 CModifyTrackRecord* CTrack::TrackRecordGetNew() {
     QRV_TRY {
-        m_newTrackRecords.push_back(std::make_unique<CModifyTrackRecord>());
-        return m_newTrackRecords.back().get();
+        return m_trackRecordEdits.AddNew(nullptr);
     }
     QRV_CATCH("CTrack::TrackRecordGetNew()")
 }
 
 CModifyTrackRecord* CTrack::TrackRecordGetModify(const CBaseTrackRecord* record) {
     QRV_TRY {
-        if (record == nullptr)
-            return nullptr;
-        auto copy = std::make_unique<CModifyTrackRecord>();
-        *copy = *record;
-        m_modifyTrackRecords.push_back(std::move(copy));
-        return m_modifyTrackRecords.back().get();
+        return m_trackRecordEdits.AddModify(record);
     }
     QRV_CATCH("CTrack::TrackRecordGetModify()")
 }
@@ -335,53 +348,32 @@ void CTrack::SendQueue(WORD code, const Queue& queue) {
 
 void CTrack::Synchronize() {
     QRV_TRY {
-        SendQueue(DataMessage::kTrackRecordAdd, m_newTrackRecords);
-        SendQueue(DataMessage::kTrackRecordModify, m_modifyTrackRecords);
-        m_newTrackRecords.clear();
-        m_modifyTrackRecords.clear();
+        SendQueue(DataMessage::kTrackRecordAdd, m_trackRecordEdits.GetNew());
+        SendQueue(DataMessage::kTrackRecordModify, m_trackRecordEdits.GetModify());
+        m_trackRecordEdits.Clear();
     }
     QRV_CATCH("CTrack::Synchronize()")
 }
 
 // ---- writers ----
 
-namespace {
-
-template <class T>
-std::vector<const T*> ByID(const std::vector<T*>& items) {
-    std::vector<const T*> sorted(items.begin(), items.end());
-    std::sort(sorted.begin(), sorted.end(), [](const T* a, const T* b) { return a->GetID() < b->GetID(); });
-    return sorted;
-}
-
-}  // namespace
-
 void CTrack::TimelinesToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        auto timelines = ByID(GetTimelines().GetItems());
-        message << static_cast<DWORD>(timelines.size());
-        for (const CBaseTimeline* timeline : timelines)
-            timeline->TimeLineToMessage(message);
+        WriteByID(message, GetTimelines().GetItems(), &CBaseTimeline::TimeLineToMessage);
     }
     QRV_CATCH("CTrack::TimelinesToMessage()")
 }
 
 void CTrack::SectionsToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        auto sections = ByID(GetSections().GetItems());
-        message << static_cast<DWORD>(sections.size());
-        for (const CBaseSection* section : sections)
-            section->SectionToMessage(message);
+        WriteByID(message, GetSections().GetItems(), &CBaseSection::SectionToMessage);
     }
     QRV_CATCH("CTrack::SectionsToMessage()")
 }
 
 void CTrack::TrackRecordsToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        auto records = ByID(GetTrackRecords().GetItems());
-        message << static_cast<DWORD>(records.size());
-        for (const CBaseTrackRecord* record : records)
-            record->TrackRecordMessage(message);
+        WriteByID(message, GetTrackRecords().GetItems(), &CBaseTrackRecord::TrackRecordMessage);
     }
     QRV_CATCH("CTrack::TrackRecordsToMessage()")
 }

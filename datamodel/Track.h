@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "datamodel/BaseTrack.h"
+#include "datamodel/EditQueues.h"
 
 class CBaseModule;
 class CData;
@@ -84,8 +85,8 @@ public:
     void TrackRecordDelete(const CBaseTrackRecord* record);
     // Sends the queued new and modified track records, then destroys them.
     void Synchronize();
-    int GetNewTrackRecordCount() const { return static_cast<int>(m_newTrackRecords.size()); }
-    int GetModifyTrackRecordCount() const { return static_cast<int>(m_modifyTrackRecords.size()); }
+    int GetNewTrackRecordCount() const { return m_trackRecordEdits.GetNewCount(); }
+    int GetModifyTrackRecordCount() const { return m_trackRecordEdits.GetModifyCount(); }
 
     // Writers of the server's complete data set: a DWORD count, then every member by its own
     // writer, timelines and sections in number order, track records in id order.
@@ -120,11 +121,10 @@ private:
     void ModifyTrackRecord(CBaseTrackRecord* record, CMessage& message, bool announce);
     void TracksNotify(ENotifyKind kind);
 
-    using Queue = std::vector<std::unique_ptr<CModifyTrackRecord>>;
+    using Queue = TEditQueues<CModifyTrackRecord>::Queue;
     void SendQueue(WORD code, const Queue& queue);
 
     CBaseModule* m_module;
     CData* m_data = nullptr;
-    Queue m_newTrackRecords;
-    Queue m_modifyTrackRecords;
+    TEditQueues<CModifyTrackRecord> m_trackRecordEdits;
 };

@@ -260,6 +260,16 @@ std::optional<int> CChampionshipManager::OpenDialog(const char* name, SChampions
     QRV_CATCH("CChampionshipManager::OpenDialog()")
 }
 
+bool CChampionshipManager::LaunchForSelected(SChampionshipLaunch& launch, bool withRound) const {
+    QRV_TRY {
+        launch.championship = GetSelectedChampionship();
+        if (withRound)
+            launch.round = GetSelectedRound();
+        return launch.championship != nullptr && (!withRound || launch.round != nullptr);
+    }
+    QRV_CATCH("CChampionshipManager::LaunchForSelected()")
+}
+
 void CChampionshipManager::OnNewChampionship() {
     QRV_TRY {
         SChampionshipLaunch launch;
@@ -274,16 +284,13 @@ void CChampionshipManager::OnNewChampionship() {
 
 void CChampionshipManager::OnEditChampionship() {
     QRV_TRY {
-        CChampionship* selected = GetSelectedChampionship();
-        if (selected == nullptr)
-            return;
         SChampionshipLaunch launch;
-        launch.championship = selected;
-        if (OpenDialog(championshiplaunch::kDetails, launch) != CLaunchedDialog::kIDOK)
+        if (!LaunchForSelected(launch) ||
+            OpenDialog(championshiplaunch::kDetails, launch) != CLaunchedDialog::kIDOK)
             return;
         ShowChampionship(true);
-        FillChampionshipList(selected);
-        SelectChampionship(selected);
+        FillChampionshipList(launch.championship);
+        SelectChampionship(launch.championship);
     }
     QRV_CATCH("CChampionshipManager::OnEditChampionship()")
 }
@@ -306,12 +313,9 @@ void CChampionshipManager::OnDeleteChampionship() {
 
 void CChampionshipManager::OnNewRound() {
     QRV_TRY {
-        CChampionship* selected = GetSelectedChampionship();
-        if (selected == nullptr)
-            return;
         SChampionshipLaunch launch;
-        launch.championship = selected;
-        if (OpenDialog(championshiplaunch::kNewRound, launch) != CLaunchedDialog::kIDOK)
+        if (!LaunchForSelected(launch) ||
+            OpenDialog(championshiplaunch::kNewRound, launch) != CLaunchedDialog::kIDOK)
             return;
         ShowChampionship(true);
         FillRoundList();
@@ -321,14 +325,8 @@ void CChampionshipManager::OnNewRound() {
 
 void CChampionshipManager::OnEditRound() {
     QRV_TRY {
-        CChampionship* selected = GetSelectedChampionship();
-        CRound* round = GetSelectedRound();
-        if (selected == nullptr || round == nullptr)
-            return;
         SChampionshipLaunch launch;
-        launch.championship = selected;
-        launch.round = round;
-        if (!OpenDialog(championshiplaunch::kRound, launch))
+        if (!LaunchForSelected(launch, true) || !OpenDialog(championshiplaunch::kRound, launch))
             return;
         ShowChampionship(true);
         FillRoundList();
@@ -356,12 +354,8 @@ void CChampionshipManager::OnDeleteRound() {
 
 void CChampionshipManager::OnDisplayOptions() {
     QRV_TRY {
-        CChampionship* selected = GetSelectedChampionship();
-        if (selected == nullptr)
-            return;
         SChampionshipLaunch launch;
-        launch.championship = selected;
-        if (!OpenDialog(championshiplaunch::kDisplay, launch))
+        if (!LaunchForSelected(launch) || !OpenDialog(championshiplaunch::kDisplay, launch))
             return;
         ShowChampionship(true);
     }
@@ -370,12 +364,9 @@ void CChampionshipManager::OnDisplayOptions() {
 
 void CChampionshipManager::OnPrint() {
     QRV_TRY {
-        CChampionship* selected = GetSelectedChampionship();
-        if (selected == nullptr)
-            return;
         SChampionshipLaunch launch;
-        launch.championship = selected;
-        OpenDialog(championshiplaunch::kPrint, launch);
+        if (LaunchForSelected(launch))
+            OpenDialog(championshiplaunch::kPrint, launch);
     }
     QRV_CATCH("CChampionshipManager::OnPrint()")
 }

@@ -155,6 +155,9 @@ public:
 private:
     // Opens a championship dialog by name; nothing when no such dialog is registered.
     std::optional<int> OpenDialog(const char* name, SChampionshipLaunch& launch);
+    // The commands on a championship (and on a round of it) act on the selected ones: fills the
+    // launch with them, false when none is selected.
+    bool LaunchForSelected(SChampionshipLaunch& launch, bool withRound = false) const;
     void OnNewChampionship();
     void OnEditChampionship();
     void OnDeleteChampionship();

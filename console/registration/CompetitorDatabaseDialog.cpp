@@ -1,7 +1,6 @@
 #include "console/registration/CompetitorDatabaseDialog.h"
 
 #include <QtGui/QCloseEvent>
-#include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
@@ -14,12 +13,12 @@
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/lists/CompetitorListCtrl.h"
+#include "console/registration/ListViewMenu.h"
 #include "console/registration/ScheduleHost.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInfoCtrl.h"
 #include "controls/QRVInterface.h"
-#include "controls/QRVMenu.h"
 #include "controls/QRVTasksControl.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
@@ -302,22 +301,7 @@ void CCompetitorDatabaseDialog::OnCommand(DWORD command) {
 
 void CCompetitorDatabaseDialog::OnSwitchView() {
     QRV_TRY {
-        const bool icons = m_database->IsIconView();
-        DWORD command = 0;
-        if (chooseView) {
-            command = chooseView(icons);
-        } else {
-            CQRVMenu popup;
-            popup.CreatePopupMenu();
-            popup.AppendItem(Tr("lgMenu_Icon_View"), MF_STRING | (icons ? MF_CHECKED : 0), kIconView);
-            popup.AppendItem(Tr("lgMenu_List_View"), MF_STRING | (icons ? 0 : MF_CHECKED), kListView);
-            command = popup.TrackPopupMenu(QCursor::pos());
-            popup.DestroyMenu();
-        }
-        if (command == kIconView)
-            m_database->SetIconView(true);
-        else if (command == kListView)
-            m_database->SetIconView(false);
+        SwitchCompetitorView(*m_database, chooseView);
         UpdateDatabaseStatic();
     }
     QRV_CATCH("CCompetitorDatabaseDialog::OnSwitchView()")

@@ -17,6 +17,7 @@
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/EventTreeCtrl.h"
+#include "console/registration/ListViewMenu.h"
 #include "console/registration/ScheduleHost.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/shell/SelectionCallback.h"
@@ -414,7 +415,14 @@ void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseEvent* event) {
             SelectEvent(nullptr);
             return;
         }
-        switch (m_selection.OnRecordNotify(kind, event->GetID())) {
+        OnRecordNotify(kind, event->GetID());
+    }
+    QRV_CATCH("CGroupRunDialog::OnNotify(Event)")
+}
+
+void CGroupRunDialog::OnRecordNotify(ENotifyKind kind, DWORD id) {
+    QRV_TRY {
+        switch (m_selection.OnRecordNotify(kind, id)) {
             case CGroupRunSelection::EReaction::kUpdateTitles:
                 UpdateGroupRunStatic();
                 break;
@@ -425,23 +433,14 @@ void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseEvent* event) {
                 break;
         }
     }
-    QRV_CATCH("CGroupRunDialog::OnNotify(Event)")
+    QRV_CATCH("CGroupRunDialog::OnRecordNotify()")
 }
 
 void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
         if (run == nullptr)
             return;
-        switch (m_selection.OnRecordNotify(kind, run->GetID())) {
-            case CGroupRunSelection::EReaction::kUpdateTitles:
-                UpdateGroupRunStatic();
-                break;
-            case CGroupRunSelection::EReaction::kClearSelection:
-                SelectItem(kNoItem);
-                break;
-            case CGroupRunSelection::EReaction::kNothing:
-                break;
-        }
+        OnRecordNotify(kind, run->GetID());
     }
     QRV_CATCH("CGroupRunDialog::OnNotify(Run)")
 }
@@ -604,22 +603,7 @@ void CGroupRunDialog::OnChangeSchedule() {
 
 void CGroupRunDialog::OnSwitchView() {
     QRV_TRY {
-        const bool icons = m_competitors->IsIconView();
-        DWORD command = 0;
-        if (chooseView) {
-            command = chooseView(icons);
-        } else {
-            CQRVMenu popup;
-            popup.CreatePopupMenu();
-            popup.AppendItem(Tr("lgMenu_Icon_View"), MF_STRING | (icons ? MF_CHECKED : 0), kIconView);
-            popup.AppendItem(Tr("lgMenu_List_View"), MF_STRING | (icons ? 0 : MF_CHECKED), kListView);
-            command = popup.TrackPopupMenu(QCursor::pos());
-            popup.DestroyMenu();
-        }
-        if (command == kIconView)
-            m_competitors->SetIconView(true);
-        else if (command == kListView)
-            m_competitors->SetIconView(false);
+        SwitchCompetitorView(*m_competitors, chooseView);
     }
     QRV_CATCH("CGroupRunDialog::OnSwitchView()")
 }

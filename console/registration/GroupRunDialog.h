@@ -119,6 +119,8 @@ private:
     void OnNewRun();
     void OnChangeSchedule();
     void OnSwitchView();
+    // What the selection makes of a change to an event or run record.
+    void OnRecordNotify(ENotifyKind kind, DWORD id);
 
     CRMComm* m_client = nullptr;
     const SConsoleServices* m_services = nullptr;

@@ -49,24 +49,14 @@ std::string Joined(const std::vector<std::string>& names) {
 
 // ---- CCopyGroupWizardDialog --------------------------------------------------------------------
 
-CCopyGroupWizardDialog::CCopyGroupWizardDialog(QWidget* parent)
-    : CWizardDialog(setupui::WizardFrame(), parent) {}
+CCopyGroupWizardDialog::CCopyGroupWizardDialog(QWidget* parent) : TSetupWizard(parent) {}
 
 CCopyGroupWizardDialog::~CCopyGroupWizardDialog() = default;
 
 void CCopyGroupWizardDialog::InitializePages() {
     QRV_TRY {
-        m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Tr("lgTitle_Copy_Group_Wizard"));
-        GetPictureControl()->SetPNG(kPicture);
-        auto add = [this](auto* page) {
-            page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetPictureStrip(GetPictureStrip());
-            AddPage(page);
-        };
-        add(new CCopyGroupGeneralPage(this));
-        add(new CCopyGroupSelectPage(this));
-        add(new CCopyGroupFinishPage(this));
+        InitializeWizard<CCopyGroupGeneralPage, CCopyGroupSelectPage, CCopyGroupFinishPage>(
+            "lgTitle_Copy_Group_Wizard", kPicture);
     }
     QRV_CATCH("CCopyGroupWizardDialog::InitializePages()")
 }

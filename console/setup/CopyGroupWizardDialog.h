@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/setup/CopyGroupItem.h"
+#include "console/setup/SetupWizard.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVImageList.h"
 
@@ -26,7 +27,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 
-class CCopyGroupWizardDialog : public CWizardDialog {
+class CCopyGroupWizardDialog : public TSetupWizard<CCopyGroupItem> {
     Q_OBJECT
 
 public:
@@ -35,13 +36,8 @@ public:
     explicit CCopyGroupWizardDialog(QWidget* parent = nullptr);
     ~CCopyGroupWizardDialog() override;
 
-    CCopyGroupItem& GetItem() { return m_item; }
-
 protected:
     void InitializePages() override;
-
-private:
-    CCopyGroupItem m_item;
 };
 
 class CCopyGroupGeneralPage : public CWizardPageCallback {

@@ -40,14 +40,6 @@ namespace {
 
 using dialogform::Tr;
 
-void MakeBold(QWidget* widget, CQRVInterface* look) {
-    QFont bold = widget->font();
-    bold.setWeight(QFont::Bold);
-    if (look != nullptr)
-        bold = look->GetBoldFont().GetFont();
-    widget->setFont(bold);
-}
-
 // The two parts of a track's entry: its name, then its length and unit.
 std::string TrackEntry(const CTrack& track) {
     char length[64];
@@ -59,23 +51,14 @@ std::string TrackEntry(const CTrack& track) {
 
 // ---- CEventWizardDialog ------------------------------------------------------------------------
 
-CEventWizardDialog::CEventWizardDialog(QWidget* parent) : CWizardDialog(setupui::WizardFrame(), parent) {}
+CEventWizardDialog::CEventWizardDialog(QWidget* parent) : TSetupWizard(parent) {}
 
 CEventWizardDialog::~CEventWizardDialog() = default;
 
 void CEventWizardDialog::InitializePages() {
     QRV_TRY {
-        m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Tr("lgTitle_Event_Wizard"));
-        GetPictureControl()->SetPNG(kPicture);
-        auto add = [this](auto* page) {
-            page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetPictureStrip(GetPictureStrip());
-            AddPage(page);
-        };
-        add(new CEventGeneralPage(this));
-        add(new CEventTrackPage(this));
-        add(new CEventFinishPage(this));
+        InitializeWizard<CEventGeneralPage, CEventTrackPage, CEventFinishPage>("lgTitle_Event_Wizard",
+                                                                               kPicture);
     }
     QRV_CATCH("CEventWizardDialog::InitializePages()")
 }

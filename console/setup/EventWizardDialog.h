@@ -17,6 +17,7 @@
 #include <string>
 
 #include "console/setup/EventItem.h"
+#include "console/setup/SetupWizard.h"
 #include "console/shell/WizardDialog.h"
 #include "datamodel/Subjects.h"
 
@@ -30,7 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class CEventWizardDialog : public CWizardDialog {
+class CEventWizardDialog : public TSetupWizard<CEventItem> {
     Q_OBJECT
 
 public:
@@ -39,13 +40,8 @@ public:
     explicit CEventWizardDialog(QWidget* parent = nullptr);
     ~CEventWizardDialog() override;
 
-    CEventItem& GetItem() { return m_item; }
-
 protected:
     void InitializePages() override;
-
-private:
-    CEventItem m_item;
 };
 
 class CEventGeneralPage : public CWizardPageCallback {

@@ -47,14 +47,6 @@ constexpr DWORD kSecondsPerDay = 86400;
 
 using dialogform::Tr;
 
-void MakeBold(QWidget* widget, CQRVInterface* look) {
-    QFont bold = widget->font();
-    bold.setWeight(QFont::Bold);
-    if (look != nullptr)
-        bold = look->GetBoldFont().GetFont();
-    widget->setFont(bold);
-}
-
 CQRVListCtrl* MakeList(QWidget* parent, int id, const QRect& units, CItemListModel* model,
                        const std::vector<int>& widths) {
     auto* list = Place(new CQRVListCtrl(parent), id, units);
@@ -129,24 +121,14 @@ QVariant CItemListModel::headerData(int section, Qt::Orientation orientation, in
 
 // ---- CGroupWizardDialog ------------------------------------------------------------------------
 
-CGroupWizardDialog::CGroupWizardDialog(QWidget* parent) : CWizardDialog(setupui::WizardFrame(), parent) {}
+CGroupWizardDialog::CGroupWizardDialog(QWidget* parent) : TSetupWizard(parent) {}
 
 CGroupWizardDialog::~CGroupWizardDialog() = default;
 
 void CGroupWizardDialog::InitializePages() {
     QRV_TRY {
-        m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Tr("lgTitle_Group_Wizard"));
-        GetPictureControl()->SetPNG(kPicture);
-        auto add = [this](auto* page) {
-            page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetPictureStrip(GetPictureStrip());
-            AddPage(page);
-        };
-        add(new CGroupGeneralPage(this));
-        add(new CGroupCompetitorPage(this));
-        add(new CGroupRunPage(this));
-        add(new CGroupFinishPage(this));
+        InitializeWizard<CGroupGeneralPage, CGroupCompetitorPage, CGroupRunPage, CGroupFinishPage>(
+            "lgTitle_Group_Wizard", kPicture);
     }
     QRV_CATCH("CGroupWizardDialog::InitializePages()")
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/setup/GroupItem.h"
+#include "console/setup/SetupWizard.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVImageList.h"
 
@@ -64,7 +65,7 @@ private:
     int m_rows = 0;
 };
 
-class CGroupWizardDialog : public CWizardDialog {
+class CGroupWizardDialog : public TSetupWizard<CGroupItem> {
     Q_OBJECT
 
 public:
@@ -73,13 +74,8 @@ public:
     explicit CGroupWizardDialog(QWidget* parent = nullptr);
     ~CGroupWizardDialog() override;
 
-    CGroupItem& GetItem() { return m_item; }
-
 protected:
     void InitializePages() override;
-
-private:
-    CGroupItem m_item;
 };
 
 class CGroupGeneralPage : public CWizardPageCallback {

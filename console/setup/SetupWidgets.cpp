@@ -12,6 +12,8 @@
 #include <algorithm>
 
 #include "console/shell/WizardDialog.h"
+#include "controls/QRVFont.h"
+#include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 
 namespace setupui {
@@ -48,6 +50,14 @@ const SWizardFrame& WizardFrame() {
         0,
     };
     return frame;
+}
+
+void MakeBold(QWidget* widget, CQRVInterface* look) {
+    QFont bold = widget->font();
+    bold.setWeight(QFont::Bold);
+    if (look != nullptr)
+        bold = look->GetBoldFont().GetFont();
+    widget->setFont(bold);
 }
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) {

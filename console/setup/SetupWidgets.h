@@ -13,6 +13,7 @@
 #include "controls/DialogForm.h"
 #include "platform/Types.h"
 
+class CQRVInterface;
 class CQRVStatic;
 struct SWizardFrame;
 class QDate;
@@ -28,6 +29,8 @@ using dialogform::Place;
 using dialogform::Units;
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units);
+// The look's bold font on `widget`; without a look, the widget's own font in bold.
+void MakeBold(QWidget* widget, CQRVInterface* look);
 
 // The frame of the setup wizards (new event, new group, copy group) and of the starting-grid
 // wizard: the first page is shown first whatever it answers to SkipPage, and the frame never asks

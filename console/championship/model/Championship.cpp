@@ -5,6 +5,7 @@
 
 #include "common/XmlDocument.h"
 #include "console/championship/model/ModelText.h"
+#include "console/championship/model/OwnedList.h"
 #include "console/championship/model/PointsRow.h"
 #include "console/championship/model/Round.h"
 #include "kernel/Format.h"
@@ -65,19 +66,6 @@ void WriteOption(CXmlDocument& document, const char* attribute, const OptionName
 
 bool CountsValid(int validmethod) {
     return validmethod == CChampionship::kValidRuns || validmethod == CChampionship::kValidEvents;
-}
-
-template <class T>
-T* ElementAt(const std::vector<std::unique_ptr<T>>& list, std::size_t index) {
-    return index < list.size() ? list[index].get() : nullptr;
-}
-
-template <class T>
-T* Advance(const std::vector<std::unique_ptr<T>>& list, std::size_t& cursor) {
-    if (cursor >= list.size())
-        return nullptr;
-    ++cursor;
-    return ElementAt(list, cursor);
 }
 
 }  // namespace
@@ -245,56 +233,49 @@ CRound* CChampionship::RoundGetNew() {
 
 bool CChampionship::RoundDelete(CRound* round) {
     QRV_TRY {
-        const auto it = std::find_if(m_rounds.begin(), m_rounds.end(),
-                                     [&](const auto& entry) { return entry.get() == round; });
-        if (it == m_rounds.end())
-            return false;
-        m_rounds.erase(it);
-        return true;
+        return championship::ListDelete(m_rounds, round);
     }
     QRV_CATCH("CChampionship::RoundDelete()")
 }
 
 CRound* CChampionship::RoundGetHead() {
     QRV_TRY {
-        m_roundCursor = 0;
-        return ElementAt(m_rounds, m_roundCursor);
+        return championship::ListGetHead(m_rounds, m_roundCursor);
     }
     QRV_CATCH("CChampionship::RoundGetHead()")
 }
 
 CRound* CChampionship::RoundGetNext() {
     QRV_TRY {
-        return Advance(m_rounds, m_roundCursor);
+        return championship::ListGetNext(m_rounds, m_roundCursor);
     }
     QRV_CATCH("CChampionship::RoundGetNext()")
 }
 
 CRound* CChampionship::RoundGetAt(int index) const {
     QRV_TRY {
-        return index < 0 ? nullptr : ElementAt(m_rounds, static_cast<std::size_t>(index));
+        return championship::ListGetAt(m_rounds, index);
     }
     QRV_CATCH("CChampionship::RoundGetAt()")
 }
 
 CPointsRow* CChampionship::PointsRowGetHead() {
     QRV_TRY {
-        m_rowCursor = 0;
-        return ElementAt(m_rows, m_rowCursor);
+        return championship::ListGetHead(m_rows, m_rowCursor);
     }
     QRV_CATCH("CChampionship::PointsRowGetHead()")
 }
 
 CPointsRow* CChampionship::PointsRowGetNext() {
     QRV_TRY {
-        return Advance(m_rows, m_rowCursor);
+        return championship::ListGetNext(m_rows, m_rowCursor);
     }
     QRV_CATCH("CChampionship::PointsRowGetNext()")
 }
 
 CPointsRow* CChampionship::PointsRowGetAt(int index) const {
     QRV_TRY {
-        return index < 0 ? nullptr : ElementAt(m_rows, static_cast<std::size_t>(index));
+        return championship::ListGetAt(m_rows, index);
     }
     QRV_CATCH("CChampionship::PointsRowGetAt()")
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "console/championship/model/OwnedList.h"
 #include "console/championship/model/Round.h"
 #include "kernel/QRVException.h"
 
@@ -62,34 +63,28 @@ void CPointsGroup::ClearRounds() {
 
 CPointsCell* CPointsGroup::CellGetHead() {
     QRV_TRY {
-        m_cellCursor = 0;
-        return m_cells.empty() ? nullptr : m_cells.front().get();
+        return championship::ListGetHead(m_cells, m_cellCursor);
     }
     QRV_CATCH("CPointsGroup::CellGetHead()")
 }
 
 CPointsCell* CPointsGroup::CellGetNext() {
     QRV_TRY {
-        if (m_cellCursor >= m_cells.size())
-            return nullptr;
-        ++m_cellCursor;
-        return m_cellCursor < m_cells.size() ? m_cells[m_cellCursor].get() : nullptr;
+        return championship::ListGetNext(m_cells, m_cellCursor);
     }
     QRV_CATCH("CPointsGroup::CellGetNext()")
 }
 
 CPointsCell* CPointsGroup::CellGetTail() const {
     QRV_TRY {
-        return m_cells.empty() ? nullptr : m_cells.back().get();
+        return championship::ListGetTail(m_cells);
     }
     QRV_CATCH("CPointsGroup::CellGetTail()")
 }
 
 CPointsCell* CPointsGroup::CellGetAt(int index) const {
     QRV_TRY {
-        return index >= 0 && static_cast<std::size_t>(index) < m_cells.size()
-                   ? m_cells[static_cast<std::size_t>(index)].get()
-                   : nullptr;
+        return championship::ListGetAt(m_cells, index);
     }
     QRV_CATCH("CPointsGroup::CellGetAt()")
 }
@@ -149,34 +144,28 @@ void CPointsRow::ClearGroups() {
 
 CPointsGroup* CPointsRow::GroupGetHead() {
     QRV_TRY {
-        m_groupCursor = 0;
-        return m_groups.empty() ? nullptr : m_groups.front().get();
+        return championship::ListGetHead(m_groups, m_groupCursor);
     }
     QRV_CATCH("CPointsRow::GroupGetHead()")
 }
 
 CPointsGroup* CPointsRow::GroupGetNext() {
     QRV_TRY {
-        if (m_groupCursor >= m_groups.size())
-            return nullptr;
-        ++m_groupCursor;
-        return m_groupCursor < m_groups.size() ? m_groups[m_groupCursor].get() : nullptr;
+        return championship::ListGetNext(m_groups, m_groupCursor);
     }
     QRV_CATCH("CPointsRow::GroupGetNext()")
 }
 
 CPointsGroup* CPointsRow::GroupGetTail() const {
     QRV_TRY {
-        return m_groups.empty() ? nullptr : m_groups.back().get();
+        return championship::ListGetTail(m_groups);
     }
     QRV_CATCH("CPointsRow::GroupGetTail()")
 }
 
 CPointsGroup* CPointsRow::GroupGetAt(int index) const {
     QRV_TRY {
-        return index >= 0 && static_cast<std::size_t>(index) < m_groups.size()
-                   ? m_groups[static_cast<std::size_t>(index)].get()
-                   : nullptr;
+        return championship::ListGetAt(m_groups, index);
     }
     QRV_CATCH("CPointsRow::GroupGetAt()")
 }

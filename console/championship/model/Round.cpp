@@ -4,29 +4,16 @@
 
 #include "common/XmlDocument.h"
 #include "console/championship/model/ModelText.h"
+#include "console/championship/model/OwnedList.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
+using championship::ElementAt;
+using championship::ListGetAt;
+using championship::ListGetHead;
+using championship::ListGetNext;
 using championship::ReadNumber;
 using championship::ReadPoints;
-
-namespace {
-
-template <class T>
-T* ElementAt(const std::vector<std::unique_ptr<T>>& list, std::size_t index) {
-    return index < list.size() ? list[index].get() : nullptr;
-}
-
-// One step of a list's cursor; a cursor at or past the end stays there.
-template <class T>
-T* Advance(const std::vector<std::unique_ptr<T>>& list, std::size_t& cursor) {
-    if (cursor >= list.size())
-        return nullptr;
-    ++cursor;
-    return ElementAt(list, cursor);
-}
-
-}  // namespace
 
 // ---- CCompetitorResult ----------------------------------------------------------------------------
 
@@ -165,22 +152,21 @@ CCompetitorResult* CCompetitor::ResultFind(int resultId) const {
 
 CCompetitorResult* CCompetitor::ResultGetHead() {
     QRV_TRY {
-        m_resultCursor = 0;
-        return ElementAt(m_results, m_resultCursor);
+        return ListGetHead(m_results, m_resultCursor);
     }
     QRV_CATCH("CCompetitor::ResultGetHead()")
 }
 
 CCompetitorResult* CCompetitor::ResultGetNext() {
     QRV_TRY {
-        return Advance(m_results, m_resultCursor);
+        return ListGetNext(m_results, m_resultCursor);
     }
     QRV_CATCH("CCompetitor::ResultGetNext()")
 }
 
 CCompetitorResult* CCompetitor::ResultGetAt(int index) const {
     QRV_TRY {
-        return index < 0 ? nullptr : ElementAt(m_results, static_cast<std::size_t>(index));
+        return ListGetAt(m_results, index);
     }
     QRV_CATCH("CCompetitor::ResultGetAt()")
 }
@@ -323,29 +309,28 @@ CCompetitor* CRound::CompetitorGetPrev(const CCompetitor* before) const {
 
 CCompetitor* CRound::CompetitorGetAt(int index) const {
     QRV_TRY {
-        return index < 0 ? nullptr : ElementAt(m_competitors, static_cast<std::size_t>(index));
+        return ListGetAt(m_competitors, index);
     }
     QRV_CATCH("CRound::CompetitorGetAt()")
 }
 
 CResult* CRound::ResultGetHead() {
     QRV_TRY {
-        m_resultCursor = 0;
-        return ElementAt(m_results, m_resultCursor);
+        return ListGetHead(m_results, m_resultCursor);
     }
     QRV_CATCH("CRound::ResultGetHead()")
 }
 
 CResult* CRound::ResultGetNext() {
     QRV_TRY {
-        return Advance(m_results, m_resultCursor);
+        return ListGetNext(m_results, m_resultCursor);
     }
     QRV_CATCH("CRound::ResultGetNext()")
 }
 
 CResult* CRound::ResultGetAt(int index) const {
     QRV_TRY {
-        return index < 0 ? nullptr : ElementAt(m_results, static_cast<std::size_t>(index));
+        return ListGetAt(m_results, index);
     }
     QRV_CATCH("CRound::ResultGetAt()")
 }

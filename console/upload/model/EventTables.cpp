@@ -21,10 +21,6 @@ namespace {
 // Deeper chains than this are taken for a loop in damaged data.
 constexpr int kMaxEventDepth = 64;
 
-void WriteEmptyTable(CUploadblock& block) {
-    block.CloseTable(block.OpenTable(0, 0));
-}
-
 CBaseEvent* EventOf(const CRunRow* row) {
     return row != nullptr && row->GetRun() != nullptr ? row->GetRun()->GetEvent() : nullptr;
 }
@@ -320,27 +316,9 @@ void CEventRow::WriteData(CUploadblock& block) {
               << m_event->GetAdditionalField(0) << m_event->GetAdditionalField(1)
               << m_event->GetAdditionalField(2) << m_event->GetAdditionalField(4)
               << SportOf(m_event->GetAdditionalField(3));
-        if (m_eventTable != nullptr) {
-            m_eventTable->WriteHeader(block);
-            m_eventTable->WriteData(block);
-            m_eventTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
-        if (m_runTable != nullptr) {
-            m_runTable->WriteHeader(block);
-            m_runTable->WriteData(block);
-            m_runTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
-        if (m_mergeTable != nullptr) {
-            m_mergeTable->WriteHeader(block);
-            m_mergeTable->WriteData(block);
-            m_mergeTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
+        WriteSubTable(block, m_eventTable);
+        WriteSubTable(block, m_runTable);
+        WriteSubTable(block, m_mergeTable);
     }
     QRV_CATCH("CEventRow::WriteData()")
 }
@@ -366,13 +344,7 @@ void CTrackRow::WriteData(CUploadblock& block) {
     QRV_TRY {
         block << m_track->GetID() << m_track->GetTimeStamp() << m_track->GetName() << m_track->GetLength()
               << m_track->GetAdditionalField(0);
-        if (m_eventTable != nullptr) {
-            m_eventTable->WriteHeader(block);
-            m_eventTable->WriteData(block);
-            m_eventTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
+        WriteSubTable(block, m_eventTable);
     }
     QRV_CATCH("CTrackRow::WriteData()")
 }

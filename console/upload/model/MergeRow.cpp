@@ -14,14 +14,6 @@
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-void WriteEmptyTable(CUploadblock& block) {
-    block.CloseTable(block.OpenTable(0, 0));
-}
-
-}  // namespace
-
 // ---- one row of the merged results -------------------------------------------------------------
 
 void CCompetitorMergeResultTable::PrepareCompetitor(CUploadblock& tableBlock, CRMComm* client, CMerge* merge,
@@ -95,12 +87,7 @@ void CMergeResultTable::DeleteCompetitors() {
 
 void CMergeResultTable::WriteData(CUploadblock& parent) {
     QRV_TRY {
-        if (m_tableBlock == nullptr)
-            throw std::logic_error("the merged results were written before they were prepared, or twice");
-        const DWORD number = parent.OpenTable(m_columnCount, m_rowCount);
-        parent.AddTable(*m_tableBlock);
-        m_tableBlock.reset();
-        parent.CloseTable(number);
+        parent.WriteBufferedTable(m_tableBlock, m_columnCount, m_rowCount);
     }
     QRV_CATCH("CMergeResultTable::WriteData()")
 }
@@ -203,19 +190,8 @@ void CMergeRow::CreateDataBlock() {
                << static_cast<DWORD>(m_merge->GetTimeStamp() - static_cast<DWORD>(GetTimezoneCorrection()))
                << 1;
         WriteSources(*block);
-        if (m_mergeResultTable != nullptr) {
-            m_mergeResultTable->WriteData(*block);
-            m_mergeResultTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
-        if (m_announcementTable != nullptr) {
-            m_announcementTable->WriteHeader(*block);
-            m_announcementTable->WriteData(*block);
-            m_announcementTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
+        WriteSubTable(*block, m_mergeResultTable, &CMergeResultTable::WriteData);
+        WriteSubTable(*block, m_announcementTable);
         m_dataBlock = std::move(block);
     }
     QRV_CATCH("CMergeRow::CreateDataBlock()")

@@ -25,10 +25,6 @@ constexpr DWORD kCompetitorDatabaseID = 0x80000000;
 // The list of the competitor field definitions.
 constexpr int kCompetitorFieldList = 3;
 
-void WriteEmptyTable(CUploadblock& block) {
-    block.CloseTable(block.OpenTable(0, 0));
-}
-
 }  // namespace
 
 // ---- counts of the mirror ----------------------------------------------------------------------
@@ -139,7 +135,7 @@ void CDecoderTable::WriteData(CUploadblock& block) {
                   << decoder->GetMACAddressAsString();
             const CDMPort* port = m_decoderClient->PortFind(decoder->GetPortID());
             if (port == nullptr) {
-                WriteEmptyTable(block);
+                block.WriteEmptyTable();
                 continue;
             }
             const DWORD number = block.OpenTable(5, 1);
@@ -229,27 +225,9 @@ void CPackageRow::WriteData(CUploadblock& block) {
               << package->GetKernelVersion() << GetWindowsVersion() << folder
               << static_cast<DWORD>(GetTimezoneCorrection()) << kCodePage;
         WriteFieldTable(block);
-        if (m_decoderTable != nullptr) {
-            m_decoderTable->WriteHeader(block);
-            m_decoderTable->WriteData(block);
-            m_decoderTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
-        if (m_dataTable != nullptr) {
-            m_dataTable->WriteHeader(block);
-            m_dataTable->WriteData(block);
-            m_dataTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
-        if (m_trackTable != nullptr) {
-            m_trackTable->WriteHeader(block);
-            m_trackTable->WriteData(block);
-            m_trackTable.reset();
-        } else {
-            WriteEmptyTable(block);
-        }
+        WriteSubTable(block, m_decoderTable);
+        WriteSubTable(block, m_dataTable);
+        WriteSubTable(block, m_trackTable);
         if (m_errorTable != nullptr) {
             m_errorTable->WriteHeader(block);
             m_errorTable->WriteData(block);

@@ -11,14 +11,6 @@
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-void WriteEmptyTable(CUploadblock& block) {
-    block.CloseTable(block.OpenTable(0, 0));
-}
-
-}  // namespace
-
 CRunRow::CRunRow() = default;
 
 CRunRow::~CRunRow() = default;
@@ -149,25 +141,9 @@ void CRunRow::CreateDataBlock() {
                << m_run->GetParameterString("StartingGridHeader")
                << m_run->GetParameterString("StartingGridFooter");
 
-        if (m_resultTable != nullptr) {
-            m_resultTable->WriteData(*block);
-            m_resultTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
-        if (m_lapchartTable != nullptr) {
-            m_lapchartTable->WriteTable(*block);
-            m_lapchartTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
-        if (m_announcementTable != nullptr) {
-            m_announcementTable->WriteHeader(*block);
-            m_announcementTable->WriteData(*block);
-            m_announcementTable.reset();
-        } else {
-            WriteEmptyTable(*block);
-        }
+        WriteSubTable(*block, m_resultTable, &CUploadResultTable::WriteData);
+        WriteSubTable(*block, m_lapchartTable, &CLapchartTable::WriteTable);
+        WriteSubTable(*block, m_announcementTable);
         m_dataBlock = std::move(block);
     }
     QRV_CATCH("CRunRow::CreateDataBlock()")

@@ -21,17 +21,6 @@ bool IsDataRow(const CRMViewRow* row) {
     return row != nullptr && row->GetRowID() != CRMViewRow::kOwnRow;
 }
 
-// The table cell of a buffered table: its counts, its own block, the table closed.
-void WriteBuffered(CUploadblock& parent, std::unique_ptr<CUploadblock>& tableBlock, DWORD columns,
-                   DWORD rows) {
-    if (tableBlock == nullptr)
-        throw std::logic_error("a table of the results package was written before it was prepared, or twice");
-    const DWORD number = parent.OpenTable(columns, rows);
-    parent.AddTable(*tableBlock);
-    tableBlock.reset();
-    parent.CloseTable(number);
-}
-
 }  // namespace
 
 // ---- laps --------------------------------------------------------------------------------------
@@ -81,7 +70,7 @@ void CLapsTable::CreateTableBlock() {
 
 void CLapsTable::WriteTable(CUploadblock& parent) {
     QRV_TRY {
-        WriteBuffered(parent, m_tableBlock, m_columnCount, m_rowCount);
+        parent.WriteBufferedTable(m_tableBlock, m_columnCount, m_rowCount);
     }
     QRV_CATCH("CLapsTable::WriteTable()")
 }
@@ -232,7 +221,7 @@ void CUploadResultTable::DeleteCompetitors() {
 
 void CUploadResultTable::WriteData(CUploadblock& parent) {
     QRV_TRY {
-        WriteBuffered(parent, m_tableBlock, m_columnCount, m_rowCount);
+        parent.WriteBufferedTable(m_tableBlock, m_columnCount, m_rowCount);
     }
     QRV_CATCH("CUploadResultTable::WriteData()")
 }
@@ -306,7 +295,7 @@ void CLapchartTable::CreateTableBlock() {
 
 void CLapchartTable::WriteTable(CUploadblock& parent) {
     QRV_TRY {
-        WriteBuffered(parent, m_tableBlock, m_columnCount, m_rowCount);
+        parent.WriteBufferedTable(m_tableBlock, m_columnCount, m_rowCount);
     }
     QRV_CATCH("CLapchartTable::WriteTable()")
 }

@@ -131,6 +131,16 @@ void CUploadblock::CloseTable(DWORD /*number*/) {
     QRV_CATCH("CUploadblock::CloseTable()")
 }
 
+// Outside the handler frame: the caller's frame names the table.
+void CUploadblock::WriteBufferedTable(std::unique_ptr<CUploadblock>& table, DWORD columns, DWORD rows) {
+    if (table == nullptr)
+        throw std::logic_error("a table of the results package was written before it was prepared, or twice");
+    const DWORD number = OpenTable(columns, rows);
+    AddTable(*table);
+    table.reset();
+    CloseTable(number);
+}
+
 void CUploadblock::AddColumn(BYTE type, const std::string& name) {
     QRV_TRY {
         const int code = GetTypeCode(type);

@@ -35,6 +35,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,12 @@ public:
     // Closes the innermost open table, whatever number is given; nothing when none is open.
     // Writes nothing.
     void CloseTable(DWORD number);
+    // A table of no columns and no rows: the cell of a table column that has nothing to hold.
+    void WriteEmptyTable() { CloseTable(OpenTable(0, 0)); }
+    // A table whose declarations and rows were written ahead into `table`, as the next cell;
+    // `table` is freed, so that it is written once. Throws std::logic_error when it is null (not
+    // prepared, or written already).
+    void WriteBufferedTable(std::unique_ptr<CUploadblock>& table, DWORD columns, DWORD rows);
     // Declares a column of the innermost open table: the type's code byte, the name, a NUL. Throws
     // for a type without a code.
     void AddColumn(BYTE type, const std::string& name);
@@ -150,3 +158,24 @@ private:
     DWORD m_tableCounter = 0;
     std::vector<OpenTableRecord> m_openTables;
 };
+
+// Writes a row's sub-table as the next cell of `block` and frees it, so that it is written once;
+// a row without that table writes an empty table in its place and the cells after it stay under
+// their columns. `write` is the table's writer, its header and its rows by default.
+template <class Table>
+void WriteSubTable(CUploadblock& block, std::unique_ptr<Table>& table) {
+    WriteSubTable(block, table, [](Table& t, CUploadblock& b) {
+        t.WriteHeader(b);
+        t.WriteData(b);
+    });
+}
+
+template <class Table, class Write>
+void WriteSubTable(CUploadblock& block, std::unique_ptr<Table>& table, Write write) {
+    if (table == nullptr) {
+        block.WriteEmptyTable();
+        return;
+    }
+    std::invoke(write, *table, block);
+    table.reset();
+}
