@@ -14,7 +14,10 @@
 //                                 callback's turn budget), then the loop paints and goes on;
 //                                 passings_per_s is the rate, lag_ms how long after the last one
 //                                 every view showed it (the passing list its row, the lap chart its
-//                                 box, each view painted since)
+//                                 box, each view painted since); cpu_pct the thread's share of
+//                                 the wall time on the processor, passings_per_cpu_s the rate per
+//                                 second of it; TARVEX_SUSTAINED_TURNS=N hands in 500 passings a
+//                                 turn for N turns instead (to count instructions per passing)
 //   BM_TimingPageClickLatency/N   500 passings a second as above, and every 100 ms a click on a row
 //                                 of the result list queued as the window system queues one:
 //                                 click_ms (median and max) from the click queued to the list
@@ -50,6 +53,7 @@
 #include <vector>
 
 #include "bench/BenchApplication.h"
+#include "bench/ThreadUsage.h"
 #include "bench/TimingViews.h"
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
@@ -383,6 +387,61 @@ BENCHMARK(BM_TimingPageCpuPerPassing)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+struct SustainedTurns {
+    long passings = 0;
+    int turns = 0;
+    double seconds = 0;
+    double lagMs = 0;
+};
+
+// The turns of BM_TimingPageSustainedRate and the wait for every view after them, a function of
+// its own so that a profiler can count this stretch alone (callgrind's --toggle-collect). Each
+// turn hands in passings for 16 ms until 4 s have passed; with `fixedTurns` each hands in 500
+// for that many turns, the same work whatever the machine's speed (for counting instructions).
+[[gnu::noinline]] SustainedTurns RunSustainedTurns(TimedApplication& application, TimingPage& page,
+                                                   int fixedTurns) {
+    constexpr int kMilliseconds = 4000;
+    constexpr int kFixedTurnPassings = 500;
+    SustainedTurns run;
+    QElapsedTimer wall;
+    wall.start();
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        QElapsedTimer budget;
+        budget.start();
+        if (fixedTurns > 0) {
+            for (int i = 0; i < kFixedTurnPassings; ++i)
+                page.Feed();
+            run.passings += kFixedTurnPassings;
+        } else {
+            while (budget.nsecsElapsed() < std::chrono::nanoseconds(std::chrono::milliseconds(16)).count()) {
+                page.Feed();
+                ++run.passings;
+            }
+        }
+        ++run.turns;
+        if (fixedTurns > 0 ? run.turns >= fixedTurns : wall.elapsed() >= kMilliseconds) {
+            turn.stop();
+            QCoreApplication::exit(0);
+        }
+    });
+    turn.start();
+    application.exec();
+    run.seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    QElapsedTimer lag;
+    lag.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (page.IsCurrent() || lag.elapsed() >= 60000)
+            QCoreApplication::exit(0);
+    });
+    poll.start(0);
+    application.exec();
+    run.lagMs = static_cast<double>(lag.nsecsElapsed()) / 1e6;
+    return run;
+}
+
 void BM_TimingPageSustainedRate(benchmark::State& state) {
     TimedApplication& application = BenchApplication();
     TimingPage page(static_cast<int>(state.range(0)));
@@ -390,43 +449,27 @@ void BM_TimingPageSustainedRate(benchmark::State& state) {
         state.SkipWithError("the page did not load");
         return;
     }
-    constexpr int kMilliseconds = 4000;
-    long passings = 0;
-    double lagMs = 0;
-    double seconds = 0;
+    const int fixedTurns = qEnvironmentVariableIntValue("TARVEX_SUSTAINED_TURNS");
+    SustainedTurns run;
+    ThreadUsage usage;
+    int paints = 0;
     for (auto _ : state) {
-        QElapsedTimer wall;
-        wall.start();
-        QTimer turn;
-        turn.setInterval(0);
-        QObject::connect(&turn, &QTimer::timeout, [&] {
-            QElapsedTimer budget;
-            budget.start();
-            while (budget.nsecsElapsed() < std::chrono::nanoseconds(std::chrono::milliseconds(16)).count()) {
-                page.Feed();
-                ++passings;
-            }
-            if (wall.elapsed() >= kMilliseconds) {
-                turn.stop();
-                QCoreApplication::exit(0);
-            }
-        });
-        turn.start();
-        application.exec();
-        seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-        QElapsedTimer lag;
-        lag.start();
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (page.IsCurrent() || lag.elapsed() >= 60000)
-                QCoreApplication::exit(0);
-        });
-        poll.start(0);
-        application.exec();
-        lagMs = static_cast<double>(lag.nsecsElapsed()) / 1e6;
+        const int paintsBefore = page.GetPaints();
+        const ThreadUsage before = ThreadUsage::Now();
+        run = RunSustainedTurns(application, page, fixedTurns);
+        usage = ThreadUsage::Now().Since(before);
+        paints = page.GetPaints() - paintsBefore;
     }
-    state.counters["passings_per_s"] = static_cast<double>(passings) / seconds;
-    state.counters["lag_ms"] = lagMs;
+    state.counters["passings_per_s"] = static_cast<double>(run.passings) / run.seconds;
+    state.counters["lag_ms"] = run.lagMs;
+    state.counters["passings"] = static_cast<double>(run.passings);
+    state.counters["passings_per_turn"] = static_cast<double>(run.passings) / std::max(run.turns, 1);
+    state.counters["paints_per_turn"] = static_cast<double>(paints) / std::max(run.turns, 1);
+    // The thread's share of the wall time on the processor, and the rate per second of it: on a
+    // shared machine the first falls with the load, the second only with the program's own work.
+    state.counters["cpu_pct"] = usage.cpuSeconds / (run.seconds + run.lagMs / 1000) * 100;
+    state.counters["passings_per_cpu_s"] = static_cast<double>(run.passings) / usage.cpuSeconds;
+    state.counters["switches"] = static_cast<double>(usage.switches);
 }
 BENCHMARK(BM_TimingPageSustainedRate)
     ->Arg(1000)

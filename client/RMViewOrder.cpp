@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "client/RMView.h"
 #include "kernel/QRVException.h"
@@ -227,6 +228,7 @@ void CRMView::Sort() {
         const bool results = m_name == "lgView_Results" || m_name == "lgView_MergeResults";
         const int secondKey = ColumnFind(results ? "lgHeader_Pos" : "lgHeader_No");
         const ESortBy by = SortBy();
+        const bool byValue = by != ESortBy::kDigits && by != ESortBy::kText && by != ESortBy::kTransponders;
         const bool ascending = m_ascending != 0;
         auto before = [by, ascending](const SortKey& a, const SortKey& b) {
             const int order = CompareRows(a, b, by);
@@ -234,6 +236,34 @@ void CRMView::Sort() {
         };
         std::vector<SortKey> keys;
         for (std::vector<CRMViewRow*>* rows : {&m_rows, &m_changedRows}) {
+            // A live view's message mostly changes cells that leave the order as it is (a lap
+            // more, a new time): the order is a total one (ties go by id), so rows in order stay
+            // exactly as a sort would leave them. Looked at pair by pair first, without the keys'
+            // array: the sort was the most of a message's cost.
+            bool inOrder = true;
+            SortKey previous;
+            SortKey current;
+            for (size_t i = 0; i < rows->size() && inOrder; ++i) {
+                CRMViewRow* row = (*rows)[i];
+                if (byValue) {
+                    // The key's cell and id are all its comparison reads: no texts made.
+                    current.cell = row->GetCell(m_sortColumnIndex);
+                    current.id = row->GetRowID();
+                    current.row = row;
+                } else {
+                    current = MakeSortKey(row, by, secondKey);
+                }
+                inOrder = i == 0 || !before(current, previous);
+                if (byValue) {
+                    previous.cell = current.cell;
+                    previous.id = current.id;
+                    previous.row = current.row;
+                } else {
+                    previous = std::move(current);
+                }
+            }
+            if (inOrder)
+                continue;
             keys.clear();
             keys.reserve(rows->size());
             for (CRMViewRow* row : *rows)

@@ -9,6 +9,11 @@
 // ("g", "Ç") included. Many fonts' ascent leaves the accents out, and a row only as tall as the
 // font's height cuts their dots off.
 //
+// Painting: as Qt's drawer paints (the style's item picture), but a cell that shows one line of
+// text only, left or right in the cell (no picture, check box, selection, focus or cut text; the
+// Fusion style), is drawn directly, to the same pixels: the style lays every cell's text out three times at
+// every paint, most of a list's paint when all its rows change (a live result list, many times a second).
+//
 // Threads: the user-interface thread only (the heights are kept per font).
 #pragma once
 
@@ -21,6 +26,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
     static int GetRowHeight(const QFont& font);
+    // Draws the cell `option` describes (its style option filled in for the cell) as the Fusion
+    // style draws it, when it shows one line of text only (see above); false, nothing drawn,
+    // for any other cell.
+    static bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option);
 };

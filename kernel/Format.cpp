@@ -53,7 +53,18 @@ UINT64 TimeOfDayBeyondDurations(UINT64 magnitude) {
     return magnitude;
 }
 
-// Works on the magnitude so that the most negative 64-bit value has a text too.
+// `value` in decimal, at least `width` digits (zeros in front).
+void AppendDecimal(std::string& text, UINT64 value, std::size_t width = 1) {
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (std::size_t count = static_cast<std::size_t>(end - digits); count < width; ++count)
+        text.push_back('0');
+    for (const char* digit = digits; digit != end; ++digit)
+        text.push_back(*digit);
+}
+
+// Works on the magnitude so that the most negative 64-bit value has a text too. Written digit by
+// digit: the result lists format several times a passing, and a general formatter took most of it.
 std::string FormatMagnitude(const char* sign, UINT64 magnitude, bool compact, int decimals) {
     const UINT64 fraction = magnitude % kMicrosPerSecond;
     const UINT64 seconds = (magnitude / kMicrosPerSecond) % 60;
@@ -62,30 +73,27 @@ std::string FormatMagnitude(const char* sign, UINT64 magnitude, bool compact, in
 
     std::string text;
     text.reserve(32);
-    auto out = std::back_inserter(text);
-    if (!compact || hours != 0)
-        fmt::format_to(out, "{}{}:{:02}:{:02}", sign, hours, minutes, seconds);
-    else if (minutes != 0)
-        fmt::format_to(out, "{}{}:{:02}", sign, minutes, seconds);
-    else
-        fmt::format_to(out, "{}{}", sign, seconds);
+    for (; *sign != 0; ++sign)
+        text.push_back(*sign);
+    if (!compact || hours != 0) {
+        AppendDecimal(text, hours);
+        text += ':';
+        AppendDecimal(text, minutes, 2);
+        text += ':';
+        AppendDecimal(text, seconds, 2);
+    } else if (minutes != 0) {
+        AppendDecimal(text, minutes);
+        text += ':';
+        AppendDecimal(text, seconds, 2);
+    } else {
+        AppendDecimal(text, seconds);
+    }
 
     // Truncated, never rounded: a time never shows later than it happened.
-    switch (decimals) {
-        case 1:
-            fmt::format_to(out, ".{}", fraction / 100000);
-            break;
-        case 2:
-            fmt::format_to(out, ".{:02}", fraction / 10000);
-            break;
-        case 3:
-            fmt::format_to(out, ".{:03}", fraction / 1000);
-            break;
-        case 4:
-            fmt::format_to(out, ".{:04}", fraction / 100);
-            break;
-        default:
-            break;
+    static constexpr UINT64 kFractionDivisors[] = {0, 100000, 10000, 1000, 100};
+    if (decimals >= 1 && decimals <= 4) {
+        text += '.';
+        AppendDecimal(text, fraction / kFractionDivisors[decimals], static_cast<std::size_t>(decimals));
     }
     return text;
 }

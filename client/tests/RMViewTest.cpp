@@ -446,6 +446,13 @@ TEST_F(RMViewTest, EqualTextsOfResultsGoByPositionAndArrivingRowsAreSorted) {
     EXPECT_EQ(Shown(*view), "3 2 1");
     Rows(ViewMessage::kRowsAdd, view, {{4, 0, {DW(2), Txt("OPEN")}}});
     EXPECT_EQ(Shown(*view), "3 2 4 1");
+    // Changed rows: one that keeps its place, then one that moves to the front and back.
+    Rows(ViewMessage::kRowsModify, view, {{4, 0, {DW(2), Txt("Open")}}});
+    EXPECT_EQ(Shown(*view), "3 2 4 1");
+    Rows(ViewMessage::kRowsModify, view, {{1, 0, {DW(3), Txt("Ace")}}});
+    EXPECT_EQ(Shown(*view), "1 3 2 4");
+    Rows(ViewMessage::kRowsModify, view, {{1, 0, {DW(3), Txt("open")}}});
+    EXPECT_EQ(Shown(*view), "3 2 4 1");
     view->SetSortColumn("lgHeader_Missing", 1);
     Rows(ViewMessage::kRowsAdd, view, {{5, 0, {DW(1), Txt("A")}}});
     EXPECT_EQ(Shown(*view), "3 2 4 1 5") << "no such column: no sorting";

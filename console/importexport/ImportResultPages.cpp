@@ -95,7 +95,7 @@ public:
             case Qt::DecorationRole:
                 if (index.column() != 0)
                     return {};
-                return m_pictures[job->GetRow(index.row())->GetImport() != 0 ? 1 : 0];
+                return m_pictures[ImportWizardChoices::PreviewTicked(*job, index.row()) ? 1 : 0];
             case Qt::ForegroundRole:
                 return Colour(ImportWizardChoices::PreviewColours(*job, index.row()).text);
             case Qt::BackgroundRole:

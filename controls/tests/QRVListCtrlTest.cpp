@@ -9,6 +9,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QTreeView>
 
 #include <cstdio>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "controls/QRVFlatListCtrl.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVListCellDelegate.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVTreeCtrl.h"
 #include "controls/tests/DemoSupport.h"
@@ -177,6 +180,166 @@ TEST_F(ListCtrlTest, RowsHoldTheAccentsOverCapitals) {
             }
             EXPECT_GE(darkIn(shown, row), darkIn(alone, alone.rect()) - 2) << "row height " << row.height();
         }
+    }
+}
+
+// A cell of one line of text, left or right in its cell, is drawn directly, to the pixels the
+// Fusion style draws; every other cell (a picture, a check box, selected, focused, cut, more
+// lines, right to left, centred) is left to the style.
+TEST_F(ListCtrlTest, PlainCellsDrawAsTheStyleDrawsThem) {
+    QTreeView owner;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+    ASSERT_NE(fusion, nullptr);
+    owner.setStyle(fusion.get());
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QFont large = QApplication::font();
+    large.setPointSize(15);
+    QFont italic = QApplication::font();
+    italic.setItalic(true);
+    const QPixmap picture = [] {
+        QPixmap made(12, 12);
+        made.fill(Qt::red);
+        return made;
+    }();
+    enum Form { kPlain, kSelected, kFocused, kPicture, kCheck, kInactive, kDisabled };
+    const struct {
+        const char* name;
+        const char16_t* text;
+        Qt::Alignment alignment;
+        QSize size;
+        QFont font;
+        QColor background;  // invalid: none
+        QColor colour;
+        Form form;
+        bool plain;
+    } cells[] = {
+        // name, text, alignment, size, font, background, colour, form, drawn directly
+        {"name left",
+         u"Driver 12",
+         Qt::AlignLeft,
+         {140, 20},
+         {},
+         QColor(255, 255, 204),
+         Qt::black,
+         kPlain,
+         true},
+        {"time right", u"1:01.500", Qt::AlignRight, {85, 19}, {}, {}, Qt::black, kPlain, true},
+        {"the same time, large", u"1:01.500", Qt::AlignRight, {120, 30}, large, {}, Qt::black, kPlain, true},
+        {"odd height", u"A", Qt::AlignLeft, {41, 23}, {}, QColor(204, 255, 255), Qt::blue, kPlain, true},
+        {"accents, bold",
+         u"Hannelore M\u00FChlh\u00E4user",
+         Qt::AlignLeft,
+         {220, 21},
+         bold,
+         Qt::white,
+         Qt::black,
+         kPlain,
+         true},
+        {"large, right", u"12,345", Qt::AlignRight, {120, 30}, large, {}, Qt::darkGreen, kPlain, true},
+        {"italic", u"fin", Qt::AlignLeft, {60, 18}, italic, {}, Qt::black, kPlain, true},
+        {"empty with background",
+         u"",
+         Qt::AlignLeft,
+         {50, 20},
+         {},
+         QColor(255, 204, 204),
+         Qt::black,
+         kPlain,
+         true},
+        {"inactive window", u"Pit", Qt::AlignLeft, {60, 20}, {}, {}, Qt::black, kInactive, true},
+        {"disabled", u"DNS", Qt::AlignRight, {60, 20}, {}, {}, Qt::black, kDisabled, true},
+        {"too long: cut",
+         u"Lukasz Wisniewski-Sadowski",
+         Qt::AlignLeft,
+         {60, 20},
+         {},
+         {},
+         Qt::black,
+         kPlain,
+         false},
+        {"centred", u"A", Qt::AlignHCenter, {41, 20}, {}, {}, Qt::black, kPlain, false},
+        {"two lines", u"a\nb", Qt::AlignLeft, {60, 40}, {}, {}, Qt::black, kPlain, false},
+        {"right to left",
+         u"\u05E9\u05DC\u05D5\u05DD",
+         Qt::AlignLeft,
+         {60, 20},
+         {},
+         {},
+         Qt::black,
+         kPlain,
+         false},
+        {"top aligned", u"x", Qt::AlignLeft | Qt::AlignTop, {60, 20}, {}, {}, Qt::black, kPlain, false},
+        {"selected", u"7", Qt::AlignRight, {40, 20}, {}, {}, Qt::black, kSelected, false},
+        {"focused", u"7", Qt::AlignRight, {40, 20}, {}, {}, Qt::black, kFocused, false},
+        {"picture", u"1", Qt::AlignRight, {40, 20}, {}, {}, Qt::black, kPicture, false},
+        {"check box", u"1", Qt::AlignLeft, {40, 20}, {}, {}, Qt::black, kCheck, false},
+    };
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.name);
+        QStyleOptionViewItem option;
+        option.initFrom(&owner);
+        option.widget = &owner;
+        option.rect = QRect(QPoint(3, 2), cell.size);
+        option.font = cell.font;
+        option.fontMetrics = QFontMetrics(cell.font);
+        option.text = QString::fromUtf16(cell.text);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.displayAlignment =
+            cell.alignment | (cell.alignment & Qt::AlignVertical_Mask ? Qt::Alignment() : Qt::AlignVCenter);
+        option.textElideMode = Qt::ElideRight;
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        option.palette.setColor(QPalette::Text, cell.colour);
+        if (cell.background.isValid())
+            option.backgroundBrush = cell.background;
+        switch (cell.form) {
+            case kSelected:
+                option.state |= QStyle::State_Selected;
+                break;
+            case kFocused:
+                option.state |= QStyle::State_HasFocus;
+                break;
+            case kPicture:
+                option.features |= QStyleOptionViewItem::HasDecoration;
+                option.icon = QIcon(picture);
+                option.decorationSize = picture.size();
+                break;
+            case kCheck:
+                option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                option.checkState = Qt::Checked;
+                break;
+            case kInactive:
+                option.state &= ~QStyle::State_Active;
+                break;
+            case kDisabled:
+                option.state &= ~QStyle::State_Enabled;
+                break;
+            case kPlain:
+                break;
+        }
+        const QSize canvas = cell.size + QSize(6, 4);
+        QImage blank(canvas, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        QImage byStyle = blank.copy();
+        QImage direct = blank.copy();
+        {
+            QPainter painter(&byStyle);
+            fusion->drawControl(QStyle::CE_ItemViewItem, &option, &painter, &owner);
+        }
+        bool drawn = false;
+        {
+            QPainter painter(&direct);
+            drawn = CQRVListCellDelegate::PaintPlainCell(&painter, option);
+        }
+        EXPECT_EQ(drawn, cell.plain);
+        if (drawn && !(direct == byStyle)) {
+            byStyle.save(QStringLiteral("/tmp/z34rate-style.png"));
+            direct.save(QStringLiteral("/tmp/z34rate-direct.png"));
+        }
+        if (drawn)
+            EXPECT_TRUE(direct == byStyle) << "the pixels differ";
+        else
+            EXPECT_TRUE(direct == blank) << "drew a cell it leaves to the style";
     }
 }
 

@@ -22,7 +22,6 @@
 
 #include "client/FileServices.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
@@ -177,8 +176,10 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
     });
     WhenShown<CPointSchemesDialog>([&](CPointSchemesDialog& dialog) {
         Wait([&] { return dialog.GetRows().size() == 4u; }, "the schemes did not load");
-        EXPECT_EQ(Names(dialog), (std::vector<std::string>{"Club", "Sprint", "Built-in: Ascending scheme",
-                                                           "Built-in: Descending scheme"}));
+        // The German desktop chooses German: the built-in schemes carry their German names.
+        EXPECT_EQ(Names(dialog),
+                  (std::vector<std::string>{"Club", "Sprint", "Eingebaut: aufsteigendes Schema",
+                                            "Eingebaut: absteigendes Schema"}));
         EXPECT_EQ(dialog.GetList()->model()->index(1, 1).data().toString().toStdString(), "25 18");
         Wait(
             [&] {
@@ -271,12 +272,12 @@ TEST_F(PointsServerTest, ANewSchemeIsSavedOnTheServerAndAFailedSaveIsTold) {
         dialog.OnNewButton();
         EXPECT_EQ(dialog.GetRows().size(), 6u);
         Wait([&] { return m_prompter.told.size() == 2u; }, "the failed save was not told");
-        EXPECT_EQ(m_prompter.told[1].rfind(CProgramContext::Translate("lgTitle_Points_Scheme_Not_Saved") +
-                                               "|Das Punkteschema \x84"
-                                               "Broken\x93 konnte nicht auf dem Server gespeichert werden",
+        EXPECT_EQ(m_prompter.told[1].rfind("Das Punkteschema wurde nicht gespeichert|Das Punkteschema \x84"
+                                           "Broken\x93 konnte nicht auf dem Server gespeichert werden",
                                            0),
                   0u)
             << m_prompter.told[1];
+        EXPECT_NE(m_prompter.told[1].find("Broken"), std::string::npos) << m_prompter.told[1];
         dialog.OnOK();
     });
     general.GetEditSchemesButton()->click();

@@ -67,6 +67,12 @@ ImportCellColours ImportWizardChoices::PreviewColours(const CImportCompetitor& j
     return {marked ? ImportColours::kBlack : ImportColours::kGrey, ImportColours::kDefaultColour};
 }
 
+bool ImportWizardChoices::PreviewTicked(const CImportCompetitor& job, int row) {
+    if (row < 0 || row >= job.GetRowCount() || (row == 0 && job.GetHeaderLine() != 0))
+        return false;
+    return job.GetRow(row)->GetImport() != 0;
+}
+
 ImportCellColours ImportWizardChoices::FormatColours(const CImportCompetitor& job, int row) {
     if (row == 0 && job.GetHeaderLine() != 0)
         return {ImportColours::kBlack, ImportColours::kGrey};

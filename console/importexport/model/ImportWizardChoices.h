@@ -78,6 +78,9 @@ public:
     // The preview page's colours of a cell of row `row`: the skipped header row grey on light
     // grey, unmarked rows grey, marked rows black.
     static ImportCellColours PreviewColours(const CImportCompetitor& job, int row);
+    // The preview's box of row `row` is ticked: the row is marked and will be imported. The skipped
+    // header row never is, whatever its mark (kept for when the operator imports it after all).
+    static bool PreviewTicked(const CImportCompetitor& job, int row);
     // The format page's: the skipped header row black on grey, every other cell blue.
     static ImportCellColours FormatColours(const CImportCompetitor& job, int row);
     // The text of preview cell (row, column), the columns in the format page's field order.

@@ -235,6 +235,13 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
         general->OnBrowseButton();
         EXPECT_EQ(general->PathEdit()->text().toStdString(), (m_files.Path() / "competitors.txt").string())
             << "a name without a type becomes a text file";
+        // A CSV name kept under the text filter: the page shows the name the file is written under.
+        m_chooser.paths = {m_files.Path() / "competitors.csv"};
+        m_chooser.filters = {1};
+        general->OnBrowseButton();
+        EXPECT_EQ(general->PathEdit()->text().toStdString(),
+                  (m_files.Path() / "competitors.csv.txt").string());
+        Shot(wizard, "export-competitors-1-typed-csv.png");
         general->PathEdit()->setText(QString::fromStdString(file.string()));
         Shot(wizard, "export-competitors-1-file.png");
         Next(wizard);

@@ -9,6 +9,8 @@
 // TARVEX_SHOTS=DIR saves every page filled from a real file, the preview of a UTF-8 file with
 // letters the code page cannot hold, and the name dialog.
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -219,6 +221,14 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     create->OnClickPreviewList();
     EXPECT_EQ(job.GetRow(1)->GetImport(), 0);
     EXPECT_EQ(list->model()->index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
+    // The header line is marked like every row Select All reached, yet it is not imported: its
+    // box shows empty, as the unmarked row's does.
+    auto box = [&](int row) {
+        return list->model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    ASSERT_EQ(job.GetRow(0)->GetImport(), 1);
+    EXPECT_EQ(box(0), box(1)) << "the skipped header line shows an empty box";
+    EXPECT_NE(box(0), box(2)) << "a marked row shows a ticked one";
     Shot(wizard, "import-5-preview.png");
     Next(wizard);
 

@@ -33,8 +33,8 @@ using sidedialog::Units;
 
 namespace {
 
-// Each column's alignment, width (pixels of the original font) and the widest text it shows, so
-// that a larger font widens it.
+// Each column's alignment, width (pixels of the original font; the run's is what the others
+// leave) and the widest text it shows, so that a larger font widens it.
 struct SColumnLook {
     bool right;
     int width;
@@ -42,7 +42,7 @@ struct SColumnLook {
 };
 constexpr SColumnLook kColumns[CRestoreRows::kColumnCount] = {
     {true, 95, "00:00:00.000"}, {false, 75, "00/00/0000"}, {true, 70, "CC-00000"}, {true, 60, "0000000"},
-    {true, 35, "000"},          {true, 40, "000"},         {true, 40, "000"},      {false, 120, "Final 0"}};
+    {true, 35, "000"},          {true, 40, "000"},         {true, 40, "000"},      {false, 0, "Final 0"}};
 
 }  // namespace
 
@@ -166,6 +166,9 @@ CRestoreDialog::~CRestoreDialog() {
         "CRestoreDialog::~CRestoreDialog()",
         [this] {
             m_list->viewport()->removeEventFilter(this);
+            // The dialog base hides a shown dialog, and the list then lays out its rows again:
+            // never from the rows, which go before it.
+            m_list->setModel(nullptr);
             m_timingFollower.Shutdown();
             if (m_client != nullptr)
                 CRMCommObserver::Detach(m_client);
@@ -199,10 +202,15 @@ BOOL CRestoreDialog::OnInitDialog() {
         m_leaveOut->setEnabled(false);
         const QFontMetrics metrics(m_list->font());
         const QFontMetrics headerMetrics(m_list->header()->font());
-        // The last column (the run) takes the width the others leave.
-        for (int column = 0; column + 1 < CRestoreRows::kColumnCount; ++column) {
+        for (int column = 0; column < CRestoreRows::kColumnCount; ++column) {
             const int text = std::max(metrics.horizontalAdvance(QString::fromLatin1(kColumns[column].widest)),
                                       headerMetrics.horizontalAdvance(Tr(CRestoreRows::HeaderKey(column))));
+            // The last column (the run) takes the width the others leave: it starts from what its
+            // own texts need, so that the stretch never makes it wider than the list has room for.
+            if (column + 1 == CRestoreRows::kColumnCount) {
+                m_list->setColumnWidth(column, text + 14);
+                continue;
+            }
             // Room for the picture beside the transponder and the number.
             const int picture =
                 column == CRestoreRows::kTransponder || column == CRestoreRows::kNumber ? 20 : 0;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "datamodel/LapRowWire.h"
@@ -19,6 +20,7 @@ namespace lap_row_stream_test {
 using namespace racetest;
 
 constexpr WORD kConsole = 64;
+constexpr QRVTIME kMillisecond = kSecond / 1000;
 
 QRVTIME At(double seconds) {
     return kT0 + static_cast<QRVTIME>(seconds * 1e6 + 0.5);
@@ -613,7 +615,9 @@ std::map<int, std::string> SubscriberRows(HarnessServices& services) {
 // checkpoint before it, or with a crossing in its batch that is earlier than the checkpoints,
 // the whole run is replayed. The crossings of its batch reach the subscriber as new rows. 20 cars, about
 // 9,000 passings stored and 5,000 taken live; with a photocell queue photocells pair with some crossings and
-// stay unpaired beside others.
+// stay unpaired beside others. The rows the queue held at the checkpoint get back the times they had then:
+// crossings of the flag's batch just behind the checkpoint push the crossing it was taken at out of a
+// short queue before the photocell that paired with it comes, which a whole replay never pairs.
 TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay) {
     struct Case {
         const char* name;
@@ -621,6 +625,9 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
         double secondsBack;     // the flag's time before the last crossing
         double earlierInBatch;  // > 0: a crossing of that many seconds before the last in its batch
         bool fromCheckpoint;    // fewer rows sent than the run has
+        // A crossing and its photocell at the stored replay's latest checkpoint, and a crossing for
+        // each slot of the queue between the two in the flag's batch (no other photocells).
+        bool pairAtCheckpoint = false;
     };
     const Case cases[] = {
         {"a second late", 0, 1, 0, true},
@@ -632,6 +639,7 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
         {"a crossing before every checkpoint in the flag's batch", 0, 1, 1e9, false},
         {"photocells, a second late", 2000, 1, 0, true},
         {"photocells, ten minutes late", 2000, 600, 0, true},
+        {"a paired crossing pushed out of the queue behind the checkpoint", 200, 1, 0, true, true},
     };
     constexpr int kField = 20;
     for (const Case& c : cases) {
@@ -645,7 +653,7 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
             for (int lap = 0; lap < 700; ++lap) {
                 passings.push_back(Passing(0, car, time));
                 // Beside some crossings a photocell: near enough to pair, or too far.
-                if (c.photocellTimeout != 0 && percent(random) < 60) {
+                if (c.photocellTimeout != 0 && !c.pairAtCheckpoint && percent(random) < 60) {
                     const int apart = percent(random);
                     passings.push_back(Passing(0, -1,
                                                time + (apart < 40   ? 20000
@@ -660,6 +668,17 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
         for (size_t i = 0; i < passings.size(); ++i)
             passings[i].SetPassingID(static_cast<DWORD>(i + 1));
         const size_t stored = passings.size() * 9 / 14;
+        // The stored replay takes a checkpoint every 2,048 passings (for this field), after the
+        // passing `atCheckpoint` the latest time.
+        const size_t atCheckpoint = (stored - 1) / 2048 * 2048 - 1;
+        const QRVTIME checkpointTime = passings[atCheckpoint].GetTimeOfDay();
+        if (c.pairAtCheckpoint) {
+            ASSERT_LT(checkpointTime + 20 * kMillisecond, passings[atCheckpoint + 2].GetTimeOfDay());
+            passings[atCheckpoint] = Passing(static_cast<DWORD>(atCheckpoint + 1), 1, checkpointTime);
+            passings[atCheckpoint + 1] =
+                Passing(static_cast<DWORD>(atCheckpoint + 2), -1, checkpointTime + 20 * kMillisecond,
+                        kFinishLine, kPassingKindPhotocell1);
+        }
 
         RunSetup setup;
         for (int car = 1; car <= kField; ++car)
@@ -672,6 +691,17 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
         for (size_t i = stored; i < passings.size(); ++i)
             harness.DeliverPassings({passings[i]}, DataMessage::kPassingsAdd);
         ASSERT_GT(table.GetCheckpointCount(), 0u);
+        auto lapRow = [&](size_t index) -> const CLapRow* {
+            for (const CLapRow* row : table.GetLapRowList())
+                if (static_cast<DWORD>(row->GetPassingID()) == passings[index].GetPassingID())
+                    return row;
+            return nullptr;
+        };
+        if (c.pairAtCheckpoint) {
+            ASSERT_NE(lapRow(atCheckpoint), nullptr);
+            ASSERT_EQ(lapRow(atCheckpoint)->GetPhotocellTime(), checkpointTime + 20 * kMillisecond)
+                << "the photocell paired with the crossing the checkpoint was taken at";
+        }
 
         const QRVTIME last = passings.back().GetTimeOfDay();
         const QRVTIME time = c.secondsBack < 0     ? passings[passings.size() - 40].GetTimeOfDay()
@@ -683,6 +713,11 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
             batch.push_back(Passing(
                 static_cast<DWORD>(passings.size() + 2), 3,
                 c.earlierInBatch > 1e8 ? At(0.5) : last - static_cast<QRVTIME>(c.earlierInBatch * kSecond)));
+        const size_t slots = table.GetPassingQueue()->GetSlotCount();
+        if (c.pairAtCheckpoint)
+            for (size_t k = 0; k < slots; ++k)
+                batch.push_back(Passing(static_cast<DWORD>(passings.size() + 2 + k), static_cast<int>(3 + k),
+                                        checkpointTime + static_cast<QRVTIME>(5 + k) * kMillisecond));
         const size_t mark = services.module.operations.sent.size();
         harness.DeliverPassings(batch, DataMessage::kPassingsAdd);
         EXPECT_EQ(table.GetRecalculateCountdown(), 0);
@@ -694,6 +729,19 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
             EXPECT_LT(sent, table.GetLapRowList().size() / 2);
         else
             EXPECT_EQ(sent, table.GetLapRowList().size());
+        if (c.pairAtCheckpoint) {
+            // From that very checkpoint: the crossings its queue held are sent again, the one before them
+            // not.
+            ASSERT_TRUE(slots > 0 && slots < 10);
+            std::set<DWORD> ids;
+            for (const SLapRowWire& row : Rows(*replays.back()))
+                ids.insert(static_cast<DWORD>(row.passingId));
+            EXPECT_EQ(ids.count(passings[atCheckpoint].GetPassingID()), 1u);
+            EXPECT_EQ(ids.count(passings[atCheckpoint - slots].GetPassingID()), 0u);
+            ASSERT_NE(lapRow(atCheckpoint), nullptr);
+            EXPECT_EQ(lapRow(atCheckpoint)->GetPhotocellTime(), QRVTIME_NONE)
+                << "the photocell came behind the batch's crossing, with the crossing out of the queue";
+        }
 
         const std::string fromFlag = Everything(table);
         const std::map<int, std::string> subscriber = SubscriberRows(services);

@@ -96,7 +96,14 @@ TEST(ImportWizardChoicesTest, PreviewShowsBoundColumnsAndColoursMarksAndTheSkipp
     EXPECT_EQ(ImportWizardChoices::PreviewColours(job, 2), (ImportCellColours{kGrey, kDefaultColour}));
     EXPECT_EQ(ImportWizardChoices::FormatColours(job, 0), (ImportCellColours{kBlack, kGrey}));
     EXPECT_EQ(ImportWizardChoices::FormatColours(job, 2), (ImportCellColours{kBlue, kDefaultColour}));
+    // The box is ticked only for a row that is imported: the skipped header row is not, marked or not.
+    ASSERT_EQ(job.GetRow(0)->GetImport(), 1);
+    std::vector<bool> ticked;
+    for (int row = -1; row <= job.GetRowCount(); ++row)
+        ticked.push_back(ImportWizardChoices::PreviewTicked(job, row));
+    EXPECT_EQ(ticked, (std::vector<bool>{false, false, true, false, true, false}));
     job.SetHeaderLine(0);
+    EXPECT_TRUE(ImportWizardChoices::PreviewTicked(job, 0)) << "no longer skipped, its mark shows";
     EXPECT_EQ(ImportWizardChoices::PreviewColours(job, 0), (ImportCellColours{kBlack, kDefaultColour}));
     EXPECT_EQ(ImportWizardChoices::FormatColours(job, 0), (ImportCellColours{kBlue, kDefaultColour}));
 

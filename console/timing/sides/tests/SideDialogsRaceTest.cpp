@@ -404,6 +404,76 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
     laps.Detach(lapView, 1);
 }
 
+// The decoder switched off and on between two gaps: it numbers afresh, so the list holds the same
+// passing numbers twice, those of the first numbering made before the run began and going to no
+// run, those of the second going to the run. Every column shows its caption and cells whole.
+TEST_F(SideDialogsRaceTest, TwoNumberingsOfTheDecoderAreListedApartEachWithItsRun) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    const std::vector<Crossing>& crossings = m_race.crossings;
+    // Four crossings, the middle two missed: the decoder numbers them 1 to 4 of its numbering.
+    auto passWithGap = [&](size_t from) {
+        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
+        m_decoder->SetMuted(true);
+        m_decoder->Pass(crossings[from + 1].transponder, crossings[from + 1].time);
+        m_decoder->Pass(crossings[from + 2].transponder, crossings[from + 2].time);
+        m_decoder->SetMuted(false);
+        m_decoder->Pass(crossings[from + 3].transponder, crossings[from + 3].time);
+    };
+    passWithGap(0);
+    CRestoreDialog* restore = Restore();
+    ASSERT_NE(restore, nullptr);
+    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
+              "the first gap was not offered");
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    CRMModifyLapViewRow* green = Results().LapViewRowGetNew(m_runId);
+    ASSERT_NE(green, nullptr);
+    green->SetFlagPassing();
+    green->SetFlagState(1, 0);
+    green->SetPassingTime(OnServerClock(crossings[3].time + kSecond));
+    Results().Synchronize();
+    PumpUntil([&] { return FlagRows(lapView) == 1; }, "the green flag was not given");
+    m_decoder->PowerCycle();
+    passWithGap(4);
+    PumpUntil(
+        [&] {
+            const CRestoreRows& rows = restore->GetRows();
+            return rows.GetCount() == 4 && rows.GetRow(0).beforeRun && rows.GetRow(1).beforeRun &&
+                   !rows.GetRow(2).beforeRun && !rows.GetRow(3).beforeRun;
+        },
+        "the second numbering's gap was not offered beside the first, each with its run");
+
+    const CRestoreRows& rows = restore->GetRows();
+    std::vector<std::string> numbers;
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < rows.GetCount(); ++i) {
+        numbers.push_back(rows.CellText(rows.GetRow(i), CRestoreRows::kNumber));
+        runs.push_back(rows.CellText(rows.GetRow(i), CRestoreRows::kRun));
+    }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"2", "3", "2", "3"}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"No run", "No run", "Final", "Final"}));
+    EXPECT_EQ(rows.GetRow(0).numbering, rows.GetRow(1).numbering);
+    EXPECT_EQ(rows.GetRow(2).numbering, rows.GetRow(3).numbering);
+    EXPECT_NE(rows.GetRow(0).numbering, rows.GetRow(2).numbering);
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore));
+    QCoreApplication::processEvents();
+    const CQRVListCtrl& list = *restore->GetList();
+    const QAbstractItemView& view = list;  // its measure of the shown cells is public there
+    for (int column = 0; column < CRestoreRows::kColumnCount; ++column)
+        EXPECT_GE(list.header()->sectionSize(column),
+                  std::max(view.sizeHintForColumn(column), list.header()->sectionSizeHint(column)))
+            << "column " << column << " cuts its caption or a cell";
+    EXPECT_LE(list.header()->length(), list.viewport()->width()) << "every column in sight without scrolling";
+    consoletest::ExpectNothingClipped(*restore);
+    consoletest::SaveShot(*restore, "restore-passings-two-numberings.png");
+    SaveScreen("restore-passings-two-numberings-screen.png");
+    laps.Detach(lapView, 1);
+}
+
 TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestoredIntoTheRunBeingTimed) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
