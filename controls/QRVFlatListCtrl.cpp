@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ProgramContext.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVListCellDelegate.h"
 #include "controls/QRVListCtrl.h"
@@ -180,7 +181,8 @@ void CQRVFlatScrollBar::paintEvent(QPaintEvent* event) {
 
 CQRVFlatListCtrl::CQRVFlatListCtrl(QWidget* parent)
     : CQRVRowDragView<QAbstractItemView>(parent),
-      m_emptyText(QStringLiteral("There are no items to view.")),
+      // The operator's language, as every text a window shows; the English text is the same.
+      m_emptyText(ToQString(CProgramContext::Translate("lgLabel_ThereAreNoItemsToView"))),
       m_font(QApplication::font()),
       m_header(new CQRVHeaderCtrl(this)),
       m_drawer(new CQRVFlatCellDrawer(this)) {

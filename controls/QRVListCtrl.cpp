@@ -73,7 +73,8 @@ CListPrintLayout::Paper PaperOf(const QPageSize& size) {
 
 CQRVListCtrl::CQRVListCtrl(QWidget* parent)
     : CQRVRowDragView<QTreeView>(parent),
-      m_emptyText(QStringLiteral("There are no items to view.")),
+      // The operator's language, as every text a window shows; the English text is the same.
+      m_emptyText(ToQString(CProgramContext::Translate("lgLabel_ThereAreNoItemsToView"))),
       m_font(QApplication::font()),
       m_header(new CQRVHeaderCtrl(this)) {
     setHeader(m_header);

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -295,7 +296,8 @@ inline std::vector<CLanguageFile> ShippedLanguages() {
 // with a margin: as the dialog is, and in each language the program ships. For those, the
 // controls that the dialog translated from language keys take that language's texts, the dialog
 // makes room for them as it does when it opens (CQRVDialog::FitControlsToTexts), and afterwards
-// every text and place is put back as it was.
+// every text and place is put back as it was. A text that makes room pushes the controls right
+// of it; no control may be pushed past the right edge of a window that cannot grow with them.
 inline void ExpectNothingClipped(const QWidget& dialog) {
     detail::ExpectShowsWholeTexts(dialog);
     // The dialog is changed only while it is checked.
@@ -316,6 +318,16 @@ inline void ExpectNothingClipped(const QWidget& dialog) {
         for (QWidget* widget : widgets)
             saved.push_back({widget, widget->geometry(), widget->minimumSize(), widget->maximumSize(),
                              detail::GetControlText(widget)});
+        const auto pastRightEdge = [window](const QWidget* widget) {
+            const int edge =
+                window->maximumWidth() < QWIDGETSIZE_MAX ? window->maximumWidth() : window->width();
+            return widget != window && widget->isVisible() &&
+                   widget->mapTo(window, QPoint(widget->width(), 0)).x() > edge;
+        };
+        std::set<const QWidget*> pastBefore;
+        for (const QWidget* widget : widgets)
+            if (pastRightEdge(widget))
+                pastBefore.insert(widget);
         bool translated = false;
         for (QWidget* widget : widgets) {
             std::string key = FromQString(widget->property(CQRVDialog::kLanguageKeyProperty).toString());
@@ -333,6 +345,10 @@ inline void ExpectNothingClipped(const QWidget& dialog) {
             continue;
         CQRVDialog::FitControlsToTexts(window);
         detail::ExpectShowsWholeTexts(*window);
+        for (const QWidget* widget : widgets)
+            EXPECT_FALSE(!pastBefore.contains(widget) && pastRightEdge(widget))
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " "
+                << FromQString(detail::GetControlText(widget)) << " is pushed past the window's right edge";
         for (const Saved& was : saved) {
             if (!was.widget)
                 continue;

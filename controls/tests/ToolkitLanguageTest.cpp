@@ -15,6 +15,8 @@
 #include <filesystem>
 
 #include "common/Package.h"
+#include "controls/QRVFlatListCtrl.h"
+#include "controls/QRVListCtrl.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/tests/QtTestSupport.h"
 #include "platform/Path.h"
@@ -42,7 +44,10 @@ protected:
                            "en"},
                           {"lgButton_Apply",
                            "\xDC"
-                           "bernehmen"}};
+                           "bernehmen"},
+                          {"lgLabel_ThereAreNoItemsToView",
+                           "Es gibt keine Eintr\xE4"
+                           "ge zum Anzeigen."}};
         // (the texts of a language file are in code page 1252)
         std::filesystem::create_directories(m_folder.Path() / "Languages");
         ASSERT_TRUE(WriteLanguageFile((m_folder.Path() / "Languages" / "Deutsch.lang").string(), german));
@@ -138,6 +143,27 @@ TEST_F(ToolkitLanguageTest, AMessageBoxAndTheToolkitsTextsAndDatesSpeakOneLangua
             EXPECT_FALSE(QCoreApplication::translate("QPlatformTheme", "Cancel").contains(word));
         }
         box.close();
+    }
+}
+
+// A list that no window gave an empty text of its own says it is empty in the program's language.
+TEST_F(ToolkitLanguageTest, AListMadeWithoutAnEmptyTextOfItsOwnSaysSoInTheProgramsLanguage) {
+    const struct {
+        const char* name;
+        DWORD language;
+        QString empty;
+    } rows[] = {
+        {"English", 9, QStringLiteral("There are no items to view.")},
+        {"German", 7, QStringLiteral("Es gibt keine Einträge zum Anzeigen.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_package.SwitchLanguage(row.language);
+        ASSERT_EQ(m_package.GetCurrentLanguageId(), row.language);
+        CQRVListCtrl list;
+        CQRVFlatListCtrl flat;
+        EXPECT_EQ(list.GetEmptyText(), row.empty);
+        EXPECT_EQ(flat.GetEmptyText(), row.empty);
     }
 }
 

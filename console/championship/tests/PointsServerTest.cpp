@@ -255,12 +255,15 @@ TEST_F(PointsServerTest, ANewSchemeIsSavedOnTheServerAndAFailedSaveIsTold) {
     };
     WhenShown<CPointSchemesDialog>([&](CPointSchemesDialog& dialog) {
         Wait([&] { return dialog.GetRows().size() == 4u; }, "the schemes did not load");
-        // Points that are no number keep the editor open, with a word naming the entry.
+        // Points that are no number keep the editor open, with a word naming the entry, told in
+        // the German desktop's language (code page 1252 quotes).
         make(pokal, "10,5x", "0");
         dialog.OnNewButton();
         ASSERT_EQ(made, 1);
         ASSERT_EQ(m_prompter.told.size(), 1u);
-        EXPECT_NE(m_prompter.told[0].find("Points: \"10,5x\" cannot be read as a number"), std::string::npos)
+        EXPECT_NE(m_prompter.told[0].find("Punkte: \x84"
+                                          "10,5x\x93 kann nicht als Zahl gelesen werden"),
+                  std::string::npos)
             << m_prompter.told[0];
         EXPECT_EQ(dialog.GetRows().size(), 4u);
         make(pokal, "10,5", "-1,25");
@@ -269,7 +272,10 @@ TEST_F(PointsServerTest, ANewSchemeIsSavedOnTheServerAndAFailedSaveIsTold) {
         dialog.OnNewButton();
         EXPECT_EQ(dialog.GetRows().size(), 6u);
         Wait([&] { return m_prompter.told.size() == 2u; }, "the failed save was not told");
-        EXPECT_EQ(m_prompter.told[1].rfind("Das Punkteschema wurde nicht gespeichert|", 0), 0u)
+        EXPECT_EQ(m_prompter.told[1].rfind("Das Punkteschema wurde nicht gespeichert|Das Punkteschema \x84"
+                                           "Broken\x93 konnte nicht auf dem Server gespeichert werden",
+                                           0),
+                  0u)
             << m_prompter.told[1];
         EXPECT_NE(m_prompter.told[1].find("Broken"), std::string::npos) << m_prompter.told[1];
         dialog.OnOK();
