@@ -67,6 +67,11 @@ constexpr size_t kCrossings = 100000;
 // --paced-seconds=N lengthens the latency phase (20 s): long enough, it shows what the server
 // does only now and then (see the stalls figure).
 size_t g_pacedCrossings = 10000;
+// --sync-beside: during the latency phase a thread of this program syncs a file of its own beside
+// the passing file every 2 ms, so that a stall of the server's syncs can be told from one of the
+// disk's (the same seconds) without tracing the server. Off by default: it is more load on the
+// disk the figures are measured on.
+bool g_syncBeside = false;
 constexpr int kPacedRate = 500;
 constexpr int kClients = 5;
 constexpr size_t kMemoryStep = 10000;
@@ -110,6 +115,31 @@ std::vector<double> SyncTimes(const std::filesystem::path& folder, int count) {
     ::close(fd);
     ::unlink(path.c_str());
     return times;
+}
+
+// Syncs of a 47-byte record appended to a file of `folder`, every 2 ms until `stop`: when each
+// started (steady clock, ns) and how long it took (ms).
+std::vector<std::pair<int64_t, double>> SyncsUntil(const std::filesystem::path& folder,
+                                                   const std::atomic<bool>& stop) {
+    std::vector<std::pair<int64_t, double>> syncs;
+    const std::string path = (folder / "sync-beside.data").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return syncs;
+    const char record[47] = {};
+    while (!stop.load()) {
+        if (::write(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+            break;
+        const Clock::time_point start = Clock::now();
+        if (::fdatasync(fd) != 0)
+            break;
+        syncs.emplace_back(start.time_since_epoch().count(),
+                           std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    return syncs;
 }
 
 // ---- a results client: the program started again as a console of its own -------------------------
@@ -542,9 +572,17 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     std::vector<double> syncs = SyncTimes(dataFolder, 100);
 
     // Latency at a steady 500 crossings a second.
+    std::atomic<bool> besideStop{false};
+    std::vector<std::pair<int64_t, double>> beside;
+    std::thread besideSyncs;
+    if (g_syncBeside)
+        besideSyncs = std::thread([&] { beside = SyncsUntil(dataFolder, besideStop); });
     std::thread paced(play, 0, g_pacedCrossings, kPacedRate);
     waitForLaps(lapsAfter(g_pacedCrossings));
     paced.join();
+    besideStop = true;
+    if (besideSyncs.joinable())
+        besideSyncs.join();
     if (HasFatalFailure()) {
         stopSampler();
         return;
@@ -695,6 +733,34 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         "sent -> shown ms)%s; slowest sent -> synced of all %.1f ms\n",
         kStallMs, pacedSeconds, stalled, stalls.c_str(),
         *std::max_element(slowestSynced.begin(), slowestSynced.end()));
+    if (g_syncBeside) {
+        // The seconds of the latency phase, counted from the first crossing sent.
+        std::vector<double> slowestBeside(pacedSeconds, 0.0);
+        const int64_t phaseStart = sent[0].load();
+        for (const auto& [at, ms] : beside)
+            if (at >= phaseStart && static_cast<size_t>((at - phaseStart) / 1000000000) < pacedSeconds) {
+                double& slowest = slowestBeside[static_cast<size_t>((at - phaseStart) / 1000000000)];
+                slowest = std::max(slowest, ms);
+            }
+        std::string besideStalls;
+        size_t shared = 0;
+        for (size_t second = 0; second < pacedSeconds; ++second) {
+            if (slowestBeside[second] > kStallMs) {
+                char entry[32];
+                std::snprintf(entry, sizeof entry, " %zus %.1f;", second, slowestBeside[second]);
+                besideStalls += entry;
+            }
+            if (slowestSynced[second] > kStallMs && slowestBeside[second] > kStallMs)
+                ++shared;
+        }
+        std::printf(
+            "syncs beside the server (this program's own file, every 2 ms, %zu syncs): seconds with one over "
+            "%.0f ms:%s; of the %zu seconds of the server's stalls in \"sent -> synced\", %zu had one\n",
+            beside.size(), kStallMs, besideStalls.c_str(),
+            static_cast<size_t>(std::count_if(slowestSynced.begin(), slowestSynced.end(),
+                                              [&](double ms) { return ms > kStallMs; })),
+            shared);
+    }
     std::printf(
         "replay: a results view on the run of %zu stored crossings (server started again) shows "
         "every lap after %.0f ms\n",
@@ -1063,5 +1129,7 @@ int main(int argc, char** argv) {
         else if (arg.rfind("--paced-seconds=", 0) == 0)
             g_pacedCrossings =
                 static_cast<size_t>(std::clamp(std::atoi(arg.c_str() + 16), 1, 150)) * kPacedRate;
+        else if (arg == "--sync-beside")
+            g_syncBeside = true;
     return RUN_ALL_TESTS();
 }

@@ -594,12 +594,15 @@ int CDecoderManager::SendToThread(std::unique_ptr<CMessage> message) {
 
 void CDecoderManager::BroadcastMessage(const CMessage& message) {
     QRV_TRY {
+        // The data manager's copy goes first: a passing reaches the live results only once it is
+        // stored, while the subscribers' copies (each routed to its console's connection) are only
+        // shown. Behind them it waited for their routing on every passing.
+        if (m_dataManagerAvailable && message.GetCode() == DM_PASSINGS_ADD) {
+            std::unique_ptr<CMessage> store = NewDataManagerMessage(DM_DATA_ADD_PASSINGS);
+            store->WriteBytes(message.GetData(), message.GetDataLength());
+            Send(std::move(store));
+        }
         m_clients->BroadcastMessage(message, 0, 0, 0);
-        if (!m_dataManagerAvailable || message.GetCode() != DM_PASSINGS_ADD)
-            return;
-        std::unique_ptr<CMessage> store = NewDataManagerMessage(DM_DATA_ADD_PASSINGS);
-        store->WriteBytes(message.GetData(), message.GetDataLength());
-        Send(std::move(store));
     }
     QRV_CATCH("CDecoderManager::BroadcastMessage()")
 }

@@ -20,7 +20,8 @@
 // confirmed as stored are held back again when it stops.
 //
 // Passings reach the data manager in the order of this module's queue: decoder passings are sent
-// to it (DM_DATA_ADD_PASSINGS) right after their broadcast, and the data manager sends the
+// to it (DM_DATA_ADD_PASSINGS) just before their broadcast to the subscribers (the live results
+// wait for the data manager, the subscribers only show them), and the data manager sends the
 // passings that other modules add back through this module, which relays them.
 //
 // Warnings: the module's own, and while it runs those of the server's other services

@@ -64,6 +64,8 @@ public:
         queued.push_back(std::move(message));
     }
     std::unique_ptr<CMessage> KernelRequestMessage(std::unique_ptr<CMessage>) override { return nullptr; }
+    // Messages of a burst still queued behind the one being handled (see DataManagerRig::Burst).
+    bool HasWaitingMessages() const override { return waiting > 0; }
     void StartStopModule(WORD, int) override {}
     void* KernelCreateDockableWindow(const std::string&, DWORD, DWORD, DWORD, DWORD, DWORD) override {
         return nullptr;
@@ -74,6 +76,7 @@ public:
     // Messages to the console so far, the test's own reads left out.
     std::size_t told = 0;
     bool reading = false;
+    std::size_t waiting = 0;
 };
 
 // What a console reads of the data manager: its runs, events and competitors as lines of text
@@ -171,6 +174,32 @@ public:
     void Timer() {
         m_module->OnTimer();
         Pump();
+    }
+    // Messages from the console that arrive together, the way a burst sits in the module's queue:
+    // while each is handled the ones after it wait, and the queue's drained call follows the
+    // last. Their replies, in order (null where none).
+    struct Queued {
+        WORD code;
+        std::vector<BYTE> body;
+    };
+    std::vector<std::unique_ptr<CMessage>> Burst(const std::vector<Queued>& messages) {
+        std::vector<std::unique_ptr<CMessage>> replies;
+        CPackage* package = CPackage::GetProgramPackage();
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            CMessage message(messages[i].code, kDataManagerModuleType, package->GetProcessId(),
+                             package->GetLocalAddress());
+            message.SetSpecial(kConsoleType, package->GetProcessId(), package->GetLocalAddress(), 0, 0, 0);
+            if (!messages[i].body.empty())
+                message.WriteBytes(messages[i].body.data(), static_cast<DWORD>(messages[i].body.size()));
+            message.Reset();
+            m_container.waiting = messages.size() - 1 - i;
+            replies.push_back(m_module->ProcessMessage(message));
+            if (replies.back() && !m_container.reading)
+                ++m_container.told;
+        }
+        m_container.waiting = 0;
+        Pump();
+        return replies;
     }
     // The decoder manager of this process runs from now on: new passings of a console go through
     // it (it sends them straight back here) and the data manager's warnings reach it.

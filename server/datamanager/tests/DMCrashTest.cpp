@@ -284,6 +284,146 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangeCrashTest, ::testing::ValuesIn(kChanges)
 
 namespace dmcrash_test {
 
+// A burst: messages that arrive together share the sync at its end (up to the data manager's
+// bound of messages that wait for it), and nothing of the burst is told before what it tells of
+// is on the disk. Penalties of a run's competitor (its run journal) alternate with passings of
+// the run being timed. At every data-folder call after something was told, a power failure
+// would leave all that was told: the folder of only the synced bytes is loaded and holds every
+// passing and the last penalty the console heard of.
+class BurstCrashTest : public DataFolderCrashTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BurstCrashTest, NothingOfABurstIsToldBeforeTheSyncItSharesIsDone) {
+    const std::size_t count = GetParam();
+    ASSERT_LE(count, 2u * CDataManager::kMaxWaitedMessages);
+    // One sync of the run journal, and one more past the bound: the message after the bound's
+    // last waits no more.
+    const std::size_t journalSyncs = count > CDataManager::kMaxWaitedMessages ? 2 : 1;
+    DataManagerRig live(m_temp.Path() / "home");
+    const Prepared ids = Prepare(live);
+    std::vector<DataManagerRig::Queued> burst;
+    CModifyCompetitor competitor;
+    competitor = *Find(live, ids.heat1, "7");
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            competitor.SetTotalTimeCorrection(static_cast<QRVTIME>(i + 1) * kSecond);
+            burst.push_back(
+                {DataMessage::kCompetitorsModify, dmcrash::CompetitorsBody(ids.heat1, {competitor})});
+        } else {
+            burst.push_back({DataMessage::kPassingsAdd,
+                             dmcrash::PassingsBody(
+                                 0xFFFFFFFF, {{101, kGreen + (300 + static_cast<QRVTIME>(i)) * kSecond}})});
+        }
+    }
+
+    // What the console heard of so far: the passing ids told and the penalties told, in order.
+    const std::size_t sentBefore = live.Container().sent.size();
+    struct Told {
+        std::vector<DWORD> passingIds;
+        std::size_t penalties = 0;
+        std::vector<WORD> order;  // the codes told, repeats of one message's code folded
+    };
+    const auto told = [&] {
+        Told heard;
+        for (std::size_t i = sentBefore; i < live.Container().sent.size(); ++i) {
+            CMessage& sent = *live.Container().sent[i];
+            if (sent.GetDestinationType() != dmcrash::kConsoleType)
+                continue;
+            const WORD code = sent.GetCode();
+            if (code != DataMessage::kCompetitorsModify && code != DataMessage::kPassingsAdd)
+                continue;
+            if (heard.order.empty() || heard.order.back() != code) {
+                heard.order.push_back(code);
+                heard.penalties += code == DataMessage::kCompetitorsModify ? 1 : 0;
+            }
+            if (code == DataMessage::kPassingsAdd) {
+                const DWORD at = sent.GetOffset();
+                sent.SetPosition(0);
+                DWORD run = 0;
+                DWORD passings = 0;
+                sent >> run >> passings;
+                for (DWORD p = 0; p < passings; ++p) {
+                    CBasePassing passing(0);
+                    DWORD id = 0;
+                    sent >> id;
+                    passing.MessageToPassing(sent);
+                    heard.passingIds.push_back(id);
+                }
+                sent.SetPosition(at);
+            }
+        }
+        return heard;
+    };
+
+    faultyfiles::FaultyFileCalls calls(live.Data());
+    calls.diskSyncs = false;
+    std::size_t syncsOfJournal = 0;
+    std::size_t toldAtLastCall = 0;
+    // Images of what a power failure leaves, taken at the first call after something more was told.
+    std::vector<std::pair<std::filesystem::path, Told>> images;
+    std::size_t checkedTold = 0;
+    const auto image = [&] {
+        const std::filesystem::path folder = m_temp.Path() / ("power" + std::to_string(images.size()));
+        calls.PowerLossImage(folder / "Data");
+        images.emplace_back(folder, told());
+    };
+    calls.before = [&](const faultyfiles::FileCall& call) {
+        toldAtLastCall = live.Container().told;
+        if (faultyfiles::IsSync(call.kind) && call.path.find("Runs.journal") != std::string::npos)
+            ++syncsOfJournal;
+        if (live.Container().told > checkedTold) {
+            checkedTold = live.Container().told;
+            image();
+        }
+    };
+    live.Container().told = 0;
+    calls.Install();
+    live.Burst(burst);
+    image();
+    calls.Uninstall();
+
+    EXPECT_EQ(syncsOfJournal, journalSyncs) << calls.Describe();
+    if (journalSyncs == 1) {
+        EXPECT_EQ(toldAtLastCall, 0u) << "told before the last data-folder call of the burst:\n"
+                                      << calls.Describe();
+    }
+    // Told in the order of the burst, all of it.
+    const Told all = told();
+    std::vector<WORD> expected;
+    for (const DataManagerRig::Queued& message : burst)
+        expected.push_back(message.code);
+    EXPECT_EQ(all.order, expected);
+    EXPECT_EQ(all.passingIds.size(), count / 2);
+
+    faultyfiles::UnsyncedFileCalls unsynced;
+    platform::SetFileCalls(&unsynced);
+    live.Stop();
+    for (const auto& [folder, heard] : images) {
+        SCOPED_TRACE(folder.filename().string() + ": " + std::to_string(heard.passingIds.size()) +
+                     " passings and " + std::to_string(heard.penalties) + " penalties told");
+        std::error_code ignored;
+        std::filesystem::remove_all(live.Data(), ignored);
+        std::filesystem::rename(folder / "Data", live.Data());
+        live.Start();
+        const State loaded = live.Read();
+        for (const DWORD id : heard.passingIds)
+            EXPECT_LT(id, loaded.passings.size());
+        if (heard.penalties > 0) {
+            EXPECT_GE(Find(live, ids.heat1, "7")->GetTotalTimeCorrection(),
+                      static_cast<QRVTIME>(2 * heard.penalties - 1) * kSecond);
+        }
+        live.Stop();
+    }
+    platform::SetFileCalls(nullptr);
+}
+
+// The bound itself, and past it.
+INSTANTIATE_TEST_SUITE_P(Bursts, BurstCrashTest,
+                         ::testing::Values(std::size_t{3}, std::size_t{CDataManager::kMaxWaitedMessages},
+                                           std::size_t{CDataManager::kMaxWaitedMessages + 6}),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return "Of" + std::to_string(info.param);
+                         });
+
 // Nothing changed, nothing written: the save timer of an idle data manager makes no data-folder
 // call, not even after passings: the decoders' passing numbers are the store's to record when it
 // must (a start finds the rest at the end of the passing file), never a timed write that the

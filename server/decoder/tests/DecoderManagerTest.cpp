@@ -479,7 +479,8 @@ TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManage
     ASSERT_TRUE(decoder.Send(PassingLine(4, 103)));
     ASSERT_TRUE(PumpUntilSent(DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, 3));
 
-    // Each passing: one copy per subscriber, then the same body to the data manager.
+    // Each passing: to the data manager first (the live results wait for it), then the same body
+    // to each subscriber.
     std::vector<Out> passings;
     for (const Out& out : m_sent) {
         if (out.code == DM_PASSINGS_ADD || out.to == CDecoderManager::kDataManagerType)
@@ -492,9 +493,9 @@ TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManage
     ASSERT_EQ(passings.size(), 9u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const Out& console = passings[3 * i];
-        const Out& feed = passings[1 + 3 * i];
-        const Out& store = passings[2 + 3 * i];
+        const Out& store = passings[3 * i];
+        const Out& console = passings[1 + 3 * i];
+        const Out& feed = passings[2 + 3 * i];
         EXPECT_EQ(console.to, kConsole);
         EXPECT_EQ(feed, (Out{DM_PASSINGS_ADD, kFeed, console.body}));
         EXPECT_EQ(store, (Out{DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, console.body}));
