@@ -139,6 +139,10 @@ BYTE CRMDWordCell::GetType() const {
 }
 
 void CRMDWordCell::SetValue(const CViewCell& cell) {
+    // A modified row brings every cell again, most of them as they were: their texts stay. A
+    // cell that was never set has no text yet.
+    if (cell.number == m_value && !GetText().empty())
+        return;
     m_value = cell.number;
     // The value shows as a signed 32-bit number: that is how the system has always shown it.
     SetText(m_value == 0xFFFFFFFF ? std::string("-") : std::to_string(static_cast<int>(m_value)));
@@ -153,6 +157,8 @@ BYTE CRMIntegerCell::GetType() const {
 }
 
 void CRMIntegerCell::SetValue(const CViewCell& cell) {
+    if (cell.GetInteger() == m_value && !GetText().empty())
+        return;
     m_value = cell.GetInteger();
     SetText(std::to_string(m_value));
 }
@@ -166,6 +172,8 @@ BYTE CRMDoubleCell::GetType() const {
 }
 
 void CRMDoubleCell::SetValue(const CViewCell& cell) {
+    if (cell.real == m_value && !GetText().empty())
+        return;
     m_value = cell.real;
     SetText(m_value == 0.0 ? std::string("-") : fmt::format("{:.3f}", m_value));
 }

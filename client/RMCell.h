@@ -21,7 +21,9 @@
 //   transponders the distinct numbers in list order joined by ", ", each as its transponder
 //                translation when the data root has one, else TransponderToString; made again
 //                only when the list changed (a translation that arrives later does not change it)
-// Numbers are always written the same way, whatever the locale. Dates use one locale object made
+// The texts of numbers, like those of times, are made again only when the value changed (a
+// modified row brings every cell again). Numbers are always written the same way, whatever the
+// locale. Dates use one locale object made
 // once from the user's time settings (LC_ALL, LC_TIME, LANG); the process-wide locale is never
 // set.
 //
