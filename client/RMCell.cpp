@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 
 #include "client/RMData.h"
@@ -16,6 +18,7 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 #include "kernel/RecordTime.h"
+#include "platform/Coding.h"
 
 namespace {
 
@@ -107,9 +110,13 @@ const std::vector<DWORD>& CRMCell::GetTransponders() const {
 
 void CRMCell::MessageToCell(CKXBuffer& message) {
     QRV_TRY {
-        SetCell(ViewCell::Read(message, GetType()));
+        ReadCell(message);
     }
     QRV_CATCH("CRMCell::MessageToCell()")
+}
+
+void CRMCell::ReadCell(CKXBuffer& message) {
+    SetCell(ViewCell::Read(message, GetType()));
 }
 
 void CRMCell::SetCell(const CViewCell& cell) {
@@ -139,7 +146,21 @@ BYTE CRMDWordCell::GetType() const {
 }
 
 void CRMDWordCell::SetValue(const CViewCell& cell) {
-    m_value = cell.number;
+    Apply(cell.number);
+}
+
+void CRMDWordCell::ReadCell(CKXBuffer& message) {
+    const BYTE* bytes = message.ReadRecord(4 + 1);
+    Apply(platform::LoadDword(bytes));
+    SetFlags(bytes[4]);
+}
+
+void CRMDWordCell::Apply(DWORD value) {
+    // A modified row brings every cell again, most of them as they were: their texts stay. A
+    // cell that was never set has no text yet.
+    if (value == m_value && !GetText().empty())
+        return;
+    m_value = value;
     // The value shows as a signed 32-bit number: that is how the system has always shown it.
     SetText(m_value == 0xFFFFFFFF ? std::string("-") : std::to_string(static_cast<int>(m_value)));
 }
@@ -153,7 +174,19 @@ BYTE CRMIntegerCell::GetType() const {
 }
 
 void CRMIntegerCell::SetValue(const CViewCell& cell) {
-    m_value = cell.GetInteger();
+    Apply(cell.GetInteger());
+}
+
+void CRMIntegerCell::ReadCell(CKXBuffer& message) {
+    const BYTE* bytes = message.ReadRecord(4 + 1);
+    Apply(platform::LoadLittleEndian<int>(bytes));
+    SetFlags(bytes[4]);
+}
+
+void CRMIntegerCell::Apply(int value) {
+    if (value == m_value && !GetText().empty())
+        return;
+    m_value = value;
     SetText(std::to_string(m_value));
 }
 
@@ -166,7 +199,19 @@ BYTE CRMDoubleCell::GetType() const {
 }
 
 void CRMDoubleCell::SetValue(const CViewCell& cell) {
-    m_value = cell.real;
+    Apply(cell.real);
+}
+
+void CRMDoubleCell::ReadCell(CKXBuffer& message) {
+    const BYTE* bytes = message.ReadRecord(8 + 1);
+    Apply(platform::LoadLittleEndian<double>(bytes));
+    SetFlags(bytes[8]);
+}
+
+void CRMDoubleCell::Apply(double value) {
+    if (value == m_value && !GetText().empty())
+        return;
+    m_value = value;
     SetText(m_value == 0.0 ? std::string("-") : fmt::format("{:.3f}", m_value));
 }
 
@@ -180,6 +225,20 @@ BYTE CRMStringCell::GetType() const {
 
 void CRMStringCell::SetValue(const CViewCell& cell) {
     SetText(cell.text.substr(0, cell.text.find('\0')));
+}
+
+void CRMStringCell::ReadCell(CKXBuffer& message) {
+    DWORD length = 0;
+    message >> length;
+    if (length > message.GetBytesLeft())
+        throw std::out_of_range("count past the data");
+    const char* text = reinterpret_cast<const char*>(message.ReadRecord(length));
+    const BYTE flags = *message.ReadRecord(1);
+    // The text up to its first zero byte, compared in place: most texts come again unchanged.
+    const std::string_view shown(text, std::find(text, text + length, '\0') - text);
+    if (shown != GetText())
+        SetText(std::string(shown));
+    SetFlags(flags);
 }
 
 // ---- times ---------------------------------------------------------------------------------------------
@@ -197,9 +256,19 @@ BYTE CRMQRVTimeCell::GetType() const {
 }
 
 void CRMQRVTimeCell::SetValue(const CViewCell& cell) {
-    if (cell.time == m_value)
+    Apply(cell.time);
+}
+
+void CRMQRVTimeCell::ReadCell(CKXBuffer& message) {
+    const BYTE* bytes = message.ReadRecord(8 + 1);
+    Apply(platform::LoadLittleEndian<INT64>(bytes));
+    SetFlags(bytes[8]);
+}
+
+void CRMQRVTimeCell::Apply(INT64 value) {
+    if (value == m_value)
         return;
-    m_value = cell.time;
+    m_value = value;
     SetText(TimeToString(m_value, true, 3));
 }
 
@@ -216,9 +285,19 @@ BYTE CRMQRVDiffCell::GetType() const {
 }
 
 void CRMQRVDiffCell::SetValue(const CViewCell& cell) {
-    if (cell.time == m_value)
+    Apply(cell.time);
+}
+
+void CRMQRVDiffCell::ReadCell(CKXBuffer& message) {
+    const BYTE* bytes = message.ReadRecord(8 + 1);
+    Apply(platform::LoadLittleEndian<INT64>(bytes));
+    SetFlags(bytes[8]);
+}
+
+void CRMQRVDiffCell::Apply(INT64 value) {
+    if (value == m_value)
         return;
-    m_value = cell.time;
+    m_value = value;
     SetText(GapToString(m_value, true, true, 3));
 }
 

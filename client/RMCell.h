@@ -4,8 +4,9 @@
 // type code (datamodel/ViewWire.h: 0 DWORD ... 8 transponders); CRMCell::Create makes the cell of a
 // code.
 //
-// Reading: MessageToCell reads the cell's wire form (ViewCell::Read, the one coding shared with the
-// server) and SetCell applies a decoded cell, so a view can decode a whole message before it
+// Reading: MessageToCell reads the cell's wire form (the one coding of ViewCell::Read, shared with
+// the server; the number, time and text cells read their bytes in place, the others through a
+// decoded cell) and SetCell applies a decoded cell, so a view can decode a whole message before it
 // changes a single row. Texts:
 //   DWORD        "-" for 0xFFFFFFFF, else the value as a signed 32-bit number (0x80000000 shows
 //                "-2147483648")
@@ -21,7 +22,9 @@
 //   transponders the distinct numbers in list order joined by ", ", each as its transponder
 //                translation when the data root has one, else TransponderToString; made again
 //                only when the list changed (a translation that arrives later does not change it)
-// Numbers are always written the same way, whatever the locale. Dates use one locale object made
+// The texts of numbers, like those of times, are made again only when the value changed (a
+// modified row brings every cell again). Numbers are always written the same way, whatever the
+// locale. Dates use one locale object made
 // once from the user's time settings (LC_ALL, LC_TIME, LANG); the process-wide locale is never
 // set.
 //
@@ -79,7 +82,12 @@ protected:
     CRMCell() = default;
     // The class's part of SetCell: the value and the text.
     virtual void SetValue(const CViewCell& cell) = 0;
+    // The class's part of MessageToCell: value and flags read whole, then applied (a message cut
+    // short throws and changes nothing). The classes of most cells read their few bytes straight
+    // from the message; the others through a decoded cell.
+    virtual void ReadCell(CKXBuffer& message);
     void SetText(std::string text) { m_text = std::move(text); }
+    void SetFlags(BYTE flags) { m_flags = flags; }
 
 private:
     BYTE m_flags = 0;
@@ -95,8 +103,10 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    void ReadCell(CKXBuffer& message) override;
 
 private:
+    void Apply(DWORD value);
     DWORD m_value = 0;
 };
 
@@ -109,8 +119,10 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    void ReadCell(CKXBuffer& message) override;
 
 private:
+    void Apply(int value);
     int m_value = 0;
 };
 
@@ -122,8 +134,10 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    void ReadCell(CKXBuffer& message) override;
 
 private:
+    void Apply(double value);
     double m_value = 0.0;
 };
 
@@ -134,6 +148,7 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    void ReadCell(CKXBuffer& message) override;
 };
 
 class CRMQRVTimeCell : public CRMCell {
@@ -145,8 +160,10 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    void ReadCell(CKXBuffer& message) override;
 
 private:
+    void Apply(INT64 value);
     QRVTIME m_value = QRVTIME_NONE;
 };
 
@@ -159,8 +176,10 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    void ReadCell(CKXBuffer& message) override;
 
 private:
+    void Apply(INT64 value);
     INT64 m_value = QRVTIME_NONE;
 };
 

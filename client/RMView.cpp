@@ -142,6 +142,7 @@ void CRMView::Clear() {
         m_groups.clear();
         m_removedRows.clear();
         m_templateRow.reset();
+        m_inOrder = false;
     }
     QRV_CATCH("CRMView::Clear()")
 }
@@ -288,19 +289,24 @@ void CRMView::MessageToViewStructure(CMessage& message) {
         SetFilterColumnIndexes();
         if (!m_sortColumn.empty())
             m_sortColumnIndex = ColumnFind(m_sortColumn);
+        m_inOrder = false;
         NotifyStructure();
     }
     QRV_CATCH("CRMView::MessageToViewStructure()")
 }
 
-bool CRMView::Decode(CMessage& message, Decoded& decoded) const {
-    if (m_observers.empty() || m_templateRow == nullptr)
-        return false;
+std::vector<BYTE> CRMView::ColumnTypes() const {
     std::vector<BYTE> types;
     types.reserve(m_columns.size());
     for (const CColumn& column : m_columns)
         types.push_back(column.GetCellType());
-    CViewRows rows = MessageToViewRowsBody(message, types);
+    return types;
+}
+
+bool CRMView::Decode(CMessage& message, Decoded& decoded) const {
+    if (m_observers.empty() || m_templateRow == nullptr)
+        return false;
+    CViewRows rows = MessageToViewRowsBody(message, ColumnTypes());
     decoded.groups = std::move(rows.groups);
     decoded.records = std::move(rows.rows);
     return true;
@@ -387,6 +393,7 @@ void CRMView::OnAllRows(CMessage& message) {
         }
         m_rows = rows;
         m_changedRows = rows;
+        m_inOrder = false;
         Sort();
         Filter();
         UpdateGroupRows();
@@ -422,20 +429,29 @@ void CRMView::OnAddRows(CMessage& message) {
 
 void CRMView::OnModifyRows(CMessage& message) {
     RunRowsHandler("OnModifyRows", m_name, [&] {
-        if (m_waitingForData != 0)
+        if (m_waitingForData != 0 || m_observers.empty() || m_templateRow == nullptr)
             return;
-        Decoded decoded;
-        if (!BeginRows(message, ENotifyKind::Modify, decoded))
+        // Checked whole first, then each held row read again straight from the message: a race
+        // sends a modify message of many rows with every passing, and a copy of each cell between
+        // cost more than the rest of the message.
+        const CViewRowsIndex index = MessageToViewRowsIndex(message, ColumnTypes());
+        NotifyDataBefore(ENotifyKind::Modify);
+        if (m_observers.empty())
             return;
+        SetGroups(index.groups);
+        ClearGroupRows();
+        const DWORD end = message.GetOffset();
         std::unordered_set<const CRMViewRow*> listed;
-        for (const CViewRowRecord& record : decoded.records) {
+        for (const CViewRowsIndex::SRecord& record : index.records) {
             CRMViewRow* row = RowFind(record.rowId);
             if (row == nullptr)
                 continue;
-            row->SetRow(record);
+            message.SetPosition(record.offset);
+            row->MessageToViewRow(message);
             if (listed.insert(row).second)
                 m_changedRows.push_back(row);
         }
+        message.SetPosition(end);
         Sort();
         Filter();
         UpdateGroupRows();

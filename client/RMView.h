@@ -11,8 +11,9 @@
 // answer makes the client delete the view. A view that is destroyed while observers are attached
 // tells each (OnSubjectRemoved) after its rows and columns are gone.
 //
-// Rows messages (0x8024 all, 0x8025 add, 0x8026 modify, 0x8027 remove) are decoded whole first (a
-// damaged one throws and changes nothing), then applied in place: rows are found by id and read
+// Rows messages (0x8024 all, 0x8025 add, 0x8026 modify, 0x8027 remove) are decoded (a modify
+// message only checked) whole first (a damaged one throws and changes nothing), then applied in
+// place: rows are found by id and read
 // again, new rows appended, and only the message's rows (and the group header rows) are sorted,
 // filtered and reported. Each reaches the observers twice, in attach order: OnNotifyDataBefore
 // (before the rows change) and OnNotifyData (after); during the after-call GetChangedRows holds the
@@ -230,6 +231,8 @@ private:
     void NotifyDataBefore(ENotifyKind kind);
     void NotifyData(ENotifyKind kind);
 
+    // The cell types of the columns, in column order.
+    std::vector<BYTE> ColumnTypes() const;
     // The message's groups and rows decoded by the current columns; false when the view takes no
     // rows now (no observer, no structure).
     bool Decode(CMessage& message, Decoded& decoded) const;
@@ -245,7 +248,14 @@ private:
     void StoreRows(const std::vector<CViewRowRecord>& records, std::vector<CRMViewRow*>& rows,
                    std::vector<CRMViewRow*>& created);
 
+    // Sorts the changed rows and the shown rows. While the shown rows stand in order apart from the
+    // changed ones (m_inOrder), only those are taken out and put back at their places: a message
+    // of a few rows costs its rows, not the view's size. The order is total, so both ways give
+    // the same rows.
     void Sort();
+    // The changed rows (already sorted) taken out of the shown rows and put back at their places.
+    template <class Before>
+    void PlaceChangedRows(const Before& before);
     // What a row's place depends on, taken once before a sort: the comparisons then read one
     // array instead of walking from every row to its cells again (most of a large sort's time).
     struct SortKey {
@@ -300,4 +310,8 @@ private:
     std::vector<std::string> m_filterColumns;
     std::vector<int> m_resolvedIndexes;
     int m_sortColumnIndex = -1;
+    // The shown rows stand in the sort order but for the rows of the message at hand: set by a
+    // sort, cleared by whatever puts rows elsewhere (a whole set, a row a filter shows again, a
+    // new sort column).
+    bool m_inOrder = false;
 };

@@ -122,6 +122,7 @@ void CRMView::SetSortColumn(const std::string& name, int ascending) {
         m_ascending = ascending;
         m_sortColumnIndex = ColumnFind(name);
         ClearGroupRows();
+        m_inOrder = false;
         Sort();
         UpdateGroupRows();
         // Outside a message nobody reads the changed rows; left there, the header rows would
@@ -220,11 +221,12 @@ int CRMView::CompareRows(const SortKey& a, const SortKey& b, ESortBy by) {
 
 void CRMView::Sort() {
     QRV_TRY {
-        if (m_sortColumnIndex < 0 || static_cast<size_t>(m_sortColumnIndex) >= m_columns.size())
+        if (m_sortColumnIndex < 0 || static_cast<size_t>(m_sortColumnIndex) >= m_columns.size() ||
+            (m_columns[static_cast<size_t>(m_sortColumnIndex)].GetCellType() == kColumnDifference &&
+             !IsDigitNumberColumn(m_sortColumn))) {
+            m_inOrder = false;
             return;
-        if (m_columns[static_cast<size_t>(m_sortColumnIndex)].GetCellType() == kColumnDifference &&
-            !IsDigitNumberColumn(m_sortColumn))
-            return;
+        }
         const bool results = m_name == "lgView_Results" || m_name == "lgView_MergeResults";
         const int secondKey = ColumnFind(results ? "lgHeader_Pos" : "lgHeader_No");
         const ESortBy by = SortBy();
@@ -235,7 +237,7 @@ void CRMView::Sort() {
             return ascending ? order < 0 : order > 0;
         };
         std::vector<SortKey> keys;
-        for (std::vector<CRMViewRow*>* rows : {&m_rows, &m_changedRows}) {
+        auto sortAll = [&](std::vector<CRMViewRow*>& rows) {
             // A live view's message mostly changes cells that leave the order as it is (a lap
             // more, a new time): the order is a total one (ties go by id), so rows in order stay
             // exactly as a sort would leave them. Looked at pair by pair first, without the keys'
@@ -243,8 +245,8 @@ void CRMView::Sort() {
             bool inOrder = true;
             SortKey previous;
             SortKey current;
-            for (size_t i = 0; i < rows->size() && inOrder; ++i) {
-                CRMViewRow* row = (*rows)[i];
+            for (size_t i = 0; i < rows.size() && inOrder; ++i) {
+                CRMViewRow* row = rows[i];
                 if (byValue) {
                     // The key's cell and id are all its comparison reads: no texts made.
                     current.cell = row->GetCell(m_sortColumnIndex);
@@ -263,17 +265,60 @@ void CRMView::Sort() {
                 }
             }
             if (inOrder)
-                continue;
+                return;
             keys.clear();
-            keys.reserve(rows->size());
-            for (CRMViewRow* row : *rows)
+            keys.reserve(rows.size());
+            for (CRMViewRow* row : rows)
                 keys.push_back(MakeSortKey(row, by, secondKey));
             std::sort(keys.begin(), keys.end(), before);
             for (size_t i = 0; i < keys.size(); ++i)
-                (*rows)[i] = keys[i].row;
-        }
+                rows[i] = keys[i].row;
+        };
+        sortAll(m_changedRows);
+        // Beyond a quarter of the rows a whole sort costs about as little.
+        if (m_inOrder && 4 * m_changedRows.size() <= m_rows.size())
+            PlaceChangedRows([&](CRMViewRow* a, CRMViewRow* b) {
+                return before(MakeSortKey(a, by, secondKey), MakeSortKey(b, by, secondKey));
+            });
+        else
+            sortAll(m_rows);
+        m_inOrder = true;
     }
     QRV_CATCH("CRMView::Sort()")
+}
+
+template <class Before>
+void CRMView::PlaceChangedRows(const Before& before) {
+    std::vector<const CRMViewRow*> changed(m_changedRows.begin(), m_changedRows.end());
+    std::sort(changed.begin(), changed.end());
+    // The shown rows without the changed ones keep their order; the changed ones that were shown
+    // go back in, each at its place, found by halving.
+    std::vector<CRMViewRow*> kept;
+    kept.reserve(m_rows.size());
+    std::vector<const CRMViewRow*> taken;
+    for (CRMViewRow* row : m_rows) {
+        if (std::binary_search(changed.begin(), changed.end(), row))
+            taken.push_back(row);
+        else
+            kept.push_back(row);
+    }
+    if (taken.empty())
+        return;
+    std::sort(taken.begin(), taken.end());
+    std::vector<CRMViewRow*> rows;
+    rows.reserve(m_rows.size());
+    auto from = kept.begin();
+    for (CRMViewRow* row : m_changedRows) {
+        if (!std::binary_search(taken.begin(), taken.end(), row))
+            continue;
+        const auto place =
+            std::partition_point(from, kept.end(), [&](CRMViewRow* other) { return before(other, row); });
+        rows.insert(rows.end(), from, place);
+        rows.push_back(row);
+        from = place;
+    }
+    rows.insert(rows.end(), from, kept.end());
+    m_rows = std::move(rows);
 }
 
 // ---- groups ---------------------------------------------------------------------------------------------
@@ -432,8 +477,11 @@ void CRMView::Filter() {
             const bool hidden = IsHidden(row);
             if (hidden && isShown(row))
                 hide.push_back(row);
-            else if (!hidden && !isShown(row) && added.insert(row).second)
+            else if (!hidden && !isShown(row) && added.insert(row).second) {
+                // Shown again behind the sorted rows, until the next sort puts it in its place.
                 m_rows.push_back(row);
+                m_inOrder = false;
+            }
         }
         if (!hide.empty()) {
             std::sort(hide.begin(), hide.end());
@@ -457,6 +505,7 @@ void CRMView::ResetFilter() {
         m_changedRows.clear();
         for (const auto& [id, row] : m_idToRow)
             m_rows.push_back(row.get());
+        m_inOrder = false;
         Sort();
     }
     QRV_CATCH("CRMView::ResetFilter()")

@@ -24,6 +24,7 @@
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -135,6 +136,11 @@ void CQRVListCtrl::FitColumnsToRoom() {
         const int room = viewport()->width() - m_header->length();
         if (room <= 0)
             return;
+        // The shown cells only: by the header's precision the view would measure a thousand rows
+        // beyond them, and a long live list changes its rows many times a second.
+        const int precision = m_header->resizeContentsPrecision();
+        m_header->setResizeContentsPrecision(0);
+        const platform::ScopeGuard restore([&] { m_header->setResizeContentsPrecision(precision); });
         std::vector<int> columns, widths, needed;
         for (int position = 0; position < m_header->count(); ++position) {
             const int column = m_header->logicalIndex(position);

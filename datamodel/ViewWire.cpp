@@ -136,6 +136,44 @@ CViewCell ViewCell::Read(CKXBuffer& buffer, BYTE type) {
     QRV_CATCH("ViewCell::Read()")
 }
 
+void ViewCell::Skip(CKXBuffer& buffer, BYTE type) {
+    QRV_TRY {
+        switch (type) {
+            case kColumnDWord:
+            case kColumnInteger:
+            case kColumnDate:
+            case kColumnDateTime:
+                buffer.ReadRecord(4 + 1);
+                return;
+            case kColumnDouble:
+            case kColumnTime:
+            case kColumnDifference:
+                buffer.ReadRecord(8 + 1);
+                return;
+            case kColumnText: {
+                DWORD length = 0;
+                buffer >> length;
+                if (length > buffer.GetBytesLeft())
+                    throw std::out_of_range("count past the data");
+                buffer.ReadRecord(length);
+                buffer.ReadRecord(1);
+                return;
+            }
+            case kColumnTransponders: {
+                int count = 0;
+                BYTE flags = 0;
+                buffer >> count >> flags;
+                RecordCheckCount(buffer, count, kTransponderSize);
+                buffer.ReadRecord(static_cast<DWORD>(count) * kTransponderSize);
+                return;
+            }
+            default:
+                throw std::out_of_range("column type");
+        }
+    }
+    QRV_CATCH("ViewCell::Skip()")
+}
+
 // ---- rows ----
 
 void ViewRowHeadToMessage(CKXBuffer& message, DWORD rowId, DWORD groupId, WORD mark) {
@@ -247,4 +285,35 @@ CViewRows MessageToViewRowsBody(CKXBuffer& message, const std::vector<BYTE>& typ
         return rows;
     }
     QRV_CATCH("MessageToViewRowsBody()")
+}
+
+CViewRowsIndex MessageToViewRowsIndex(CKXBuffer& message, const std::vector<BYTE>& types) {
+    QRV_TRY {
+        CViewRowsIndex index;
+        const DWORD groups = RecordReadCountDword(message, 4 + kTextMinimumSize);
+        for (DWORD i = 0; i < groups; ++i) {
+            DWORD id = 0;
+            std::string name;
+            message >> id >> name;
+            index.groups[id] = std::move(name);
+        }
+        DWORD rowSize = kRowHeadSize;
+        for (BYTE type : types)
+            rowSize += CellMinimumSize(type);
+        const DWORD count = RecordReadCountDword(message, rowSize);
+        index.records.reserve(count);
+        for (DWORD i = 0; i < count; ++i) {
+            CViewRowsIndex::SRecord record;
+            message >> record.rowId;
+            record.offset = message.GetOffset();
+            DWORD groupId = 0;
+            WORD mark = 0;
+            message >> groupId >> mark;
+            for (BYTE type : types)
+                ViewCell::Skip(message, type);
+            index.records.push_back(record);
+        }
+        return index;
+    }
+    QRV_CATCH("MessageToViewRowsIndex()")
 }

@@ -135,6 +135,9 @@ void WriteText(CKXBuffer& buffer, const std::string& value, BYTE flags);
 void WriteTransponders(CKXBuffer& buffer, const std::vector<DWORD>& numbers, BYTE flags);
 // One cell of a column of `type`; the per-transponder flags bytes are read and dropped.
 CViewCell Read(CKXBuffer& buffer, BYTE type);
+// Passes over one such cell with the checks of Read (it throws where Read throws), keeping
+// nothing.
+void Skip(CKXBuffer& buffer, BYTE type);
 }  // namespace ViewCell
 
 // One decoded row record.
@@ -177,3 +180,17 @@ CViewRows MessageToViewRows(CKXBuffer& message, const std::vector<CVGColumn>& co
 // The groups and the row records of a rows message, read from behind its client view id (left 0
 // in the result), cells by the column types.
 CViewRows MessageToViewRowsBody(CKXBuffer& message, const std::vector<BYTE>& types);
+
+// The same message checked whole as MessageToViewRowsBody reads it (it throws where that throws),
+// keeping of each row record only its id and where its group id begins, for a reader that then
+// reads the records into rows of its own in place (CKXBuffer::SetPosition), without a copy of
+// every cell between. The message's position is left behind the last record.
+struct CViewRowsIndex {
+    struct SRecord {
+        DWORD rowId = 0;
+        DWORD offset = 0;
+    };
+    std::map<DWORD, std::string> groups;
+    std::vector<SRecord> records;
+};
+CViewRowsIndex MessageToViewRowsIndex(CKXBuffer& message, const std::vector<BYTE>& types);

@@ -69,8 +69,10 @@ TEST_F(RMCellTest, EachClassReadsItsWireFormAndAnswersByKind) {
          0.0},
         {"dword high bit", kColumnDWord, Concat({Le32(0x80000000), datatest::Byte(0)}), "-2147483648",
          0x80000000, 0, INT32_MIN, 0.0},
+        {"dword zero", kColumnDWord, Concat({Le32(0), datatest::Byte(0)}), "0", 0, 0, 0, 0.0},
         {"integer", kColumnInteger, Concat({Le32(static_cast<DWORD>(-5)), datatest::Byte(0)}), "-5",
          static_cast<DWORD>(-5), 0, -5, 0.0},
+        {"integer zero", kColumnInteger, Concat({Le32(0), datatest::Byte(0)}), "0", 0, 0, 0, 0.0},
         {"double", kColumnDouble, Concat({datatest::LeDouble(12.34567), datatest::Byte(0)}), "12.346", 0, 0,
          0, 12.34567},
         {"double zero", kColumnDouble, Concat({datatest::LeDouble(0.0), datatest::Byte(0)}), "-", 0, 0, 0,
@@ -116,6 +118,29 @@ TEST_F(RMCellTest, EachClassReadsItsWireFormAndAnswersByKind) {
         EXPECT_EQ(clone->GetText(), blank);
     }
     EXPECT_EQ(CRMCell::Create(9, nullptr), nullptr);
+
+    // Read again, a cell shows its new value, and its new flags beside an unchanged one.
+    for (BYTE type : {kColumnDWord, kColumnInteger, kColumnDouble, kColumnText}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        auto cellOf = [type](DWORD number, BYTE flags) {
+            CViewCell cell;
+            cell.type = type;
+            cell.number = number;
+            cell.real = number;
+            cell.text = std::to_string(number);
+            cell.flags = flags;
+            return cell;
+        };
+        std::unique_ptr<CRMCell> cell = CRMCell::Create(type, nullptr);
+        cell->SetCell(cellOf(8, 0));
+        const std::string eight = cell->GetText();
+        cell->SetCell(cellOf(8, 5));
+        EXPECT_EQ(cell->GetText(), eight);
+        EXPECT_EQ(cell->GetFlags(), 5);
+        cell->SetCell(cellOf(9, 5));
+        EXPECT_NE(cell->GetText(), eight);
+        EXPECT_EQ(cell->GetText().substr(0, 1), "9");
+    }
 }
 
 TEST_F(RMCellTest, DatesShowTheRecordsWallClockTimeInEveryZone) {

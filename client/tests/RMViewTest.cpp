@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
@@ -456,6 +457,66 @@ TEST_F(RMViewTest, EqualTextsOfResultsGoByPositionAndArrivingRowsAreSorted) {
     view->SetSortColumn("lgHeader_Missing", 1);
     Rows(ViewMessage::kRowsAdd, view, {{5, 0, {DW(1), Txt("A")}}});
     EXPECT_EQ(Shown(*view), "3 2 4 1 5") << "no such column: no sorting";
+}
+
+// A live view puts only a message's rows back at their places: after every message of a long run
+// of small changes its rows stand as a whole sort of the same rows puts them (a second view, given
+// the same messages, sorted whole after each).
+TEST_F(RMViewTest, RowsOfEachMessageGoWhereAWholeSortPutsThem) {
+    const std::vector<CVGColumn> columns = {{kColumnDWord, "Pos", "lgHeader_Pos", 1, 1},
+                                            {kColumnText, "Name", "lgHeader_Name", 1, 0}};
+    const struct {
+        const char* name;
+        const char* column;
+        int ascending;
+    } cases[] = {
+        {"by number", "lgHeader_Pos", 1},
+        {"by text, equal texts by position, descending", "lgHeader_Name", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(7);
+        auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+        // Few distinct values, so that many rows tie and go by their second key and their id.
+        auto row = [&](DWORD id) {
+            return Row{
+                id,
+                0,
+                {DW(static_cast<DWORD>(pick(40))), Txt(std::string(1, static_cast<char>('a' + pick(4))))}};
+        };
+        std::vector<Row> rows;
+        for (DWORD id = 1; id <= 300; ++id)
+            rows.push_back(row(id));
+        CRMView* live = Live("lgView_Results", columns, rows, 1);
+        CRMView* whole = Live("lgView_Results", columns, rows, 1);
+        live->SetSortColumn(c.column, c.ascending);
+        whole->SetSortColumn(c.column, c.ascending);
+        DWORD nextId = 301;
+        for (int message = 0; message < 400; ++message) {
+            std::vector<Row> changed;
+            WORD code = ViewMessage::kRowsModify;
+            switch (pick(8)) {
+                case 0:
+                    code = ViewMessage::kRowsAdd;
+                    changed = {row(nextId++), row(static_cast<DWORD>(1 + pick(300)))};
+                    break;
+                case 1:
+                    code = ViewMessage::kRowsRemove;
+                    changed = {row(static_cast<DWORD>(1 + pick(static_cast<int>(nextId) - 1)))};
+                    break;
+                default:
+                    for (int i = 1 + pick(12); i > 0; --i)
+                        changed.push_back(row(static_cast<DWORD>(1 + pick(static_cast<int>(nextId) - 1))));
+            }
+            Rows(code, live, changed);
+            Rows(code, whole, changed);
+            whole->SetSortColumn(c.column, c.ascending);
+            ASSERT_EQ(Shown(*live), Shown(*whole)) << "message " << message;
+        }
+        EXPECT_GT(live->GetRowCount(), 300);
+        observer.Detach(live, 1);
+        observer.Detach(whole, 1);
+    }
 }
 
 // ---- groups ----------------------------------------------------------------------------------------

@@ -483,7 +483,9 @@ void CPassingTableModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
                 if (m_best.erase(row->GetRowID()) > 0)
                     changed.push_back(row->GetRowID());
         } else if (m_bestColumn >= 0) {
-            for (const CRMViewRow* row : view->GetRows()) {
+            // A change brings its rows; the others hold the best laps read before.
+            for (const CRMViewRow* row :
+                 kind == ENotifyKind::All ? view->GetRows() : view->GetChangedRows()) {
                 if (row->GetRowID() == kGroupHeaderRow)
                     continue;
                 const CRMCell* cell = row->GetCell(m_bestColumn);

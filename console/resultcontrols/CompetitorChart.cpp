@@ -202,7 +202,9 @@ void CRMCompetitorChart::OnNotifyData(ENotifyKind kind, CRMView* view) {
             m_model.ClearViewRows(*view);
             return;
         }
-        m_model.SetViewRows(*view);
+        // A change reads again only the rows it brought: a field of thousands sends a few rows
+        // with each passing.
+        m_model.SetViewRows(kind == ENotifyKind::All ? view->GetRows() : view->GetChangedRows());
         // Started once: a start restarts a running timer, and a race notifies more often than it
         // runs out, so the boxes would keep their order until the passings stop.
         if (!m_refreshTimer.isActive())

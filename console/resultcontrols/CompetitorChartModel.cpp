@@ -107,9 +107,9 @@ void CRMCompetitorChartModel::ClearAll() {
     m_hovered = nullptr;
 }
 
-void CRMCompetitorChartModel::SetViewRows(const CRMView& view) {
+void CRMCompetitorChartModel::SetViewRows(const std::vector<CRMViewRow*>& rows) {
     QRV_TRY {
-        for (CRMViewRow* row : view.GetRows()) {
+        for (CRMViewRow* row : rows) {
             if (CRMCompetitorInfo* box = Find(row->GetRowID()))
                 box->SetViewRow(row);
         }

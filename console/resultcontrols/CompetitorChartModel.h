@@ -28,6 +28,7 @@
 
 class CBaseCompetitor;
 class CRMView;
+class CRMViewRow;
 
 class CRMCompetitorChartModel {
 public:
@@ -51,8 +52,9 @@ public:
     void ModifyCompetitor(CBaseCompetitor* competitor, CRMView* view, bool sort);
     void RemoveCompetitor(const CBaseCompetitor* competitor);
     void ClearAll();
-    // Every row of the view to the box of its competitor.
-    void SetViewRows(const CRMView& view);
+    // Each row to the box of its competitor: every row of the view for a whole set, the rows of
+    // the message for a change (the others are as their boxes read them last).
+    void SetViewRows(const std::vector<CRMViewRow*>& rows);
     // The rows the view is taking out leave their boxes.
     void ClearViewRows(const CRMView& view);
     CRMCompetitorInfo* Find(DWORD competitorId) const;

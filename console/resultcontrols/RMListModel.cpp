@@ -129,12 +129,15 @@ void CRMListModel::UpdateChangedRows() {
     if (m_columnMap.empty())
         return;
     const auto& rows = m_view->GetRows();
-    const std::vector<CRMViewRow*>& changed = m_view->GetChangedRows();
+    // Looked up once for every shown row: sorted, so that a long list costs its rows, not its
+    // rows times the message's.
+    std::vector<const CRMViewRow*> changed(m_view->GetChangedRows().begin(), m_view->GetChangedRows().end());
+    std::sort(changed.begin(), changed.end());
     auto dirty = [&](int item) {
         const CRMViewRow* row = rows[static_cast<std::size_t>(item)];
         return static_cast<std::size_t>(item) >= m_shownBefore.size() ||
                m_shownBefore[static_cast<std::size_t>(item)] != row ||
-               std::find(changed.begin(), changed.end(), row) != changed.end();
+               std::binary_search(changed.begin(), changed.end(), row);
     };
     // Only the positions whose row changed or moved are drawn again.
     const int lastColumn = columnCount() - 1;

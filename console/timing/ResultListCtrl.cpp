@@ -70,6 +70,7 @@ void CResultListCtrl::Disconnect() {
     QRV_TRY {
         CRMListCtrl::Disconnect();
         m_rowColours.clear();
+        m_coloursStale = false;
         m_columns = SResultColumns();
     }
     QRV_CATCH("CResultListCtrl::Disconnect()")
@@ -90,14 +91,21 @@ void CResultListCtrl::OnListStructure(const std::string& pendingLayout) {
 void CResultListCtrl::OnListCount(int before, int after) {
     QRV_TRY {
         CRMListCtrl::OnListCount(before, after);
-        UpdateResultColors();
+        m_coloursStale = true;
     }
     QRV_CATCH("CResultListCtrl::OnListCount()")
 }
 
-void CResultListCtrl::UpdateResultColors() {
+const std::vector<COLORREF>& CResultListCtrl::GetRowColours() const {
+    if (m_coloursStale)
+        UpdateResultColors();
+    return m_rowColours;
+}
+
+void CResultListCtrl::UpdateResultColors() const {
     QRV_TRY {
-        // Once per change of the rows, so that painting a cell only looks its band up.
+        // Once after a change of the rows, so that painting a cell only looks its band up.
+        m_coloursStale = false;
         if (m_notRace)
             return;
         m_rowColours.clear();
@@ -159,7 +167,7 @@ void CResultListCtrl::GetCellColor(int rowIndex, int column, const CRMViewRow* r
             cell.bestAbove = BestTimeAt(rowIndex - 1);
             cell.bestBelow = BestTimeAt(rowIndex + 1);
         }
-        CResultColouring::CellColour(cell, run, m_columns, m_rowColours, m_backgroundColour, m_textColour,
+        CResultColouring::CellColour(cell, run, m_columns, GetRowColours(), m_backgroundColour, m_textColour,
                                      background, text);
     }
     QRV_CATCH("CResultListCtrl::GetCellColor()")

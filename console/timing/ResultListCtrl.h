@@ -81,7 +81,8 @@ public:
     bool DropOnRow(int target);
 
     // ---- for the tests ----
-    const std::vector<COLORREF>& GetRowColours() const { return m_rowColours; }
+    // The bands as the next paint shows them.
+    const std::vector<COLORREF>& GetRowColours() const;
     const SResultColumns& GetColumns() const { return m_columns; }
     const CQRVImageList& GetImages() const { return m_images; }
 
@@ -107,7 +108,7 @@ private:
     void OnDoubleClick();
     DWORD RunID() const;
     CLauncher* Launcher() const;
-    void UpdateResultColors();
+    void UpdateResultColors() const;
     SCompetitorFacts CompetitorOf(const CRMViewRow* row) const;
     int ViewColumnOf(int listColumn) const;
     QRVTIME BestTimeAt(int rowIndex) const;
@@ -118,7 +119,10 @@ private:
     CResultFormView* m_view = nullptr;
     CBaseRun* m_run = nullptr;
     bool m_notRace = false;
-    std::vector<COLORREF> m_rowColours;
+    // Made again by the first paint after the rows changed, not by every change: a race changes
+    // them with each passing, and the bands read every row.
+    mutable std::vector<COLORREF> m_rowColours;
+    mutable bool m_coloursStale = false;
     SResultColumns m_columns;
     DWORD m_draggedId = QRV_NO_ID;
     CLauncher* m_launcher = nullptr;

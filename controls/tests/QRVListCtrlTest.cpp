@@ -106,6 +106,28 @@ TEST_F(ListCtrlTest, CutColumnsTakeTheRoomBesideThemBeforeATextIsCut) {
     }
 }
 
+// Only the rows on screen count: a long text far down a long list widens its column once it is
+// scrolled into view, and not before (a live list of thousands changes many times a second).
+TEST_F(ListCtrlTest, OnlyTheShownRowsWidenAColumn) {
+    auto model = MakeModel(2, 400);
+    const QString name = QStringLiteral("Hannelore M\u00FChlh\u00E4user-Gro\u00DF");
+    model->setItem(300, 1, new QStandardItem(name));
+    CQRVListCtrl list;
+    list.resize(600, 200);
+    list.setModel(model.get());
+    list.setColumnWidth(0, 70);
+    list.setColumnWidth(1, 70);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int precision = list.header()->resizeContentsPrecision();
+    list.FitColumnsToRoom();
+    EXPECT_LT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(name));
+    list.scrollTo(model->index(300, 1));
+    list.FitColumnsToRoom();
+    EXPECT_GE(list.columnWidth(1), list.fontMetrics().horizontalAdvance(name));
+    EXPECT_EQ(list.header()->resizeContentsPrecision(), precision) << "other measures keep the header's own";
+}
+
 TEST_F(ListCtrlTest, EmptyTextShowsUntilTheFirstItem) {
     CQRVListCtrl list;
     auto model = MakeModel(3, 0);

@@ -117,6 +117,18 @@ TEST(ViewWireTest, AStructureAndRowsRoundTripThroughTheReaders) {
     EXPECT_EQ(row.cells[8].transponders, (std::vector<DWORD>{1234, 99}));
     EXPECT_EQ(row.cells[8].flags, 1);
     EXPECT_EQ(row.cells[9].text, "Riders");
+
+    // The index of the same body: the groups, the row's id and where its group id stands.
+    std::vector<BYTE> types;
+    for (const CVGColumn& column : columns)
+        types.push_back(column.GetType());
+    rows.SetPosition(4);
+    const CViewRowsIndex index = MessageToViewRowsIndex(rows, types);
+    EXPECT_EQ(rows.GetBytesLeft(), 0u);
+    EXPECT_EQ(index.groups, decoded.groups);
+    ASSERT_EQ(index.records.size(), 1u);
+    EXPECT_EQ(index.records[0].rowId, 0x40000000u);
+    EXPECT_EQ(index.records[0].offset, rowsHead.size() + 4);
 }
 
 TEST(ViewWireTest, DamagedOrHostileMessagesAreRefusedBeforeAnythingIsSized) {
@@ -124,11 +136,21 @@ TEST(ViewWireTest, DamagedOrHostileMessagesAreRefusedBeforeAnythingIsSized) {
     const std::vector<CVGColumn> transponders = {{kColumnTransponders, "X", "lgHeader_X", 1, 0}};
     const Bytes goodRow = Concat({Le32(1), Le32(0), Le16(0xFFFF), Text("ab"), Byte(0)});
     const Bytes goodRows = Concat({Le32(3), Le32(0), Le32(1), goodRow});
+    // The index of a body checks it as the readers do.
+    auto index = [](CKXBuffer& message, const std::vector<CVGColumn>& columns) {
+        std::vector<BYTE> types;
+        for (const CVGColumn& column : columns)
+            types.push_back(column.GetType());
+        message.SetPosition(4);
+        MessageToViewRowsIndex(message, types);
+    };
     // Every proper prefix of a valid message is refused.
     for (size_t length = 0; length < goodRows.size(); ++length) {
         SCOPED_TRACE(length);
         auto message = MessageOf(Bytes(goodRows.begin(), goodRows.begin() + static_cast<long>(length)));
         ExpectQRVThrow([&] { MessageToViewRows(*message, text); }, "MessageToViewRows()");
+        if (length >= 4)
+            ExpectQRVThrow([&] { index(*message, text); }, "MessageToViewRowsIndex()");
     }
     const struct {
         const char* name;
@@ -164,8 +186,11 @@ TEST(ViewWireTest, DamagedOrHostileMessagesAreRefusedBeforeAnythingIsSized) {
         auto message = MessageOf(row.bytes);
         if (row.structure)
             ExpectQRVThrow([&] { MessageToViewStructure(*message); }, "MessageToViewStructure()");
-        else
+        else {
             ExpectQRVThrow([&] { MessageToViewRows(*message, row.columns); }, "MessageToViewRows()");
+            auto again = MessageOf(row.bytes);
+            ExpectQRVThrow([&] { index(*again, row.columns); }, "MessageToViewRowsIndex()");
+        }
     }
 }
 

@@ -387,6 +387,18 @@ TEST_F(CompetitorChartTest, ConnectBuildsBoxesAndFollowsTheViewAndTheCompetitors
     EXPECT_EQ(chart.GetModel().Find(2)->GetPosition(), 1);
     EXPECT_EQ(chart.GetModel().Find(5)->GetViewRow(), nullptr);
 
+    // A change reads its own rows again and leaves the other boxes as they are: #7 (id 1) passes
+    // and is expected a lap later; the first row of id 5 gives its box an expected time.
+    const CRMViewRow* leaderRow = chart.GetModel().Find(2)->GetViewRow();
+    server->ResultRows(ViewMessage::kRowsModify, {{1, 2, 0, 60 * kSecond, At(1, 40), 0}});
+    EXPECT_EQ(chart.GetModel().Find(1)->GetExpectedTime(), At(2, 40));
+    EXPECT_EQ(chart.GetModel().Find(2)->GetViewRow(), leaderRow);
+    EXPECT_EQ(chart.GetModel().Find(2)->GetExpectedTime(), At(1, 30));
+    server->ResultRows(ViewMessage::kRowsAdd, {{5, 5, 0, 60 * kSecond, At(0, 45), 0}});
+    ASSERT_NE(chart.GetModel().Find(5)->GetViewRow(), nullptr);
+    EXPECT_EQ(chart.GetModel().Find(5)->GetExpectedTime(), At(1, 45));
+    EXPECT_EQ(chart.GetModel().Find(1)->GetExpectedTime(), At(2, 40));
+
     // A row the view takes out leaves its box; a competitor the run loses takes its box along.
     server->ResultRows(ViewMessage::kRowsRemove, {{1}});
     EXPECT_EQ(chart.GetModel().Find(1)->GetViewRow(), nullptr);
