@@ -137,6 +137,7 @@ void CResultTable::Clear() {
         m_pendingChangedRows.clear();
         PassingQueueDelete();
         ClearForRecalculate();
+        m_lapRowPool.Release();
     }
     QRV_CATCH("CResultTable::Clear()")
 }

@@ -98,6 +98,7 @@
 #include <string>
 #include <vector>
 
+#include "server/results/LapRow.h"
 #include "server/results/PassingQueue.h"
 #include "server/results/RMRun.h"
 #include "server/results/ResultRow.h"
@@ -256,6 +257,8 @@ public:
     int GetRecalculateCountdown() const { return m_recalculateCountdown; }
     BYTE GetMarkerCountdown() const { return m_markerCountdown; }
     CClientList& GetLapRowSubscribers() const { return *m_lapRowSubscribers; }
+    // Where the competitors' lap rows live (CLapRow::MakeInPool).
+    CLapRowPool& GetLapRowPool() { return m_lapRowPool; }
 
 protected:
     // A view is attached or a client subscribed to the lap rows.
@@ -294,6 +297,8 @@ private:
     void OnAddPassing(CMessage& message);
 
     std::unique_ptr<CClientList> m_lapRowSubscribers;
+    // Before every holder of lap rows: it ends after them.
+    CLapRowPool m_lapRowPool;
     QRVTIME m_lastPassingTime = 0;
     int m_loading = 0;
     BYTE m_markerCountdown = kMarkerTicks;
