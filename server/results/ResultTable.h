@@ -96,6 +96,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/results/LapRow.h"
@@ -309,6 +310,8 @@ private:
     CLapRow* m_currentFlagRow = nullptr;
     CResultRow* m_lastLeader = nullptr;
     std::map<DWORD, std::unique_ptr<CResultRow>> m_resultRows;
+    // The same rows by competitor id for FindResultRow, which every passing asks.
+    std::unordered_map<DWORD, CResultRow*> m_rowIndex;
     // Rows of removed competitors, kept until nothing points at their lap rows any more.
     std::vector<std::unique_ptr<CResultRow>> m_removedRows;
     std::vector<SLeaderRecord> m_leaderHistory;
