@@ -28,6 +28,8 @@ CProfile::CProfile(const std::string& fileName)
       m_settings(std::make_unique<QSettings>(ToQString(fileName), QSettings::IniFormat)) {}
 
 CProfile::~CProfile() {
+    // Whatever a leaving program still held is not lost with it.
+    WriteHeld();
     if (g_programProfile == this)
         g_programProfile = nullptr;
 }
@@ -52,7 +54,12 @@ std::function<std::string(const std::string& key)> CProfile::ProgramSectionReade
 }
 
 std::optional<QString> CProfile::Read(const std::string& section, const std::string& key) const {
-    QVariant value = m_settings->value(SettingsKey(section, key));
+    const QString settingsKey = SettingsKey(section, key);
+    if (m_held)
+        for (const auto& [heldKey, text] : *m_held)
+            if (heldKey == settingsKey)
+                return text;
+    QVariant value = m_settings->value(settingsKey);
     if (!value.isValid())
         return std::nullopt;
     // A text with commas comes back from an INI file as a list when it was written by hand.
@@ -62,8 +69,37 @@ std::optional<QString> CProfile::Read(const std::string& section, const std::str
 }
 
 bool CProfile::Write(const std::string& section, const std::string& key, const QString& text) {
+    if (m_held) {
+        QString settingsKey = SettingsKey(section, key);
+        for (auto& [heldKey, heldText] : *m_held)
+            if (heldKey == settingsKey) {
+                heldText = text;
+                return true;
+            }
+        m_held->emplace_back(std::move(settingsKey), text);
+        return true;
+    }
     QDir().mkpath(QFileInfo(ToQString(m_fileName)).absolutePath());
     m_settings->setValue(SettingsKey(section, key), text);
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+void CProfile::HoldWrites() {
+    if (!m_held)
+        m_held.emplace();
+}
+
+bool CProfile::WriteHeld() {
+    if (!m_held)
+        return true;
+    std::vector<std::pair<QString, QString>> held = std::move(*m_held);
+    m_held.reset();
+    if (held.empty())
+        return true;
+    QDir().mkpath(QFileInfo(ToQString(m_fileName)).absolutePath());
+    for (const auto& [settingsKey, text] : held)
+        m_settings->setValue(settingsKey, text);
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

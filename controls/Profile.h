@@ -10,6 +10,11 @@
 // a "/" in a section or key name is not allowed. Integers are decimal text, texts are UTF-8 (converted from
 // and to the program's 8-bit text), byte arrays are hexadecimal text, two digits per byte.
 //
+// A program that leaves holds its writes (HoldWrites): its windows save their layouts one after
+// the other as they close, and each write of its own would replace the file (and wait for the
+// disk twice) again. Held values are read back at once and reach the file together, in one
+// write, by WriteHeld or when the profile ends.
+//
 // Reading never fails: a missing value, or one that is not of the asked kind (a number that does
 // not parse, hex digits that do not pair up), gives the default.
 //
@@ -25,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -66,10 +72,19 @@ public:
     bool WriteProfileBinary(const std::string& section, const std::string& key,
                             const std::vector<BYTE>& value);
 
+    // From now on writes stay in this object until WriteHeld (or the end of the profile).
+    void HoldWrites();
+    // Writes what was held in one go and ends the hold; false when the file could not be written
+    // (the values stay readable from this object).
+    bool WriteHeld();
+
 private:
     bool Write(const std::string& section, const std::string& key, const QString& text);
     std::optional<QString> Read(const std::string& section, const std::string& key) const;
 
     std::string m_fileName;
     std::unique_ptr<QSettings> m_settings;
+    // Held writes by their settings key, in the order of their first write; absent while writes go
+    // to the file at once.
+    std::optional<std::vector<std::pair<QString, QString>>> m_held;
 };

@@ -302,6 +302,7 @@ int CConsoleApp::ExitInstance() {
         m_kernel.reset();
         m_look.reset();
         if (m_profile) {
+            m_profile->WriteHeld();
             CProfile::SetProgramProfile(nullptr);
             m_profile.reset();
         }

@@ -357,6 +357,10 @@ void CMainFrame::OnClose() {
             if ((!yes && !m_stopRequested) || m_shutdownRequested)
                 return;
         }
+        // From here every window saves its layout as it closes: the profile's file is written
+        // once, when the program ends, not once for each value.
+        if (CProfile* profile = CProfile::GetProgramProfile())
+            profile->HoldWrites();
         if (m_application == nullptr || !m_application->GetIniName().empty())
             SaveWindowPosition();
         RequestShutdown();

@@ -253,6 +253,8 @@ TEST_F(ConsoleAppTest, EndsInOrderWithoutAQuestionOnSigterm) {
     EXPECT_TRUE(console.HaveAllModulesStopped());
     EXPECT_EQ(CProfile::GetProgramProfile()->GetProfileInt("Frame", "Status", -1), 3);
     console.ExitInstance();
+    // What the windows saved as they closed is in the file once the console has ended.
+    EXPECT_EQ(CProfile((Home() / "Config" / "Tarvex.ini").string()).GetProfileInt("Frame", "Status", -1), 3);
 
     ASSERT_EQ(::kill(server.GetPid(), SIGTERM), 0);
     EXPECT_EQ(server.Stop(std::chrono::seconds(30)), 0);

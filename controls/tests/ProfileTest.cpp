@@ -68,6 +68,48 @@ TEST_F(ProfileTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(profile.WriteProfileInt("Window", "Top", 1));
 }
 
+TEST_F(ProfileTest, HeldWritesReachTheFileTogether) {
+    {
+        CProfile profile(File().string());
+        ASSERT_TRUE(profile.WriteProfileInt("Frame", "Top", 5));
+        profile.HoldWrites();
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Top", 10));
+        EXPECT_TRUE(profile.WriteProfileBinary("ListCtrl", "PassingsColumnWidth", {0x40, 0x00}));
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Top", 12));
+        // Read back at once, while the file still has what it had.
+        EXPECT_EQ(profile.GetProfileInt("Frame", "Top", 0), 12);
+        EXPECT_EQ(profile.GetProfileBinary("ListCtrl", "PassingsColumnWidth"),
+                  (std::vector<BYTE>{0x40, 0x00}));
+        EXPECT_NE(Contents().find("Top=5"), std::string::npos) << Contents();
+        EXPECT_EQ(Contents().find("PassingsColumnWidth"), std::string::npos) << Contents();
+
+        EXPECT_TRUE(profile.WriteHeld());
+        EXPECT_NE(Contents().find("Top=12"), std::string::npos) << Contents();
+        EXPECT_NE(Contents().find("PassingsColumnWidth=4000"), std::string::npos) << Contents();
+        // The hold has ended: the next write goes to the file by itself.
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Left", 3));
+        EXPECT_NE(Contents().find("Left=3"), std::string::npos) << Contents();
+
+        // What is held when the profile ends is written with it.
+        profile.HoldWrites();
+        EXPECT_TRUE(profile.WriteProfileString("Modules\\Tarvex", "LastEventID", "7"));
+        EXPECT_EQ(Contents().find("LastEventID"), std::string::npos) << Contents();
+    }
+    EXPECT_NE(Contents().find("LastEventID=7"), std::string::npos) << Contents();
+    EXPECT_EQ(CProfile(File().string()).GetProfileInt("Modules\\Tarvex", "LastEventID", -1), 7);
+}
+
+TEST_F(ProfileTest, HeldWritesThatCannotBeWrittenAreReported) {
+    ASSERT_TRUE(platform::ReplaceFileAtomically(m_folder.Path() / "Config", "not a folder"));
+    CProfile profile(File().string());
+    profile.HoldWrites();
+    EXPECT_TRUE(profile.WriteProfileInt("Window", "Top", 1));
+    EXPECT_FALSE(profile.WriteHeld());
+    EXPECT_EQ(profile.GetProfileInt("Window", "Top", 0), 1);
+    // Nothing held: nothing to fail.
+    EXPECT_TRUE(profile.WriteHeld());
+}
+
 TEST_F(ProfileTest, ProgramProfileLivesInTheConfigFolder) {
     platform::ProgramFolder::Set(m_folder.Path());
     EXPECT_EQ(CProfile::GetProgramProfilePath("Tarvex"), File().string());

@@ -1,11 +1,14 @@
 #include "server/results/LapRow.h"
 
+#include <algorithm>
+
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BasePassing.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/LapRowWire.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 #include "server/results/ResultRow.h"
 #include "server/results/ResultTable.h"
 #include "server/results/ResultTime.h"
@@ -27,6 +30,135 @@ CLapRow::CLapRow(CResultRow* resultRow, CResultTable* table) : m_table(table), m
 }
 
 CLapRow::~CLapRow() = default;
+
+CLapRow* CLapRow::MakeInPool(CResultRow* resultRow, CResultTable& table) {
+    CLapRowPool& pool = table.GetLapRowPool();
+    void* slot = pool.Take();
+    CLapRow* row = nullptr;
+    try {
+        row = ::new (slot) CLapRow(resultRow, &table);
+    } catch (...) {
+        pool.Give(slot);
+        throw;
+    }
+    row->m_pooled = true;
+    return row;
+}
+
+void* CLapRow::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+
+void CLapRow::operator delete(void* row, std::size_t size) noexcept {
+    ::operator delete(row, size);
+}
+
+void CLapRow::operator delete(CLapRow* row, std::destroying_delete_t) noexcept {
+    CLapRowPool* pool = row->m_pooled ? &row->m_table->GetLapRowPool() : nullptr;
+    row->~CLapRow();
+    if (pool != nullptr)
+        pool->Give(row);
+    else
+        ::operator delete(row, sizeof(CLapRow));
+}
+
+// ---- the pool ----
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A slot not taken stays poisoned, but for the free list's link: a read of a deleted row is still
+// found.
+#define TARVEX_ROW_POISON(slot, size) ASAN_POISON_MEMORY_REGION(slot, size)
+#define TARVEX_ROW_UNPOISON(slot, size) ASAN_UNPOISON_MEMORY_REGION(slot, size)
+#else
+#define TARVEX_ROW_POISON(slot, size) static_cast<void>(0)
+#define TARVEX_ROW_UNPOISON(slot, size) static_cast<void>(0)
+#endif
+
+namespace {
+
+// The first block holds a few hundred rows (a short run's table costs no more); each next one
+// twice as many, up to a huge page.
+constexpr size_t kFirstBlockBytes = size_t{64} << 10;
+constexpr size_t kLargestBlockBytes = size_t{2} << 20;
+
+}  // namespace
+
+CLapRowPool::~CLapRowPool() {
+    // A row that outlived its table keeps its block.
+    if (m_live == 0)
+        FreeBlocks();
+}
+
+void* CLapRowPool::Take() {
+    if (m_free != nullptr) {
+        SFree* slot = m_free;
+        TARVEX_ROW_UNPOISON(slot, sizeof(SSlot));
+        m_free = slot->next;
+        ++m_live;
+        return slot;
+    }
+    if (m_block < m_blocks.size() && m_used == m_blocks[m_block].count) {
+        ++m_block;
+        m_used = 0;
+    }
+    if (m_block == m_blocks.size()) {
+        const size_t bytes =
+            m_blocks.empty() ? kFirstBlockBytes : std::min(m_blocks.back().bytes * 2, kLargestBlockBytes);
+        // A block of a huge page's size starts on one, so that all of it can be one.
+        const std::align_val_t alignment{bytes == kLargestBlockBytes ? kLargestBlockBytes : alignof(SSlot)};
+        auto* slots = static_cast<SSlot*>(::operator new(bytes, alignment));
+        if (bytes == kLargestBlockBytes)
+            platform::AdviseHugePages(slots, bytes);
+        TARVEX_ROW_POISON(slots, bytes);
+        try {
+            m_blocks.push_back({slots, bytes / sizeof(SSlot), bytes});
+        } catch (...) {
+            TARVEX_ROW_UNPOISON(slots, bytes);
+            ::operator delete(slots, alignment);
+            throw;
+        }
+    }
+    SSlot* slot = &m_blocks[m_block].slots[m_used++];
+    TARVEX_ROW_UNPOISON(slot, sizeof(SSlot));
+    ++m_live;
+    return slot;
+}
+
+void CLapRowPool::Give(void* row) noexcept {
+    auto* slot = static_cast<SFree*>(row);
+    slot->next = m_free;
+    m_free = slot;
+    TARVEX_ROW_POISON(reinterpret_cast<std::byte*>(row) + sizeof(SFree), sizeof(SSlot) - sizeof(SFree));
+    if (--m_live == 0) {
+        // Filled from the first block again, in the order of the run.
+#if defined(__SANITIZE_ADDRESS__)
+        for (const SBlock& block : m_blocks)
+            TARVEX_ROW_POISON(block.slots, block.bytes);
+#endif
+        m_free = nullptr;
+        m_block = 0;
+        m_used = 0;
+    }
+}
+
+void CLapRowPool::Release() noexcept {
+    if (m_live == 0)
+        FreeBlocks();
+}
+
+void CLapRowPool::FreeBlocks() noexcept {
+    for (const SBlock& block : m_blocks) {
+        TARVEX_ROW_UNPOISON(block.slots, block.bytes);
+        ::operator delete (
+            block.slots,
+            std::align_val_t{block.bytes == kLargestBlockBytes ? kLargestBlockBytes : alignof(SSlot)});
+    }
+    m_blocks.clear();
+    m_free = nullptr;
+    m_block = 0;
+    m_used = 0;
+}
 
 SLapRowWire CLapRow::ToWire() const {
     SLapRowWire wire;

@@ -25,9 +25,16 @@
 // start laps and its elapsed time without the start time offset; speed and decision stay here.
 //
 // Ownership: a competitor's rows belong to its result row, flag, photocell and unassigned rows
-// to the result table; a row only points at the table and the result row.
+// to the result table; a row only points at the table and the result row. A competitor's rows
+// live in the table's pool (CLapRowPool, below): a run of a long race holds hundreds of
+// thousands, which a replay made one by one from the heap, each heap block a page fault or a
+// growth of the heap every forty rows. Such a row goes back to its pool when it is deleted.
 // Threads: the result manager's thread; no locks.
 #pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -82,6 +89,14 @@ public:
     ~CLapRow();
     CLapRow(const CLapRow&) = delete;
     CLapRow& operator=(const CLapRow&) = delete;
+
+    // A row of the competitor of `resultRow` in the pool of `table`; delete gives it back.
+    static CLapRow* MakeInPool(CResultRow* resultRow, CResultTable& table);
+    static void* operator new(std::size_t size);
+    // For a constructor that throws; a delete of a row takes the one below.
+    static void operator delete(void* row, std::size_t size) noexcept;
+    // A row of a pool goes back to it, any other to the heap.
+    static void operator delete(CLapRow* row, std::destroying_delete_t) noexcept;
 
     // Fills the row from a passing of a competitor (or one without competitor) and counts it.
     // `previous`: the competitor's previous row that is not deleted and has an elapsed time;
@@ -171,4 +186,46 @@ private:
     WORD m_strength = 0xFFFF;
     BYTE m_timeline = 255;
     BYTE m_noise = 255;
+    // In the pool of m_table; in the padding at the end.
+    bool m_pooled = false;
+};
+
+// The lap rows of one result table in blocks: a block is filled slot by slot, a deleted row's
+// slot goes on the free list for the next row, and once every row is gone the blocks are filled
+// from the first again (a replay clears and refills them) until Release gives them back. The
+// blocks grow to 2 MB, each of those on huge pages where the system offers them.
+class CLapRowPool {
+public:
+    CLapRowPool() = default;
+    ~CLapRowPool();
+    CLapRowPool(const CLapRowPool&) = delete;
+    CLapRowPool& operator=(const CLapRowPool&) = delete;
+
+    void* Take();
+    void Give(void* row) noexcept;
+    // The blocks back to the heap when no row is left in them.
+    void Release() noexcept;
+    size_t GetLiveCount() const { return m_live; }
+
+private:
+    struct SFree {
+        SFree* next;
+    };
+    struct alignas(CLapRow) SSlot {
+        std::byte bytes[sizeof(CLapRow)];
+    };
+    static_assert(sizeof(SSlot) >= sizeof(SFree) && alignof(SSlot) >= alignof(SFree));
+    struct SBlock {
+        SSlot* slots;
+        size_t count;
+        size_t bytes;
+    };
+
+    void FreeBlocks() noexcept;
+
+    std::vector<SBlock> m_blocks;
+    size_t m_block = 0;  // the block being filled
+    size_t m_used = 0;   // its slots taken so far
+    size_t m_live = 0;
+    SFree* m_free = nullptr;
 };

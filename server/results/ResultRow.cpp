@@ -108,7 +108,9 @@ void CResultRow::Clear() {
 
 CLapRow* CResultRow::CreateLapRow() {
     QRV_TRY {
-        m_lapRows.push_back(std::make_unique<CLapRow>(this, m_table));
+        std::unique_ptr<CLapRow> row(m_table != nullptr ? CLapRow::MakeInPool(this, *m_table)
+                                                        : new CLapRow(this, nullptr));
+        m_lapRows.push_back(std::move(row));
         return m_lapRows.back().get();
     }
     QRV_CATCH("CResultRow::CreateLapRow()")

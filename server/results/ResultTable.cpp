@@ -132,11 +132,13 @@ void CResultTable::FillResultTable() {
 void CResultTable::Clear() {
     QRV_TRY {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
+        m_rowIndex.clear();
         m_resultRows.clear();
         m_changedRows.clear();
         m_pendingChangedRows.clear();
         PassingQueueDelete();
         ClearForRecalculate();
+        m_lapRowPool.Release();
     }
     QRV_CATCH("CResultTable::Clear()")
 }
@@ -532,8 +534,8 @@ CResultTable* CResultTable::FromSubject(CResultsSubject* subject) {
 }
 
 CResultRow* CResultTable::FindResultRow(DWORD competitorId) const {
-    auto it = m_resultRows.find(competitorId);
-    return it == m_resultRows.end() ? nullptr : it->second.get();
+    auto it = m_rowIndex.find(competitorId);
+    return it == m_rowIndex.end() ? nullptr : it->second;
 }
 
 CResultRow* CResultTable::OnAddCompetitor(const CBaseCompetitor* competitor) {
@@ -550,6 +552,7 @@ CResultRow* CResultTable::OnAddCompetitor(const CBaseCompetitor* competitor) {
         if (m_startRow != nullptr)
             row->SetClockRow(m_startRow);
         m_resultRows[id] = std::move(made);
+        m_rowIndex[id] = row;
         if (!row->IsHidden()) {
             AddToResultLists(row);
             m_changedRows[id] = row;

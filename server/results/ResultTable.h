@@ -96,8 +96,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "server/results/LapRow.h"
 #include "server/results/PassingQueue.h"
 #include "server/results/RMRun.h"
 #include "server/results/ResultRow.h"
@@ -256,6 +258,8 @@ public:
     int GetRecalculateCountdown() const { return m_recalculateCountdown; }
     BYTE GetMarkerCountdown() const { return m_markerCountdown; }
     CClientList& GetLapRowSubscribers() const { return *m_lapRowSubscribers; }
+    // Where the competitors' lap rows live (CLapRow::MakeInPool).
+    CLapRowPool& GetLapRowPool() { return m_lapRowPool; }
 
 protected:
     // A view is attached or a client subscribed to the lap rows.
@@ -294,6 +298,8 @@ private:
     void OnAddPassing(CMessage& message);
 
     std::unique_ptr<CClientList> m_lapRowSubscribers;
+    // Before every holder of lap rows: it ends after them.
+    CLapRowPool m_lapRowPool;
     QRVTIME m_lastPassingTime = 0;
     int m_loading = 0;
     BYTE m_markerCountdown = kMarkerTicks;
@@ -304,6 +310,8 @@ private:
     CLapRow* m_currentFlagRow = nullptr;
     CResultRow* m_lastLeader = nullptr;
     std::map<DWORD, std::unique_ptr<CResultRow>> m_resultRows;
+    // The same rows by competitor id for FindResultRow, which every passing asks.
+    std::unordered_map<DWORD, CResultRow*> m_rowIndex;
     // Rows of removed competitors, kept until nothing points at their lap rows any more.
     std::vector<std::unique_ptr<CResultRow>> m_removedRows;
     std::vector<SLeaderRecord> m_leaderHistory;

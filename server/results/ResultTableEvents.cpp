@@ -257,6 +257,7 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
         // the clock rows of other competitors may still point at its lap rows: the row is kept
         // aside until the replay has let go of everything it made.
         m_removedRows.push_back(std::move(it->second));
+        m_rowIndex.erase(it->first);
         m_resultRows.erase(it);
         return row;
     }

@@ -559,6 +559,59 @@ TEST(ResultTableReplay, PassingsTakenLiveInOrderGiveExactlyTheReplayOfTheSamePas
     }
 }
 
+TEST(ResultTableLapRowPool, SlotsAreReusedAndFilledFromTheFirstBlockOnceEveryRowIsGone) {
+    CLapRowPool pool;
+    // Over several blocks (the first holds some 600 rows).
+    std::vector<void*> taken;
+    for (int i = 0; i < 5000; ++i)
+        taken.push_back(pool.Take());
+    EXPECT_EQ(pool.GetLiveCount(), taken.size());
+    std::vector<void*> sorted = taken;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a slot was given twice";
+    for (void* slot : taken)
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slot) % alignof(CLapRow), 0u);
+
+    // A freed slot is the next one taken.
+    pool.Give(taken[1234]);
+    EXPECT_EQ(pool.Take(), taken[1234]);
+    // With every row gone the rows go where the run's first rows went.
+    for (void* slot : taken)
+        pool.Give(slot);
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_EQ(pool.Take(), taken[0]);
+    EXPECT_EQ(pool.Take(), taken[1]);
+    // Released only once empty: the rows still taken keep their blocks.
+    pool.Release();
+    EXPECT_EQ(pool.GetLiveCount(), 2u);
+    pool.Give(taken[0]);
+    pool.Give(taken[1]);
+    pool.Release();
+    void* again = pool.Take();
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(pool.GetLiveCount(), 1u);
+    pool.Give(again);
+}
+
+TEST(ResultTableLapRowPool, ATableGivesEveryRowBackWhenItLetsGoOfTheRun) {
+    RaceHarness harness(Race({Driver(1), Driver(2), Driver(3)}));
+    std::vector<CModifyPassing> passings;
+    for (int lap = 0; lap < 400; ++lap)
+        for (int car = 1; car <= 3; ++car)
+            passings.push_back(
+                Passing(static_cast<DWORD>(passings.size() + 1), car, kSecond * (10 + 30 * lap + car)));
+    harness.Replay(passings);
+    CResultTable& table = harness.Table();
+    // A row for every passing and the open one of each car.
+    EXPECT_EQ(table.GetLapRowPool().GetLiveCount(), passings.size() + 3);
+    const std::string once = Describe(table, true);
+    table.Recalculate(0);
+    EXPECT_EQ(Describe(table, true), once);
+    EXPECT_EQ(table.GetLapRowPool().GetLiveCount(), passings.size() + 3);
+    harness.watcher.DetachAll();
+    EXPECT_EQ(table.GetLapRowPool().GetLiveCount(), 0u);
+}
+
 // ---- races, continued ----
 
 TEST(ResultTableRaces, ACarNotSeenForThreeLeaderLapsIsMarkedAndTheLeaderRecordedOnce) {
