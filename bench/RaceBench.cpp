@@ -453,14 +453,6 @@ protected:
         return ShortLapRace(kCompetitors, kLaps, 5, 3600 * kSecond, 20 * kSecond);
     }
 
-    // The laps of every competitor together after the first `crossings` of the race.
-    long LapsAfter(size_t crossings) const {
-        long total = 0;
-        for (const Standing& standing : Standings(m_race, crossings))
-            total += standing.laps;
-        return total;
-    }
-
     // Pumps the operator's console (showing the flags the race reached, up to the time of the
     // last crossing sent) while the clients move towards `laps` shown on every one of them;
     // fails when they stall or a client ends.

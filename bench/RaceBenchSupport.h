@@ -65,6 +65,14 @@ protected:
                   "the flags did not come back");
         laps.Detach(lapView, 0);
     }
+
+    // The laps of every competitor together after the first `crossings` of the race.
+    long LapsAfter(size_t crossings) const {
+        long total = 0;
+        for (const decodersim::Standing& standing : decodersim::Standings(m_race, crossings))
+            total += standing.laps;
+        return total;
+    }
 };
 
 }  // namespace racebench

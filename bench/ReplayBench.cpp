@@ -35,13 +35,6 @@ protected:
         return ShortLapRace(kCompetitors, kLaps, 5, 3600 * kSecond, 20 * kSecond);
     }
 
-    long LapsAfter(size_t crossings) const {
-        long total = 0;
-        for (const Standing& standing : Standings(m_race, crossings))
-            total += standing.laps;
-        return total;
-    }
-
     // A results view of the run in this console, until it shows `laps` laps; the time it took in
     // milliseconds, or a negative time when it did not come.
     double ShowRun(long laps) {

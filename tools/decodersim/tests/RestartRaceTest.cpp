@@ -419,18 +419,10 @@ TEST_F(RestartRace, TwoNumberingsOfOneDecoderAreOfferedApartAndRestoredEachOnIts
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     const std::vector<Crossing>& crossings = m_race.crossings;
     // Numbers 1 to 4 of each numbering: the first and the last come live, 2 and 3 are resent.
-    auto passWithGap = [&](size_t from) {
-        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
-        m_decoder->SetMuted(true);
-        m_decoder->Pass(crossings[from + 1].transponder, crossings[from + 1].time);
-        m_decoder->Pass(crossings[from + 2].transponder, crossings[from + 2].time);
-        m_decoder->SetMuted(false);
-        m_decoder->Pass(crossings[from + 3].transponder, crossings[from + 3].time);
-    };
-    passWithGap(0);
+    PassWithGap(0, 4);
     PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 2; }, "the first gap was not offered");
     m_decoder->PowerCycle();
-    passWithGap(4);
+    PassWithGap(4, 8);
     PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 4; },
               "the new numbering's gap was not offered beside the first: " +
                   std::to_string(Decoders().GetRestoredPassings().size()));

@@ -642,6 +642,17 @@ protected:
                     std::to_string(row->GetPassingTime());
         return text;
     }
+    // The race's crossings [from, to) with all but the first and the last missed by the server
+    // (the decoder keeps them in its memory and numbers them on).
+    void PassWithGap(size_t from, size_t to) {
+        const std::vector<Crossing>& crossings = m_race.crossings;
+        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
+        m_decoder->SetMuted(true);
+        for (size_t i = from + 1; i + 1 < to; ++i)
+            m_decoder->Pass(crossings[i].transponder, crossings[i].time);
+        m_decoder->SetMuted(false);
+        m_decoder->Pass(crossings[to - 1].transponder, crossings[to - 1].time);
+    }
     size_t FlagRows(CRMLapView* lapView) {
         size_t count = 0;
         for (const CRMLapViewRow* row : lapView->GetRows())

@@ -131,6 +131,16 @@ protected:
         m_server->Stop(std::chrono::seconds(10));
         ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return !state.connected; }));
     }
+    // The run's green flag at `time` of the decoders' clock, until the lap view shows it.
+    void GiveGreenFlag(CRMLapView* lapView, QRVTIME time) {
+        CRMModifyLapViewRow* green = Results().LapViewRowGetNew(m_runId);
+        ASSERT_NE(green, nullptr);
+        green->SetFlagPassing();
+        green->SetFlagState(1, 0);
+        green->SetPassingTime(OnServerClock(time));
+        Results().Synchronize();
+        PumpUntil([&] { return FlagRows(lapView) == 1; }, "the green flag was not given");
+    }
     // The screen as the operator sees it (under Xvfb with a window manager, QT_QPA_PLATFORM=xcb).
     static void SaveScreen(const std::string& file) {
         if (const char* folder = std::getenv("TARVEX_SHOTS"))
@@ -318,16 +328,8 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
     const std::vector<Crossing>& crossings = m_race.crossings;
-    auto passWithGap = [&](size_t from, size_t to) {
-        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
-        m_decoder->SetMuted(true);
-        for (size_t i = from + 1; i + 1 < to; ++i)
-            m_decoder->Pass(crossings[i].transponder, crossings[i].time);
-        m_decoder->SetMuted(false);
-        m_decoder->Pass(crossings[to - 1].transponder, crossings[to - 1].time);
-    };
     // Before the run: two of four crossings missed.
-    passWithGap(0, 4);
+    PassWithGap(0, 4);
     CRestoreDialog* restore = Restore();
     ASSERT_NE(restore, nullptr);
     PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
@@ -337,19 +339,13 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    CRMModifyLapViewRow* green = Results().LapViewRowGetNew(m_runId);
-    ASSERT_NE(green, nullptr);
-    green->SetFlagPassing();
-    green->SetFlagState(1, 0);
-    green->SetPassingTime(OnServerClock(crossings[3].time + kSecond));
-    Results().Synchronize();
-    PumpUntil([&] { return FlagRows(lapView) == 1; }, "the green flag was not given");
+    ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(lapView, crossings[3].time + kSecond));
     PumpUntil([&] { return restore->GetRows().GetCount() == 2 && restore->GetRows().GetRow(0).beforeRun; },
               "the offered crossings were not placed before the run");
     EXPECT_EQ(restore->GetRows().CellText(restore->GetRows().GetRow(1), CRestoreRows::kRun), "No run");
 
     // In the run: two more missed. Restoring everything on offer takes only the run's own.
-    passWithGap(4, 8);
+    PassWithGap(4, 8);
     PumpUntil([&] { return restore->GetRows().GetCount() == 4; },
               "the run's missed crossings were not offered");
     for (size_t i = 0; i < 4; ++i)
@@ -412,15 +408,7 @@ TEST_F(SideDialogsRaceTest, TwoNumberingsOfTheDecoderAreListedApartEachWithItsRu
     ASSERT_NO_FATAL_FAILURE(OpenPage());
     const std::vector<Crossing>& crossings = m_race.crossings;
     // Four crossings, the middle two missed: the decoder numbers them 1 to 4 of its numbering.
-    auto passWithGap = [&](size_t from) {
-        m_decoder->Pass(crossings[from].transponder, crossings[from].time);
-        m_decoder->SetMuted(true);
-        m_decoder->Pass(crossings[from + 1].transponder, crossings[from + 1].time);
-        m_decoder->Pass(crossings[from + 2].transponder, crossings[from + 2].time);
-        m_decoder->SetMuted(false);
-        m_decoder->Pass(crossings[from + 3].transponder, crossings[from + 3].time);
-    };
-    passWithGap(0);
+    PassWithGap(0, 4);
     CRestoreDialog* restore = Restore();
     ASSERT_NE(restore, nullptr);
     PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
@@ -429,15 +417,9 @@ TEST_F(SideDialogsRaceTest, TwoNumberingsOfTheDecoderAreListedApartEachWithItsRu
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    CRMModifyLapViewRow* green = Results().LapViewRowGetNew(m_runId);
-    ASSERT_NE(green, nullptr);
-    green->SetFlagPassing();
-    green->SetFlagState(1, 0);
-    green->SetPassingTime(OnServerClock(crossings[3].time + kSecond));
-    Results().Synchronize();
-    PumpUntil([&] { return FlagRows(lapView) == 1; }, "the green flag was not given");
+    ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(lapView, crossings[3].time + kSecond));
     m_decoder->PowerCycle();
-    passWithGap(4);
+    PassWithGap(4, 8);
     PumpUntil(
         [&] {
             const CRestoreRows& rows = restore->GetRows();
