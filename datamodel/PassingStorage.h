@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "platform/Types.h"
 
 template <class T>
@@ -57,6 +58,21 @@ public:
         T* stored = Store(std::move(record));
         m_index.insert(at, stored);
         return {stored, true};
+    }
+
+    // Room for `count` more records in one block of their own, and in the index: a run's whole
+    // list arrives with its count, and one block (on huge pages from a few megabytes) spares the
+    // thousands of page faults and blocks of growing a few records at a time. A hint: records
+    // beyond it go to blocks as usual.
+    void Reserve(size_t count) {
+        if (count <= kBlock)
+            return;
+        m_index.reserve(m_index.size() + count);
+        if (!m_blocks.empty() && m_blocks.back().size() == 0)
+            m_blocks.pop_back();
+        Block& block = m_blocks.emplace_back();
+        block.reserve(count);
+        platform::AdviseHugePages(block.data(), count * sizeof(T));
     }
 
     void Clear() {
