@@ -121,13 +121,14 @@ namespace passingstorage_test {
 // Held passings stay where they are while thousands more come, found by id and walked in id
 // order whatever order they came in; an id held already keeps its record. Room reserved for a
 // whole list, before the first passing or after some, changes none of it, also where more come
-// than were reserved for.
+// than were reserved for or (a block of huge pages) far fewer.
 TEST(PassingStorageTest, HoldsPassingsInPlaceInIdOrder) {
     struct Case {
         size_t reserveAfter;  // passings inserted before Reserve; SIZE_MAX: no Reserve
         size_t reserve;
     };
-    for (const Case c : {Case{SIZE_MAX, 0}, Case{0, 2904}, Case{0, 1000}, Case{700, 5000}, Case{3, 10}}) {
+    for (const Case c :
+         {Case{SIZE_MAX, 0}, Case{0, 2904}, Case{0, 1000}, Case{700, 5000}, Case{3, 10}, Case{0, 40000}}) {
         SCOPED_TRACE(testing::Message() << "reserve " << c.reserve << " after " << c.reserveAfter);
         CPassingStorage<CBasePassing> storage;
         std::vector<DWORD> ids;
