@@ -39,13 +39,13 @@ CBasePassing* CPassingList::ReadPassing(CMessage& message, bool* added) {
         CBasePassing passing(id);
         passing.MessageToPassing(message);
         passing.CalculateTimeOfDay(m_observer->GetPassingTimeChoice() != 0);
-        if (CBasePassing* held = m_passings.Find(id)) {
-            *added = false;
+        // Insert finds a held id itself, and takes an id above the last one held without a
+        // search: a run's passings arrive in that order.
+        auto [held, isNew] = m_passings.Insert(std::move(passing));
+        if (!isNew)
             *held = passing;
-            return held;
-        }
-        *added = true;
-        return m_passings.Insert(std::move(passing)).first;
+        *added = isNew;
+        return held;
     }
     QRV_CATCH("CPassingList::ReadPassing()")
 }
@@ -58,6 +58,8 @@ void CPassingList::AddPassings(CMessage& message) {
         // of the batch can fail half-way and the observer always hears of what was applied.
         const DWORD count = RecordReadCountDword(message, CBasePassing::kMessageSize);
         const bool all = message.GetCode() == DataMessage::kPassingsAll;
+        if (all)
+            m_passings.Reserve(count);
         CPassingBatch batch;
         if (!all)
             batch.reserve(count);

@@ -14,10 +14,43 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "platform/Types.h"
+
+// A block from a huge page's size on starts on one and fills whole ones, so that the system
+// can give it nothing but huge pages: its edges on small pages would fault a page every 4 KB.
+template <class T>
+struct CPassingBlockAllocator {
+    using value_type = T;
+    static constexpr size_t kHugePage = size_t{2} << 20;
+
+    CPassingBlockAllocator() = default;
+    template <class U>
+    CPassingBlockAllocator(const CPassingBlockAllocator<U>&) {}
+    static size_t HugeBytes(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        return bytes >= kHugePage ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : 0;
+    }
+    T* allocate(size_t n) {
+        if (const size_t bytes = HugeBytes(n); bytes != 0) {
+            void* block = ::operator new (bytes, std::align_val_t{kHugePage});
+            platform::AdviseHugePages(block, bytes);
+            return static_cast<T*>(block);
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* block, size_t n) noexcept {
+        if (HugeBytes(n) != 0)
+            ::operator delete (block, std::align_val_t{kHugePage});
+        else
+            std::allocator<T>().deallocate(block, n);
+    }
+    bool operator==(const CPassingBlockAllocator&) const = default;
+};
 
 template <class T>
 class CPassingStorage {
@@ -59,6 +92,19 @@ public:
         return {stored, true};
     }
 
+    // Room for `count` more records in one block of their own, and in the index: a run's whole
+    // list arrives with its count, and one block (on huge pages from a few megabytes) spares the
+    // thousands of page faults and blocks of growing a few records at a time. A hint: records
+    // beyond it go to blocks as usual.
+    void Reserve(size_t count) {
+        if (count <= kBlock)
+            return;
+        m_index.reserve(m_index.size() + count);
+        if (!m_blocks.empty() && m_blocks.back().size() == 0)
+            m_blocks.pop_back();
+        m_blocks.emplace_back().reserve(count);
+    }
+
     void Clear() {
         m_index = {};
         m_blocks = {};
@@ -73,7 +119,7 @@ public:
     }
 
 private:
-    using Block = std::vector<T>;
+    using Block = std::vector<T, CPassingBlockAllocator<T>>;
 
     typename std::vector<T*>::const_iterator LowerBound(DWORD id) const {
         return std::lower_bound(m_index.begin(), m_index.end(), id,

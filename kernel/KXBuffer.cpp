@@ -13,8 +13,9 @@ namespace {
 
 constexpr DWORD kMinimumGrowthStep = 32768;
 // From this size a block is filled whole more often than not (a run's passings for its first
-// listener, a backup), and its page faults cost more than the copying.
-constexpr DWORD kHugePagesFrom = 8u << 20;
+// listener from some 70,000 passings on, a backup), and its page faults cost more than the
+// copying.
+constexpr DWORD kHugePagesFrom = 4u << 20;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -118,47 +119,60 @@ TEST(BasePassingTest, TimeOfDayAndTransponder) {
 namespace passingstorage_test {
 
 // Held passings stay where they are while thousands more come, found by id and walked in id
-// order whatever order they came in; an id held already keeps its record.
+// order whatever order they came in; an id held already keeps its record. Room reserved for a
+// whole list, before the first passing or after some, changes none of it, also where more come
+// than were reserved for or (a block of huge pages) far fewer.
 TEST(PassingStorageTest, HoldsPassingsInPlaceInIdOrder) {
-    CPassingStorage<CBasePassing> storage;
-    std::vector<DWORD> ids;
-    for (DWORD id = 100; id < 3000; ++id)
-        ids.push_back(id);
-    // Late ones: below everything held, between held ids, and one far ahead.
-    ids.insert(ids.begin() + 500, {5, 50, 99});
-    ids.insert(ids.begin() + 1200, 100000);
-    std::vector<std::pair<DWORD, CBasePassing*>> kept;
-    for (DWORD id : ids) {
-        CModifyPassing passing;
-        passing.SetPassingID(id);
-        passing.SetHits(static_cast<WORD>(id & 0xFFFF));
-        auto [held, added] = storage.Insert(std::move(passing));
-        ASSERT_TRUE(added) << id;
-        kept.emplace_back(id, held);
-    }
-    ASSERT_EQ(storage.size(), ids.size());
-    for (const auto& [id, held] : kept) {
-        ASSERT_EQ(storage.Find(id), held) << id;
-        EXPECT_EQ(held->GetHits(), static_cast<WORD>(id & 0xFFFF));
-    }
-    EXPECT_TRUE(std::is_sorted(
-        storage.InIdOrder().begin(), storage.InIdOrder().end(),
-        [](const CBasePassing* a, const CBasePassing* b) { return a->GetPassingID() < b->GetPassingID(); }));
-    EXPECT_EQ(storage.Find(4), nullptr);
-    EXPECT_EQ(storage.Find(3000), nullptr);
+    struct Case {
+        size_t reserveAfter;  // passings inserted before Reserve; SIZE_MAX: no Reserve
+        size_t reserve;
+    };
+    for (const Case c :
+         {Case{SIZE_MAX, 0}, Case{0, 2904}, Case{0, 1000}, Case{700, 5000}, Case{3, 10}, Case{0, 40000}}) {
+        SCOPED_TRACE(testing::Message() << "reserve " << c.reserve << " after " << c.reserveAfter);
+        CPassingStorage<CBasePassing> storage;
+        std::vector<DWORD> ids;
+        for (DWORD id = 100; id < 3000; ++id)
+            ids.push_back(id);
+        // Late ones: below everything held, between held ids, and one far ahead.
+        ids.insert(ids.begin() + 500, {5, 50, 99});
+        ids.insert(ids.begin() + 1200, 100000);
+        std::vector<std::pair<DWORD, CBasePassing*>> kept;
+        for (DWORD id : ids) {
+            if (kept.size() == c.reserveAfter)
+                storage.Reserve(c.reserve);
+            CModifyPassing passing;
+            passing.SetPassingID(id);
+            passing.SetHits(static_cast<WORD>(id & 0xFFFF));
+            auto [held, added] = storage.Insert(std::move(passing));
+            ASSERT_TRUE(added) << id;
+            kept.emplace_back(id, held);
+        }
+        ASSERT_EQ(storage.size(), ids.size());
+        for (const auto& [id, held] : kept) {
+            ASSERT_EQ(storage.Find(id), held) << id;
+            EXPECT_EQ(held->GetHits(), static_cast<WORD>(id & 0xFFFF));
+        }
+        EXPECT_TRUE(std::is_sorted(storage.InIdOrder().begin(), storage.InIdOrder().end(),
+                                   [](const CBasePassing* a, const CBasePassing* b) {
+                                       return a->GetPassingID() < b->GetPassingID();
+                                   }));
+        EXPECT_EQ(storage.Find(4), nullptr);
+        EXPECT_EQ(storage.Find(3000), nullptr);
 
-    CModifyPassing again;
-    again.SetPassingID(50);
-    again.SetHits(1);
-    auto [held, added] = storage.Insert(std::move(again));
-    EXPECT_FALSE(added);
-    EXPECT_EQ(held, storage.Find(50));
-    EXPECT_EQ(held->GetHits(), 50);
-    EXPECT_EQ(storage.size(), ids.size());
+        CModifyPassing again;
+        again.SetPassingID(50);
+        again.SetHits(1);
+        auto [held, added] = storage.Insert(std::move(again));
+        EXPECT_FALSE(added);
+        EXPECT_EQ(held, storage.Find(50));
+        EXPECT_EQ(held->GetHits(), 50);
+        EXPECT_EQ(storage.size(), ids.size());
 
-    storage.Clear();
-    EXPECT_TRUE(storage.empty());
-    EXPECT_EQ(storage.Find(50), nullptr);
+        storage.Clear();
+        EXPECT_TRUE(storage.empty());
+        EXPECT_EQ(storage.Find(50), nullptr);
+    }
 }
 
 }  // namespace passingstorage_test

@@ -714,6 +714,14 @@ void CDMRun::LoadStoredPassings() {
         // a whole range: a run of a million passings would first fault in and copy 47 MB.
         constexpr DWORD kBlockRecords = 8192;
         CKXBuffer buffer(kBlockRecords * CDMPassing::DiskSize());
+        // The records the ranges hold in the file, as one block of the run's storage.
+        if (const DWORD stored = m_dataManager.GetPassingCount(); stored != 0) {
+            UINT64 inRanges = 0;
+            for (const auto& range : m_ranges)
+                if (range->GetBegin() < stored && range->GetBegin() <= range->GetEnd())
+                    inRanges += UINT64{std::min(range->GetEnd(), stored - 1)} - range->GetBegin() + 1;
+            m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
+        }
         PlaceLookups lookups;
         for (size_t i = 0; i < m_ranges.size(); ++i) {
             const CBaseRange& range = *m_ranges[i];

@@ -44,6 +44,9 @@ public:
     // last record means the last record; a range that holds no record gives 0. Throws when the
     // passing file cannot be read.
     virtual DWORD ReadPassings(DWORD beginId, DWORD endId, CKXBuffer& buffer) = 0;
+    // The number of stored passing records (the next passing id), for sizing a run's load; 0
+    // where it is not known.
+    virtual DWORD GetPassingCount() const { return 0; }
     // Added to the event id of every run read from a run file of 1.5.0 up to below 2.0.0: the data
     // manager sets it while it converts the event and run files of those versions.
     virtual DWORD GetOldEventIDOffset() const = 0;

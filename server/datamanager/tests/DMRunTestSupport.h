@@ -43,6 +43,7 @@ public:
             return 0;
         return passings->ReadPassings(beginId, endId, buffer);
     }
+    DWORD GetPassingCount() const override { return passings != nullptr ? passings->GetNextPassingID() : 0; }
     DWORD GetOldEventIDOffset() const override { return kTestOldEventOffset; }
 
     std::map<DWORD, std::unique_ptr<CDMEvent>> events;
