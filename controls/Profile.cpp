@@ -59,6 +59,10 @@ std::optional<QString> CProfile::Read(const std::string& section, const std::str
         for (const auto& [heldKey, text] : *m_held)
             if (heldKey == settingsKey)
                 return text;
+    return ReadStored(settingsKey);
+}
+
+std::optional<QString> CProfile::ReadStored(const QString& settingsKey) const {
     QVariant value = m_settings->value(settingsKey);
     if (!value.isValid())
         return std::nullopt;
@@ -79,10 +83,14 @@ bool CProfile::Write(const std::string& section, const std::string& key, const Q
         m_held->emplace_back(std::move(settingsKey), text);
         return true;
     }
+    const QString settingsKey = SettingsKey(section, key);
+    // A window saves its layout whether it changed or not; replacing the file with what it
+    // holds would still take the lock file's and the file's trips to the disk.
+    if (IsStored(settingsKey, text))
+        return true;
     QDir().mkpath(QFileInfo(ToQString(m_fileName)).absolutePath());
-    m_settings->setValue(SettingsKey(section, key), text);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    m_settings->setValue(settingsKey, text);
+    return Sync();
 }
 
 void CProfile::HoldWrites() {
@@ -95,13 +103,23 @@ bool CProfile::WriteHeld() {
         return true;
     std::vector<std::pair<QString, QString>> held = std::move(*m_held);
     m_held.reset();
+    std::erase_if(held, [this](const auto& value) { return IsStored(value.first, value.second); });
     if (held.empty())
         return true;
     QDir().mkpath(QFileInfo(ToQString(m_fileName)).absolutePath());
     for (const auto& [settingsKey, text] : held)
         m_settings->setValue(settingsKey, text);
+    return Sync();
+}
+
+bool CProfile::IsStored(const QString& settingsKey, const QString& text) const {
+    return !m_writeFailed && ReadStored(settingsKey) == text;
+}
+
+bool CProfile::Sync() {
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    m_writeFailed = m_settings->status() != QSettings::NoError;
+    return !m_writeFailed;
 }
 
 int CProfile::GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const {

@@ -5,10 +5,11 @@
 //
 // The file is the INI file "Config/<program>.ini" below the program folder (GetProgramProfilePath),
 // read and written through QSettings: every write goes to the file at once (replaced as a whole,
-// never half-written). Every section is one INI section; a backslash in its name ("Modules\Tarvex")
-// is written percent-encoded ("[Modules%5CTarvex]"), as QSettings writes characters it reserves;
-// a "/" in a section or key name is not allowed. Integers are decimal text, texts are UTF-8 (converted from
-// and to the program's 8-bit text), byte arrays are hexadecimal text, two digits per byte.
+// never half-written), unless the file already has that value. Every section is one INI section; a backslash
+// in its name ("Modules\Tarvex") is written percent-encoded ("[Modules%5CTarvex]"), as QSettings writes
+// characters it reserves; a "/" in a section or key name is not allowed. Integers are decimal text, texts are
+// UTF-8 (converted from and to the program's 8-bit text), byte arrays are hexadecimal text, two digits per
+// byte.
 //
 // A program that leaves holds its writes (HoldWrites): its windows save their layouts one after
 // the other as they close, and each write of its own would replace the file (and wait for the
@@ -81,10 +82,17 @@ public:
 private:
     bool Write(const std::string& section, const std::string& key, const QString& text);
     std::optional<QString> Read(const std::string& section, const std::string& key) const;
+    // What the file has (or the last write left unwritten) under the settings key.
+    std::optional<QString> ReadStored(const QString& settingsKey) const;
+    // Whether the file already has `text` under the settings key: after a failed write nothing is
+    // taken as written.
+    bool IsStored(const QString& settingsKey, const QString& text) const;
+    bool Sync();
 
     std::string m_fileName;
     std::unique_ptr<QSettings> m_settings;
     // Held writes by their settings key, in the order of their first write; absent while writes go
     // to the file at once.
     std::optional<std::vector<std::pair<QString, QString>>> m_held;
+    bool m_writeFailed = false;
 };

@@ -66,6 +66,8 @@ TEST_F(ProfileTest, AFileThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(platform::ReplaceFileAtomically(m_folder.Path() / "Config", "not a folder"));
     CProfile profile(File().string());
     EXPECT_FALSE(profile.WriteProfileInt("Window", "Top", 1));
+    // The value the failed write left behind is not taken as written.
+    EXPECT_FALSE(profile.WriteProfileInt("Window", "Top", 1));
 }
 
 TEST_F(ProfileTest, HeldWritesReachTheFileTogether) {
@@ -97,6 +99,37 @@ TEST_F(ProfileTest, HeldWritesReachTheFileTogether) {
     }
     EXPECT_NE(Contents().find("LastEventID=7"), std::string::npos) << Contents();
     EXPECT_EQ(CProfile(File().string()).GetProfileInt("Modules\\Tarvex", "LastEventID", -1), 7);
+}
+
+TEST_F(ProfileTest, AValueTheFileHasIsNotWrittenAgain) {
+    // The file is replaced on every write it takes: its inode tells whether it was.
+    auto inode = [&] {
+        struct stat info {};
+        return ::stat(File().c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    {
+        CProfile profile(File().string());
+        ASSERT_TRUE(profile.WriteProfileInt("Frame", "Top", 5));
+        ASSERT_TRUE(profile.WriteProfileBinary("ListCtrl", "PassingsColumnWidth", {0x40, 0x00}));
+        const ino_t written = inode();
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Top", 5));
+        EXPECT_EQ(inode(), written);
+
+        // A leaving program's layout as it was: the file stays; one value changed: it is written.
+        profile.HoldWrites();
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Top", 5));
+        EXPECT_TRUE(profile.WriteProfileBinary("ListCtrl", "PassingsColumnWidth", {0x40, 0x00}));
+        EXPECT_TRUE(profile.WriteHeld());
+        EXPECT_EQ(inode(), written);
+        profile.HoldWrites();
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Top", 5));
+        EXPECT_TRUE(profile.WriteProfileInt("Frame", "Left", 3));
+        EXPECT_TRUE(profile.WriteHeld());
+        EXPECT_NE(inode(), written);
+    }
+    EXPECT_NE(Contents().find("Top=5"), std::string::npos) << Contents();
+    EXPECT_NE(Contents().find("Left=3"), std::string::npos) << Contents();
+    EXPECT_NE(Contents().find("PassingsColumnWidth=4000"), std::string::npos) << Contents();
 }
 
 TEST_F(ProfileTest, HeldWritesThatCannotBeWrittenAreReported) {
