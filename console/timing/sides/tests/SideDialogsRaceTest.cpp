@@ -151,6 +151,19 @@ protected:
     CDecoderInfoDialog* Bar() const {
         return m_page->GetTimingDialog()->GetDecoderHolder()->findChild<CDecoderInfoDialog*>();
     }
+    // Before the run: four crossings, the middle two missed (the decoder numbers them 1 to 4 of
+    // its numbering) and offered; then the run begins after them with its green flag.
+    void OfferAGapThenStartTheRun(LapWatcher& laps, CRestoreDialog** restore, CRMLapView** lapView) {
+        PassWithGap(0, 4);
+        *restore = Restore();
+        ASSERT_NE(*restore, nullptr);
+        CRestoreDialog* dialog = *restore;
+        PumpUntil([&] { return dialog->isVisible() && dialog->GetRows().GetCount() == 2; },
+                  "the missed crossings were not offered");
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, lapView));
+        ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(*lapView, m_race.crossings[3].time + kSecond));
+    }
     CRestoreDialog* Restore() const {
         return dynamic_cast<CRestoreDialog*>(m_page->GetSideDialog(COperatorPage::kRestore));
     }
@@ -328,18 +341,10 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
     const std::vector<Crossing>& crossings = m_race.crossings;
-    // Before the run: two of four crossings missed.
-    PassWithGap(0, 4);
-    CRestoreDialog* restore = Restore();
-    ASSERT_NE(restore, nullptr);
-    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
-              "the missed crossings were not offered");
-    // The run begins after them: its green flag.
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    CRestoreDialog* restore = nullptr;
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(lapView, crossings[3].time + kSecond));
+    ASSERT_NO_FATAL_FAILURE(OfferAGapThenStartTheRun(laps, &restore, &lapView));
     PumpUntil([&] { return restore->GetRows().GetCount() == 2 && restore->GetRows().GetRow(0).beforeRun; },
               "the offered crossings were not placed before the run");
     EXPECT_EQ(restore->GetRows().CellText(restore->GetRows().GetRow(1), CRestoreRows::kRun), "No run");
@@ -406,18 +411,10 @@ TEST_F(SideDialogsRaceTest, PassingsMadeBeforeTheRunBeganGoToNoRunAndStayOnOffer
 TEST_F(SideDialogsRaceTest, TwoNumberingsOfTheDecoderAreListedApartEachWithItsRun) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
-    const std::vector<Crossing>& crossings = m_race.crossings;
-    // Four crossings, the middle two missed: the decoder numbers them 1 to 4 of its numbering.
-    PassWithGap(0, 4);
-    CRestoreDialog* restore = Restore();
-    ASSERT_NE(restore, nullptr);
-    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
-              "the first gap was not offered");
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    CRestoreDialog* restore = nullptr;
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(lapView, crossings[3].time + kSecond));
+    ASSERT_NO_FATAL_FAILURE(OfferAGapThenStartTheRun(laps, &restore, &lapView));
     m_decoder->PowerCycle();
     PassWithGap(4, 8);
     PumpUntil(
