@@ -133,7 +133,8 @@ std::string CQRVTimeEntry::GetFieldText(Field field) const {
             std::snprintf(text, sizeof text, "%02lld", static_cast<long long>((v / kSecond) % 60));
             break;
         case Fraction: {
-            const int digits = std::max(m_digits, 1);
+            // SetDigits keeps at most four; the bound tells the compiler that the text fits.
+            const int digits = std::clamp(m_digits, 1, 6);
             std::snprintf(text, sizeof text, "%0*lld", digits,
                           static_cast<long long>((v % kSecond) / Power10(6 - digits)));
             break;

@@ -99,6 +99,9 @@ CKernelThread::~CKernelThread() {
         "CKernelThread::~CKernelThread()",
         [this] {
             CQRVMessageThread::Stop();
+            // A thread still routing its own message finishes before anything goes; later ones
+            // find the kernel stopped.
+            { std::lock_guard<std::mutex> route(m_routeMutex); }
             WriteSettings();
         },
         ReportTo("Kernel settings not saved"));
@@ -187,14 +190,23 @@ void CKernelThread::ProcessMessage(std::unique_ptr<CMessage> message) {
             return;
         }
 
+        const DWORD process = message->GetDestinationProcess();
+        if (message->GetDestinationType() == kKernelModuleType &&
+            (process == 0 || process == m_ownProcessId)) {
+            ProcessKernelMessage(std::move(message));
+            return;
+        }
+        RouteToComputer(std::move(message));
+    }
+    QRV_CATCH("CKernelThread::ProcessMessage()")
+}
+
+void CKernelThread::RouteToComputer(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
         WORD type = message->GetDestinationType();
         DWORD process = message->GetDestinationProcess();
         DWORD computer = message->GetDestinationComputer();
         if (type == kKernelModuleType) {
-            if (process == 0 || process == m_ownProcessId) {
-                ProcessKernelMessage(std::move(message));
-                return;
-            }
             // The kernel of another process: its computer address is taken as it stands.
         } else if (type == kFileServerModuleType || type == kWebServerModuleType) {
             DWORD redirectProcess = type == kFileServerModuleType ? m_redirectProcess1 : m_redirectProcess2;
@@ -216,7 +228,58 @@ void CKernelThread::ProcessMessage(std::unique_ptr<CMessage> message) {
             return;  // no such computer: deleted without a word
         it->second->PushMessage(process, std::move(message));
     }
-    QRV_CATCH("CKernelThread::ProcessMessage()")
+    QRV_CATCH("CKernelThread::RouteToComputer()")
+}
+
+namespace {
+
+// True on a thread while it routes for the kernel: what it pushes meanwhile takes the queue.
+thread_local bool t_routing = false;
+
+class RoutingScope {
+public:
+    RoutingScope() { t_routing = true; }
+    ~RoutingScope() { t_routing = false; }
+    RoutingScope(const RoutingScope&) = delete;
+    RoutingScope& operator=(const RoutingScope&) = delete;
+};
+
+}  // namespace
+
+BOOL CKernelThread::PushMessage(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
+        if (!message)
+            return 0;
+        if (t_routing || message->GetDestinationType() == kKernelModuleType)
+            return CQRVMessageThread::PushMessage(std::move(message));
+        std::unique_lock<std::mutex> route(m_routeMutex, std::try_to_lock);
+        // The kernel thread takes the route mutex before it takes a message, so an empty queue
+        // seen under it means every message pushed before has been routed.
+        if (!route.owns_lock() || !IsRunning() || m_shuttingDown || HasQueuedMessages()) {
+            if (route.owns_lock())
+                route.unlock();
+            return CQRVMessageThread::PushMessage(std::move(message));
+        }
+        RoutingScope routing;
+        message->Reset();
+        RouteToComputer(std::move(message));
+        return 1;
+    }
+    QRV_CATCH("CKernelThread::PushMessage()")
+}
+
+void CKernelThread::ThreadMainLoop() {
+    QRV_TRY {
+        WaitForMessage();
+        if (!IsRunning())
+            return;
+        std::lock_guard<std::mutex> route(m_routeMutex);
+        RoutingScope routing;
+        std::unique_ptr<CMessage> message = PopMessage();
+        if (message)
+            ProcessMessage(std::move(message));
+    }
+    QRV_CATCH("CKernelThread::ThreadMainLoop()")
 }
 
 void CKernelThread::LocalBroadcastMessage(const CMessage& message) {

@@ -14,7 +14,13 @@
 //  - The kernel thread runs ProcessMessage and every handler; it alone changes the computer map,
 //    the connection counts, the server address, the redirections, the stop list and the
 //    shutting-down flag, so these take no lock.
-//  - PushMessage (inherited) and the sending interface operations run on any thread.
+//  - PushMessage and the sending interface operations run on any thread. A message for a module
+//    (of this or another process) that finds the kernel with nothing queued and nothing in hand is
+//    routed at once on the pushing thread, holding the route mutex as the kernel thread does for
+//    every message it takes: the kernel's state is the same as the kernel thread would find it,
+//    and whatever was pushed before has reached its destination's queue, so messages keep their
+//    order; a hand-off less on the road of every passing. Messages for a kernel, and every
+//    message while the kernel is busy, stopping or shutting down, take the queue.
 //  - RegisterModule and StartServices run on the program's thread; the module walk and the
 //    counts on any thread (the module map has its own lock in CProcess; the counts are atomic).
 //  - Connections (CSocketPair) and the listener run threads of their own that only push messages
@@ -27,6 +33,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +59,11 @@ public:
 
     // CQRVMessageThread
     void Start() override;
+    // Routes at once where it can (see the class comment), else queues; 1 unless the kernel has
+    // stopped (the message is then deleted).
+    BOOL PushMessage(std::unique_ptr<CMessage> message) override;
+    // Takes the route mutex around each message it routes.
+    void ThreadMainLoop() override;
     // Routes one message (see the class comment); owns it.
     void ProcessMessage(std::unique_ptr<CMessage> message) override;
 
@@ -149,12 +161,19 @@ private:
     // The connection of the peer process that sent the message, or null.
     CProcessConnection* FindSenderConnection(const CMessage& message) const;
     void PostCode(DWORD code, DWORD value);
+    // A message for a module of some process, to that process's computer (redirections applied).
+    void RouteToComputer(std::unique_ptr<CMessage> message);
 
     CKernelCallback* m_callback;
     DWORD m_programType;
     DWORD m_ownProcessId = 0;
     DWORD m_localAddress = 0;
     BOOL m_shuttingDown = 0;
+    // Held by whoever routes a message: the kernel thread for each message it takes from the
+    // queue, or a thread routing its own at once. The state the class comment names as the
+    // kernel thread's changes only under it.
+    // (A std::mutex: it guards no member the analysis could name, and it is tried, not waited for.)
+    std::mutex m_routeMutex;
     DWORD m_flags = 3;
     std::atomic<int> m_localConnections{0};
     std::atomic<int> m_remoteConnections{0};

@@ -225,8 +225,8 @@ void CRMLapPassing::DrawDeleted(QPainter& dc) const {
 #define TARVEX_BOX_POISON(box, size) ASAN_POISON_MEMORY_REGION(box, size)
 #define TARVEX_BOX_UNPOISON(box, size) ASAN_UNPOISON_MEMORY_REGION(box, size)
 #else
-#define TARVEX_BOX_POISON(box, size) static_cast<void>(0)
-#define TARVEX_BOX_UNPOISON(box, size) static_cast<void>(0)
+#define TARVEX_BOX_POISON(box, size) static_cast<void>(box)
+#define TARVEX_BOX_UNPOISON(box, size) static_cast<void>(box)
 #endif
 
 namespace {

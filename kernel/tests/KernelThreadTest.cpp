@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "common/IniFile.h"
 #include "kernel/Computer.h"
@@ -102,6 +103,50 @@ TEST_F(KernelThreadTest, RoutesByDestination) {
             EXPECT_EQ(std::get<3>(peer.back()), kPeerComputer);
         }
         peerBefore = peer.size();
+    }
+    Shutdown();
+}
+
+// A message for a module is routed on the pushing thread when the kernel has nothing queued or
+// in hand, else queued: messages for a kernel, queued always, make the kernel busy between a
+// sender's notes, so its notes take both roads, and must arrive in the order sent.
+TEST_F(KernelThreadTest, EachSendersMessagesKeepTheirOrderOnBothRoads) {
+    MakeKernelWithPeer(kProgramTypeServer);
+    StartAll(2);
+    constexpr int kSenders = 4;
+    constexpr int kNotes = 3000;
+    std::vector<std::thread> senders;
+    for (int sender = 0; sender < kSenders; ++sender)
+        senders.emplace_back([this, sender] {
+            for (int i = 0; i < kNotes; ++i) {
+                Push(kNote, 5, 0, 0, sender * 1000000 + i);
+                if (i % 7 == 0)
+                    Push(kNote, kKernelModuleType, kPeerProcess, kPeerComputer, i);
+            }
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    ASSERT_TRUE(Probes::Get(5)->Wait([&](Probe& p) {
+        return std::count_if(p.received.begin(), p.received.end(),
+                             [](const Received& r) { return r.code == kNote; }) >= kSenders * kNotes;
+    }));
+    std::vector<int> next(kSenders, 0);
+    for (const Received& received : ReceivedBy(5)) {
+        if (received.code != kNote)
+            continue;
+        const int sender = received.value / 1000000;
+        ASSERT_EQ(received.value % 1000000, next[sender]) << "sender " << sender;
+        ++next[sender];
+    }
+    EXPECT_EQ(next, std::vector<int>(kSenders, kNotes));
+    const size_t toPeer = static_cast<size_t>(kSenders * ((kNotes + 6) / 7));
+    {
+        std::unique_lock<std::mutex> lock(m_peer->mutex);
+        EXPECT_TRUE(m_peer->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return static_cast<size_t>(std::count_if(m_peer->messages.begin(), m_peer->messages.end(),
+                                                     [](const auto& m) { return m->GetCode() == kNote; })) >=
+                   toPeer;
+        }));
     }
     Shutdown();
 }
