@@ -58,8 +58,10 @@ void CPassingList::AddPassings(CMessage& message) {
         // of the batch can fail half-way and the observer always hears of what was applied.
         const DWORD count = RecordReadCountDword(message, CBasePassing::kMessageSize);
         const bool all = message.GetCode() == DataMessage::kPassingsAll;
-        if (all)
+        if (all) {
+            m_observer->OnAllPassingsComing(count);
             m_passings.Reserve(count);
+        }
         CPassingBatch batch;
         if (!all)
             batch.reserve(count);

@@ -49,6 +49,9 @@ using CPassingBatch = std::vector<CBasePassing*>;
 // send passings: the run id and the passing-time choice.
 class CPassingListObserver {
 public:
+    // Before the run's whole list is read: `count` passings follow, which an observer may make
+    // room for meanwhile.
+    virtual void OnAllPassingsComing(DWORD /*count*/) {}
     virtual void OnAllPassings() = 0;
     virtual void OnAddPassings(const CPassingBatch& passings) = 0;
     virtual void OnModifyPassings(const CPassingBatch& passings) = 0;

@@ -1,6 +1,7 @@
 #include "server/results/ResultTable.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BasePassing.h"
@@ -71,6 +72,20 @@ bool CResultTable::IsRace() const {
     return GetRunType() == kRunTypeRace;
 }
 
+size_t CResultTable::ExpectedPassings() const {
+    size_t passings = 0;
+    for (int i = 0; i < GetRangeCount(); ++i) {
+        const CBaseRange* range = GetRange(i);
+        if (range == nullptr || range->GetBegin() == QRV_NO_ID || range->GetEnd() == QRV_NO_ID ||
+            range->GetEnd() < range->GetBegin())
+            continue;
+        passings += size_t{range->GetEnd()} - range->GetBegin() + 1;
+        if (passings >= kMaxReservedPassings)
+            return kMaxReservedPassings;
+    }
+    return passings;
+}
+
 int CResultTable::OnConnect() {
     QRV_TRY {
         if (GetEvent() == nullptr || GetTrack() == nullptr)
@@ -80,6 +95,13 @@ int CResultTable::OnConnect() {
         m_loading = 1;
         FillResultTable();
         RetrievePassings();
+        // Done while the data manager reads the run: its pages would otherwise fault one by one
+        // in the replay the first view waits for.
+        if (const size_t expected = ExpectedPassings(); expected > 0) {
+            CLapRowPool::Touch(m_lapRowPool.Reserve(expected));
+            m_lapRowList.resize(expected);
+            m_lapRowList.clear();
+        }
         m_recalculateCountdown = 0;
         return 1;
     }
@@ -132,6 +154,7 @@ void CResultTable::FillResultTable() {
 void CResultTable::Clear() {
     QRV_TRY {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
+        JoinToucher();
         m_rowIndex.clear();
         m_resultRows.clear();
         m_changedRows.clear();
@@ -339,6 +362,7 @@ void CResultTable::ClearClassLists() {
 
 void CResultTable::Recalculate(int broadcast) {
     QRV_TRY {
+        JoinToucher();
         if (!HasListener())
             return;
         m_replaying = 1;
@@ -351,6 +375,10 @@ void CResultTable::Recalculate(int broadcast) {
 
         std::vector<CBasePassing*> passings;
         FillPassingVector(passings, -1);
+        // A run's first replay makes a row for nearly every passing: in one block each, not
+        // grown step by step.
+        m_lapRowPool.Reserve(passings.size());
+        m_lapRowList.reserve(passings.size());
         // The list comes in ascending passing id, which decides between equal times, so a
         // replay repeats the live intake exactly.
         SortByTimeOfDay(passings);
@@ -432,6 +460,40 @@ void CResultTable::ReplayFrom(QRVTIME time) {
         m_recalculateCountdown = 0;
     }
     QRV_CATCH("CResultTable::ReplayFrom()")
+}
+
+void CResultTable::OnAllPassingsComing(DWORD count) {
+    QRV_TRY {
+        JoinToucher();
+        // Room made from the run's ranges (which may hold passings of other runs too) far beyond
+        // the passings that come is given back before any row reaches it.
+        const size_t enough = 2 * size_t{count} + kSpareRows;
+        if (m_lapRowPool.GetRoom() > enough)
+            m_lapRowPool.Trim();
+        if (m_lapRowList.empty() && m_lapRowList.capacity() > enough)
+            std::vector<CLapRow*>().swap(m_lapRowList);
+        // The replay that follows the copy makes a row for nearly every passing: their memory is
+        // given meanwhile, on a thread of its own.
+        const CLapRowPool::SBytes block = m_lapRowPool.Reserve(count);
+        if (block.size == 0)
+            return;
+        try {
+            m_toucher = std::thread([block] { CLapRowPool::Touch(block); });
+        } catch (const std::system_error&) {
+            // Without the thread the replay's rows fault their pages in as before.
+        }
+    }
+    QRV_CATCH("CResultTable::OnAllPassingsComing()")
+}
+
+void CResultTable::JoinToucher() noexcept {
+    if (!m_toucher.joinable())
+        return;
+    try {
+        m_toucher.join();
+    } catch (const std::system_error&) {
+        // Only a thread that is not joinable fails to join.
+    }
 }
 
 // ---- checkpoints ----
