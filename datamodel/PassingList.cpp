@@ -59,8 +59,8 @@ void CPassingList::AddPassings(CMessage& message) {
         const DWORD count = RecordReadCountDword(message, CBasePassing::kMessageSize);
         const bool all = message.GetCode() == DataMessage::kPassingsAll;
         if (all) {
-            m_observer->OnAllPassingsComing(count);
-            m_passings.Reserve(count);
+            const auto [records, size] = m_passings.Reserve(count);
+            m_observer->OnAllPassingsComing(count, records, size);
         }
         CPassingBatch batch;
         if (!all)

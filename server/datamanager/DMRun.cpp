@@ -10,6 +10,7 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 #include "server/datamanager/DMAnnouncement.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMCompetitorOlderFiles.h"
@@ -714,14 +715,17 @@ void CDMRun::LoadStoredPassings() {
         // a whole range: a run of a million passings would first fault in and copy 47 MB.
         constexpr DWORD kBlockRecords = 8192;
         CKXBuffer buffer(kBlockRecords * CDMPassing::DiskSize());
-        // The records the ranges hold in the file, as one block of the run's storage.
+        // The records the ranges hold in the file, as one block of the run's storage, whose pages
+        // the system gives meanwhile on a thread of its own.
+        std::pair<void*, size_t> block{nullptr, 0};
         if (const DWORD stored = m_dataManager.GetPassingCount(); stored != 0) {
             UINT64 inRanges = 0;
             for (const auto& range : m_ranges)
                 if (range->GetBegin() < stored && range->GetBegin() <= range->GetEnd())
                     inRanges += UINT64{std::min(range->GetEnd(), stored - 1)} - range->GetBegin() + 1;
-            m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
+            block = m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
         }
+        const platform::CPagesAhead pages(block.first, block.second);
         PlaceLookups lookups;
         for (size_t i = 0; i < m_ranges.size(); ++i) {
             const CBaseRange& range = *m_ranges[i];
@@ -971,8 +975,13 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
         reply->Reserve(static_cast<DWORD>(
             std::min<UINT64>(0xFFFFFFFFu - reply->GetOffset(),
                              static_cast<UINT64>(m_passings.size()) * CBasePassing::kMessageSize)));
-        for (const CDMPassing* passing : m_passings.InIdOrder())
-            passing->PassingToMessage(*reply);
+        {
+            // The reply of a long run is megabytes the system gives meanwhile.
+            const platform::CPagesAhead pages(reply->GetData() + reply->GetOffset(),
+                                              reply->GetCapacity() - reply->GetOffset());
+            for (const CDMPassing* passing : m_passings.InIdOrder())
+                passing->PassingToMessage(*reply);
+        }
         return reply;
     }
     QRV_CATCH("CDMRun::OnGetPassings()")

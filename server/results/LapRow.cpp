@@ -160,6 +160,8 @@ CLapRowPool::SBytes CLapRowPool::Reserve(size_t rows) {
 
 // The slots are poisoned for the sanitizer while no row lives in them; these writes are no row's.
 __attribute__((no_sanitize_address)) void CLapRowPool::Touch(SBytes block) noexcept {
+    if (platform::PopulatePages(block.bytes, block.size))
+        return;
     // One write a page is what the system needs to give it; a huge page takes one fault.
     constexpr size_t kPage = 4096;
     auto* bytes = static_cast<volatile std::byte*>(block.bytes);

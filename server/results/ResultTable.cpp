@@ -9,6 +9,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 #include "platform/ScopeGuard.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/LapRow.h"
@@ -462,7 +463,7 @@ void CResultTable::ReplayFrom(QRVTIME time) {
     QRV_CATCH("CResultTable::ReplayFrom()")
 }
 
-void CResultTable::OnAllPassingsComing(DWORD count) {
+void CResultTable::OnAllPassingsComing(DWORD count, void* records, size_t size) {
     QRV_TRY {
         JoinToucher();
         // Room made from the run's ranges (which may hold passings of other runs too) far beyond
@@ -472,15 +473,19 @@ void CResultTable::OnAllPassingsComing(DWORD count) {
             m_lapRowPool.Trim();
         if (m_lapRowList.empty() && m_lapRowList.capacity() > enough)
             std::vector<CLapRow*>().swap(m_lapRowList);
-        // The replay that follows the copy makes a row for nearly every passing: their memory is
-        // given meanwhile, on a thread of its own.
+        // The copy about to run and the replay that follows make a record and a row for nearly
+        // every passing: their memory is given meanwhile, on a thread of its own. The copy's pages
+        // only without being written, since the copy writes them at the same time.
         const CLapRowPool::SBytes block = m_lapRowPool.Reserve(count);
-        if (block.size == 0)
+        if (block.size == 0 && size == 0)
             return;
         try {
-            m_toucher = std::thread([block] { CLapRowPool::Touch(block); });
+            m_toucher = std::thread([block, records, size] {
+                platform::PopulatePages(records, size);
+                CLapRowPool::Touch(block);
+            });
         } catch (const std::system_error&) {
-            // Without the thread the replay's rows fault their pages in as before.
+            // Without the thread the pages fault in where they are first written, as before.
         }
     }
     QRV_CATCH("CResultTable::OnAllPassingsComing()")

@@ -182,7 +182,7 @@ public:
     using CRun::OnAddPassings;
     using CRun::OnAllPassings;
     using CRun::OnModifyPassings;
-    void OnAllPassingsComing(DWORD count) override;
+    void OnAllPassingsComing(DWORD count, void* records, size_t size) override;
     void OnAllPassings() override;
     void OnAddPassings(const CPassingBatch& passings) override;
     void OnModifyPassings(const CPassingBatch& passings) override;
@@ -343,8 +343,9 @@ private:
     int m_recalculateCountdown = 0;
     int m_replaying = 0;
     std::vector<CLapRow*> m_lapRowList;
-    // Writes the pages of the block the lap rows of an arriving run take, while the mirror copies
-    // its passings; joined before any row is made.
+    // Has the system give the pages of the mirror's block for an arriving run's passings, ahead
+    // of the copy that fills it, then writes those of the block their lap rows take; joined
+    // before any row is made.
     std::thread m_toucher;
 
     struct SCheckpoint {
