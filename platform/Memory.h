@@ -2,6 +2,7 @@
 // but a CPagesAhead's thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <thread>
 
@@ -20,19 +21,23 @@ void AdviseHugePages(void* block, std::size_t size);
 // works as it is either way.
 bool PopulatePages(void* block, std::size_t size);
 
-// PopulatePages on a thread of its own while the caller fills the block, so that the system
-// clears and maps the pages ahead of the writes instead of at each first one; the destructor
-// waits for it. Nothing for a block under a megabyte (the thread would cost more) or where no
-// thread can start. Any pointer and size will do: pages that are not the caller's any more are
-// only mapped, never written.
+// PopulatePages on a thread of its own while the caller fills the blocks (the first one first),
+// so that the system clears and maps their pages ahead of the writes instead of at each first
+// one. The destructor stops it at the next 2 MB and waits: pages the writes reached first need
+// nothing more. Nothing for blocks under a megabyte in all (the thread would cost more) or where
+// no thread can start. Any pointers and sizes will do: pages that are not the caller's any more
+// are only mapped, never written.
 class CPagesAhead {
 public:
-    CPagesAhead(void* block, std::size_t size) noexcept;
+    CPagesAhead(void* block, std::size_t size, void* second = nullptr, std::size_t secondSize = 0) noexcept;
     ~CPagesAhead();
     CPagesAhead(const CPagesAhead&) = delete;
     CPagesAhead& operator=(const CPagesAhead&) = delete;
 
 private:
+    void Run(std::byte* block, std::size_t size, std::byte* second, std::size_t secondSize) noexcept;
+
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

@@ -158,17 +158,6 @@ CLapRowPool::SBytes CLapRowPool::Reserve(size_t rows) {
     return {reinterpret_cast<std::byte*>(m_blocks.back().slots), bytes};
 }
 
-// The slots are poisoned for the sanitizer while no row lives in them; these writes are no row's.
-__attribute__((no_sanitize_address)) void CLapRowPool::Touch(SBytes block) noexcept {
-    if (platform::PopulatePages(block.bytes, block.size))
-        return;
-    // One write a page is what the system needs to give it; a huge page takes one fault.
-    constexpr size_t kPage = 4096;
-    auto* bytes = static_cast<volatile std::byte*>(block.bytes);
-    for (size_t offset = 0; offset < block.size; offset += kPage)
-        bytes[offset] = std::byte{0};
-}
-
 void CLapRowPool::Trim() noexcept {
     // Blocks are filled in order, so none after the one being filled holds a row.
     const size_t keep = m_live == 0 ? 0 : m_block + 1;

@@ -197,8 +197,8 @@ private:
 //
 // A block's pages cost a page fault each the first time they are written, and the system clears
 // every page it gives (on a virtual machine about 2 ms a 10 MB). Reserve makes one block for the
-// rows a replay is about to make and Touch takes that cost ahead, on another thread or while the
-// table waits anyway, so that the replay fills pages the system has given already.
+// rows a replay is about to make, whose pages the table has the system give ahead, on another
+// thread or while it waits anyway, so that the replay fills pages given already.
 class CLapRowPool {
 public:
     CLapRowPool() = default;
@@ -216,11 +216,9 @@ public:
         size_t size = 0;
     };
     // Room for `rows` rows beyond the live ones, in one block where more is needed: that block
-    // (none when there was room). A hint: rows past it take further blocks as usual.
+    // (none when there was room), for platform::PopulatePages. A hint: rows past it take further
+    // blocks as usual.
     SBytes Reserve(size_t rows);
-    // Writes every page of a block Reserve made once, so that the system gives it its memory
-    // then and not as rows fill it. On any thread, as long as no row is taken from the block.
-    static void Touch(SBytes block) noexcept;
     // The blocks no row has been taken from since they were reserved or last emptied, back to
     // the heap: what a reserve counted too many.
     void Trim() noexcept;

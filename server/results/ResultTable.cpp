@@ -1,7 +1,6 @@
 #include "server/results/ResultTable.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BasePassing.h"
@@ -99,7 +98,8 @@ int CResultTable::OnConnect() {
         // Done while the data manager reads the run: its pages would otherwise fault one by one
         // in the replay the first view waits for.
         if (const size_t expected = ExpectedPassings(); expected > 0) {
-            CLapRowPool::Touch(m_lapRowPool.Reserve(expected));
+            const CLapRowPool::SBytes block = m_lapRowPool.Reserve(expected);
+            platform::PopulatePages(block.bytes, block.size);
             m_lapRowList.resize(expected);
             m_lapRowList.clear();
         }
@@ -155,7 +155,7 @@ void CResultTable::FillResultTable() {
 void CResultTable::Clear() {
     QRV_TRY {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
-        JoinToucher();
+        m_pagesAhead.reset();
         m_rowIndex.clear();
         m_resultRows.clear();
         m_changedRows.clear();
@@ -363,7 +363,6 @@ void CResultTable::ClearClassLists() {
 
 void CResultTable::Recalculate(int broadcast) {
     QRV_TRY {
-        JoinToucher();
         if (!HasListener())
             return;
         m_replaying = 1;
@@ -465,7 +464,7 @@ void CResultTable::ReplayFrom(QRVTIME time) {
 
 void CResultTable::OnAllPassingsComing(DWORD count, void* records, size_t size) {
     QRV_TRY {
-        JoinToucher();
+        m_pagesAhead.reset();
         // Room made from the run's ranges (which may hold passings of other runs too) far beyond
         // the passings that come is given back before any row reaches it.
         const size_t enough = 2 * size_t{count} + kSpareRows;
@@ -474,31 +473,11 @@ void CResultTable::OnAllPassingsComing(DWORD count, void* records, size_t size) 
         if (m_lapRowList.empty() && m_lapRowList.capacity() > enough)
             std::vector<CLapRow*>().swap(m_lapRowList);
         // The copy about to run and the replay that follows make a record and a row for nearly
-        // every passing: their memory is given meanwhile, on a thread of its own. The copy's pages
-        // only without being written, since the copy writes them at the same time.
+        // every passing: their pages are given meanwhile, on a thread of its own.
         const CLapRowPool::SBytes block = m_lapRowPool.Reserve(count);
-        if (block.size == 0 && size == 0)
-            return;
-        try {
-            m_toucher = std::thread([block, records, size] {
-                platform::PopulatePages(records, size);
-                CLapRowPool::Touch(block);
-            });
-        } catch (const std::system_error&) {
-            // Without the thread the pages fault in where they are first written, as before.
-        }
+        m_pagesAhead = std::make_unique<platform::CPagesAhead>(records, size, block.bytes, block.size);
     }
     QRV_CATCH("CResultTable::OnAllPassingsComing()")
-}
-
-void CResultTable::JoinToucher() noexcept {
-    if (!m_toucher.joinable())
-        return;
-    try {
-        m_toucher.join();
-    } catch (const std::system_error&) {
-        // Only a thread that is not joinable fails to join.
-    }
 }
 
 // ---- checkpoints ----

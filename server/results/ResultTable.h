@@ -98,10 +98,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "server/results/LapRow.h"
 #include "server/results/PassingQueue.h"
 #include "server/results/RMRun.h"
@@ -294,8 +294,6 @@ private:
     // The passings the run's closed ranges of passing ids can hold, at most kMaxReservedPassings:
     // what the data manager is about to send (a run still timed counts its closed ranges only).
     size_t ExpectedPassings() const;
-    // Waits for the thread that writes the pages of the lap rows' new block, if one runs.
-    void JoinToucher() noexcept;
     // Puts the row in the pending changed rows unless a replay runs.
     void MarkPending(CResultRow* row);
     // Every list of both class maps emptied and deleted.
@@ -343,10 +341,10 @@ private:
     int m_recalculateCountdown = 0;
     int m_replaying = 0;
     std::vector<CLapRow*> m_lapRowList;
-    // Has the system give the pages of the mirror's block for an arriving run's passings, ahead
-    // of the copy that fills it, then writes those of the block their lap rows take; joined
-    // before any row is made.
-    std::thread m_toucher;
+    // Has the system give the pages of the mirror's block for an arriving run's passings ahead
+    // of the copy that fills it, then those of the block their lap rows take, until the replay
+    // is over.
+    std::unique_ptr<platform::CPagesAhead> m_pagesAhead;
 
     struct SCheckpoint {
         QRVTIME time = 0;

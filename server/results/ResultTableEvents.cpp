@@ -35,7 +35,7 @@ void CResultTable::OnAllPassings() {
             }
         ResultsTrigger(ENotifyKind::All);
         BroadcastLapRows(ENotifyKind::All, m_lapRowList);
-        JoinToucher();
+        m_pagesAhead.reset();
         // Room no row took (passings of nobody in the field make none there) goes back.
         m_lapRowPool.Trim();
     }

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/tests/RecordTestUtil.h"
+#include "platform/Memory.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/ResultList.h"
 #include "server/results/ResultRow.h"
@@ -608,7 +608,7 @@ TEST(ResultTableLapRowPool, AReserveIsOneBlockTakenAfterTheOthersAndTrimGivesBac
     EXPECT_GE(pool.GetRoom(), 5000u);
     // Room enough already: nothing new.
     EXPECT_EQ(pool.Reserve(5000).size, 0u);
-    std::thread([block] { CLapRowPool::Touch(block); }).join();
+    platform::PopulatePages(block.bytes, block.size);
 
     // The rows to come fill the first block, then the reserved one, and need no other.
     const size_t capacity = pool.GetCapacity();
