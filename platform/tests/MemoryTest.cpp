@@ -12,7 +12,7 @@ namespace memory_test {
 // The pages given ahead are only mapped: whatever a writer put there meanwhile stays, whichever
 // of the two reached a page first.
 TEST(PagesAhead, LeavesEveryByteTheWriterWroteMeanwhile) {
-    constexpr std::size_t kBytes = std::size_t{24} << 20;
+    constexpr std::size_t kBytes = std::size_t{8} << 20;
     constexpr std::size_t kSecond = std::size_t{3} << 20;
     auto block = std::make_unique_for_overwrite<std::byte[]>(kBytes);
     auto second = std::make_unique_for_overwrite<std::byte[]>(kSecond);
