@@ -40,11 +40,13 @@
 //
 // Life. The table computes only while somebody listens: a results observer (a view) or a
 // subscriber of its lap rows. The first listener loads the competitors and asks the data
-// manager for the run's passings (loading flag set until they arrive); while the data manager
-// reads them, the table makes the room their lap rows will take (the run's ranges tell how many
-// it can be), so that the replay does not wait for the system to give it memory. The last
-// listener leaving empties the table. The module's timer drives OnTimer: scheduled replays, marker ageing
-// every fifth tick, and the pending gap and marker changes reported to the views (ResultsTrigger).
+// manager for the run's passings (loading flag set until they arrive). The replay of a long run
+// would wait for the system to give it memory page by page: while the data manager reads a
+// closed run the table makes the room its lap rows will take (the run's ranges tell how many it
+// can be), and once the count of the passings arrives a thread of its own has the pages of the
+// mirror's copy and of the lap rows given while the copy runs. The last listener leaving empties
+// the table. The module's timer drives OnTimer: scheduled replays, marker ageing every fifth
+// tick, and the pending gap and marker changes reported to the views (ResultsTrigger).
 //
 // Listeners (views). A view is a CResultsObserver:
 //   attach   observer->Attach(table)  (CResultsObserver::Attach; the table's AttachObserver
@@ -92,7 +94,8 @@
 // subscriber list.
 // The lists and maps of changed rows, the lap-row list and the start, flag and leader pointers
 // only point. The services, the module and the decision table outlive the table.
-// Threads: the result manager's thread; no locks.
+// Threads: the result manager's thread; no locks. The thread that has pages given only maps
+// them and touches no object of the table.
 #pragma once
 
 #include <map>
