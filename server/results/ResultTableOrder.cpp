@@ -133,7 +133,7 @@ int CResultTable::SortForward(CResultRow* row, CResultList& list, int ranking, i
         }
         return i < 0 ? 0 : i;
     }
-    QRV_CATCH("CResultTable::ResultSort()")
+    QRV_CATCH("CResultTable::SortForward()")
 }
 
 void CResultTable::CheckLeader() {
