@@ -715,17 +715,14 @@ void CDMRun::LoadStoredPassings() {
         // a whole range: a run of a million passings would first fault in and copy 47 MB.
         constexpr DWORD kBlockRecords = 8192;
         CKXBuffer buffer(kBlockRecords * CDMPassing::DiskSize());
-        // The records the ranges hold in the file, as one block of the run's storage, whose pages
-        // the system gives meanwhile on a thread of its own.
-        std::pair<void*, size_t> block{nullptr, 0};
+        // The records the ranges hold in the file, as one block of the run's storage.
         if (const DWORD stored = m_dataManager.GetPassingCount(); stored != 0) {
             UINT64 inRanges = 0;
             for (const auto& range : m_ranges)
                 if (range->GetBegin() < stored && range->GetBegin() <= range->GetEnd())
                     inRanges += UINT64{std::min(range->GetEnd(), stored - 1)} - range->GetBegin() + 1;
-            block = m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
+            m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
         }
-        const platform::CPagesAhead pages(block.first, block.second);
         PlaceLookups lookups;
         for (size_t i = 0; i < m_ranges.size(); ++i) {
             const CBaseRange& range = *m_ranges[i];
@@ -976,7 +973,8 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
             std::min<UINT64>(0xFFFFFFFFu - reply->GetOffset(),
                              static_cast<UINT64>(m_passings.size()) * CBasePassing::kMessageSize)));
         {
-            // The reply of a long run is megabytes the system gives meanwhile.
+            // The reply of a long run is megabytes the system gives meanwhile (the loop asks the
+            // heap for nothing, which would wait for that thread's pages of the moment).
             const platform::CPagesAhead pages(reply->GetData() + reply->GetOffset(),
                                               reply->GetCapacity() - reply->GetOffset());
             for (const CDMPassing* passing : m_passings.InIdOrder())

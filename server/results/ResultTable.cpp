@@ -363,6 +363,7 @@ void CResultTable::ClearClassLists() {
 
 void CResultTable::Recalculate(int broadcast) {
     QRV_TRY {
+        m_pagesAhead.reset();
         if (!HasListener())
             return;
         m_replaying = 1;
@@ -373,7 +374,9 @@ void CResultTable::Recalculate(int broadcast) {
         PassingQueueRenew();
         BuildResultVectors();
 
+        // The room a first listener's replay was given ahead, if any.
         std::vector<CBasePassing*> passings;
+        passings.swap(m_replayPassings);
         FillPassingVector(passings, -1);
         // A run's first replay makes a row for nearly every passing: in one block each, not
         // grown step by step.
@@ -472,10 +475,15 @@ void CResultTable::OnAllPassingsComing(DWORD count, void* records, size_t size) 
             m_lapRowPool.Trim();
         if (m_lapRowList.empty() && m_lapRowList.capacity() > enough)
             std::vector<CLapRow*>().swap(m_lapRowList);
-        // The copy about to run and the replay that follows make a record and a row for nearly
-        // every passing: their pages are given meanwhile, on a thread of its own.
+        // The replay that follows the copy makes a row for nearly every passing: their pages are
+        // given while the copy runs, on a thread of its own, then those of the copy's records
+        // not written yet. The thread stops where the replay begins, which asks the heap for
+        // blocks: the system maps one only after that thread's pages of the moment, which under
+        // load can take milliseconds. The big ones are asked for here, before it starts.
+        m_lapRowList.reserve(count);
+        m_replayPassings.reserve(count);
         const CLapRowPool::SBytes block = m_lapRowPool.Reserve(count);
-        m_pagesAhead = std::make_unique<platform::CPagesAhead>(records, size, block.bytes, block.size);
+        m_pagesAhead = std::make_unique<platform::CPagesAhead>(block.bytes, block.size, records, size);
     }
     QRV_CATCH("CResultTable::OnAllPassingsComing()")
 }

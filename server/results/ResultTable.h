@@ -44,7 +44,7 @@
 // would wait for the system to give it memory page by page: while the data manager reads a
 // closed run the table makes the room its lap rows will take (the run's ranges tell how many it
 // can be), and once the count of the passings arrives a thread of its own has the pages of the
-// mirror's copy and of the lap rows given while the copy runs. The last listener leaving empties
+// lap rows and of the mirror's copy given while the copy runs. The last listener leaving empties
 // the table. The module's timer drives OnTimer: scheduled replays, marker ageing every fifth
 // tick, and the pending gap and marker changes reported to the views (ResultsTrigger).
 //
@@ -344,10 +344,12 @@ private:
     int m_recalculateCountdown = 0;
     int m_replaying = 0;
     std::vector<CLapRow*> m_lapRowList;
-    // Has the system give the pages of the mirror's block for an arriving run's passings ahead
-    // of the copy that fills it, then those of the block their lap rows take, until the replay
-    // is over.
+    // Has the system give the pages of the block an arriving run's lap rows take, then of the
+    // mirror's block its copy fills, until the replay begins.
     std::unique_ptr<platform::CPagesAhead> m_pagesAhead;
+    // Room for the first replay's order of the passings, made before that thread starts; the
+    // replay takes it.
+    std::vector<CBasePassing*> m_replayPassings;
 
     struct SCheckpoint {
         QRVTIME time = 0;
