@@ -58,8 +58,10 @@ void CPassingList::AddPassings(CMessage& message) {
         // of the batch can fail half-way and the observer always hears of what was applied.
         const DWORD count = RecordReadCountDword(message, CBasePassing::kMessageSize);
         const bool all = message.GetCode() == DataMessage::kPassingsAll;
-        if (all)
-            m_passings.Reserve(count);
+        if (all) {
+            const auto [records, size] = m_passings.Reserve(count);
+            m_observer->OnAllPassingsComing(count, records, size);
+        }
         CPassingBatch batch;
         if (!all)
             batch.reserve(count);

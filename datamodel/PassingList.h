@@ -49,6 +49,10 @@ using CPassingBatch = std::vector<CBasePassing*>;
 // send passings: the run id and the passing-time choice.
 class CPassingListObserver {
 public:
+    // Before the run's whole list is read: `count` passings follow, which an observer may make
+    // room for meanwhile; their records go to the `size` bytes at `records` (none when they take
+    // no block of their own), which the list writes now and nobody else may write.
+    virtual void OnAllPassingsComing(DWORD /*count*/, void* /*records*/, size_t /*size*/) {}
     virtual void OnAllPassings() = 0;
     virtual void OnAddPassings(const CPassingBatch& passings) = 0;
     virtual void OnModifyPassings(const CPassingBatch& passings) = 0;

@@ -95,14 +95,17 @@ public:
     // Room for `count` more records in one block of their own, and in the index: a run's whole
     // list arrives with its count, and one block (on huge pages from a few megabytes) spares the
     // thousands of page faults and blocks of growing a few records at a time. A hint: records
-    // beyond it go to blocks as usual.
-    void Reserve(size_t count) {
+    // beyond it go to blocks as usual. The bytes of the new block, not yet written (none for a
+    // count that takes no block of its own).
+    std::pair<void*, size_t> Reserve(size_t count) {
         if (count <= kBlock)
-            return;
+            return {nullptr, 0};
         m_index.reserve(m_index.size() + count);
         if (!m_blocks.empty() && m_blocks.back().size() == 0)
             m_blocks.pop_back();
-        m_blocks.emplace_back().reserve(count);
+        Block& block = m_blocks.emplace_back();
+        block.reserve(count);
+        return {block.data(), block.capacity() * sizeof(T)};
     }
 
     void Clear() {

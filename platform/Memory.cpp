@@ -2,8 +2,12 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -16,6 +20,51 @@ void AdviseHugePages(void* block, std::size_t size) {
         return;
     // Refused where huge pages are off or not built in; the block works as it is.
     (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+bool PopulatePages(void* block, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + size) & ~(page - 1);
+    if (block == nullptr || end <= first)
+        return true;
+#ifdef MADV_POPULATE_WRITE
+    return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
+#else
+    return false;
+#endif
+}
+
+CPagesAhead::CPagesAhead(void* block, std::size_t size, void* second, std::size_t secondSize) noexcept {
+    constexpr std::size_t kSmallest = std::size_t{1} << 20;
+    if (block == nullptr)
+        size = 0;
+    if (second == nullptr)
+        secondSize = 0;
+    if (size + secondSize < kSmallest)
+        return;
+    try {
+        m_thread = std::thread(&CPagesAhead::Run, this, static_cast<std::byte*>(block), size,
+                               static_cast<std::byte*>(second), secondSize);
+    } catch (const std::system_error&) {
+        // The pages fault in where they are first written, as without it.
+    }
+}
+
+CPagesAhead::~CPagesAhead() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CPagesAhead::Run(std::byte* block, std::size_t size, std::byte* second,
+                      std::size_t secondSize) noexcept {
+    constexpr std::size_t kStep = std::size_t{2} << 20;
+    for (auto [bytes, left] : {std::pair{block, size}, std::pair{second, secondSize}})
+        for (; left > 0 && !m_stop; bytes += std::min(left, kStep), left -= std::min(left, kStep))
+            if (!PopulatePages(bytes, std::min(left, kStep)))
+                return;
 }
 
 void ReleaseFreedMemory() {

@@ -1,7 +1,10 @@
-// Hints to the system about how the program uses large blocks of memory. Thread-safe; no state.
+// Hints to the system about how the program uses large blocks of memory. Thread-safe; no state
+// but a CPagesAhead's thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 
 namespace platform {
 
@@ -11,6 +14,32 @@ namespace platform {
 // Call it before the block is first written. A hint only: nothing happens where the system does
 // not offer them, and the block's contents and use are the same either way.
 void AdviseHugePages(void* block, std::size_t size);
+
+// Has the system give the whole pages inside a block now, as the first write of each would,
+// without writing them (madvise MADV_POPULATE_WRITE): safe beside a thread that fills the block
+// meanwhile, whose writes then find their pages there. False where the system cannot; the block
+// works as it is either way.
+bool PopulatePages(void* block, std::size_t size);
+
+// PopulatePages on a thread of its own while the caller fills the blocks (the first one first),
+// so that the system clears and maps their pages ahead of the writes instead of at each first
+// one. The destructor stops it at the next 2 MB and waits: pages the writes reached first need
+// nothing more. Nothing for blocks under a megabyte in all (the thread would cost more) or where
+// no thread can start. Any pointers and sizes will do: pages that are not the caller's any more
+// are only mapped, never written.
+class CPagesAhead {
+public:
+    CPagesAhead(void* block, std::size_t size, void* second = nullptr, std::size_t secondSize = 0) noexcept;
+    ~CPagesAhead();
+    CPagesAhead(const CPagesAhead&) = delete;
+    CPagesAhead& operator=(const CPagesAhead&) = delete;
+
+private:
+    void Run(std::byte* block, std::size_t size, std::byte* second, std::size_t secondSize) noexcept;
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Gives the heap's free pages back to the system. The heap keeps what a program freed for its
 // next allocations, so a window that held hundreds of megabytes of small blocks leaves the

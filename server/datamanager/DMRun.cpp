@@ -10,6 +10,7 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 #include "server/datamanager/DMAnnouncement.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMCompetitorOlderFiles.h"
@@ -971,8 +972,14 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
         reply->Reserve(static_cast<DWORD>(
             std::min<UINT64>(0xFFFFFFFFu - reply->GetOffset(),
                              static_cast<UINT64>(m_passings.size()) * CBasePassing::kMessageSize)));
-        for (const CDMPassing* passing : m_passings.InIdOrder())
-            passing->PassingToMessage(*reply);
+        {
+            // The reply of a long run is megabytes the system gives meanwhile (the loop asks the
+            // heap for nothing, which would wait for that thread's pages of the moment).
+            const platform::CPagesAhead pages(reply->GetData() + reply->GetOffset(),
+                                              reply->GetCapacity() - reply->GetOffset());
+            for (const CDMPassing* passing : m_passings.InIdOrder())
+                passing->PassingToMessage(*reply);
+        }
         return reply;
     }
     QRV_CATCH("CDMRun::OnGetPassings()")

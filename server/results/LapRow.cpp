@@ -102,27 +102,74 @@ void* CLapRowPool::Take() {
         ++m_block;
         m_used = 0;
     }
-    if (m_block == m_blocks.size()) {
-        const size_t bytes =
-            m_blocks.empty() ? kFirstBlockBytes : std::min(m_blocks.back().bytes * 2, kLargestBlockBytes);
-        // A block of a huge page's size starts on one, so that all of it can be one.
-        const std::align_val_t alignment{bytes == kLargestBlockBytes ? kLargestBlockBytes : alignof(SSlot)};
-        auto* slots = static_cast<SSlot*>(::operator new(bytes, alignment));
-        if (bytes == kLargestBlockBytes)
-            platform::AdviseHugePages(slots, bytes);
-        TARVEX_ROW_POISON(slots, bytes);
-        try {
-            m_blocks.push_back({slots, bytes / sizeof(SSlot), bytes});
-        } catch (...) {
-            TARVEX_ROW_UNPOISON(slots, bytes);
-            ::operator delete(slots, alignment);
-            throw;
-        }
-    }
+    if (m_block == m_blocks.size())
+        AddBlock(m_blocks.empty() ? kFirstBlockBytes
+                                  : std::min(m_blocks.back().bytes * 2, kLargestBlockBytes));
     SSlot* slot = &m_blocks[m_block].slots[m_used++];
     TARVEX_ROW_UNPOISON(slot, sizeof(SSlot));
     ++m_live;
     return slot;
+}
+
+std::align_val_t CLapRowPool::Alignment(size_t bytes) {
+    // A block of whole huge pages starts on one, so that all of it can be them.
+    return std::align_val_t{bytes >= kLargestBlockBytes ? kLargestBlockBytes : alignof(SSlot)};
+}
+
+void CLapRowPool::AddBlock(size_t bytes) {
+    const std::align_val_t alignment = Alignment(bytes);
+    auto* slots = static_cast<SSlot*>(::operator new(bytes, alignment));
+    if (bytes >= kLargestBlockBytes)
+        platform::AdviseHugePages(slots, bytes);
+    TARVEX_ROW_POISON(slots, bytes);
+    try {
+        m_blocks.push_back({slots, bytes / sizeof(SSlot), bytes});
+    } catch (...) {
+        TARVEX_ROW_UNPOISON(slots, bytes);
+        ::operator delete(slots, alignment);
+        throw;
+    }
+}
+
+size_t CLapRowPool::GetCapacity() const {
+    size_t rows = 0;
+    for (const SBlock& block : m_blocks)
+        rows += block.count;
+    return rows;
+}
+
+size_t CLapRowPool::GetRoom() const {
+    // The slots not yet reached: the rest of the block being filled and every block after it.
+    size_t room = 0;
+    for (size_t i = m_block; i < m_blocks.size(); ++i)
+        room += m_blocks[i].count - (i == m_block ? m_used : 0);
+    return room;
+}
+
+CLapRowPool::SBytes CLapRowPool::Reserve(size_t rows) {
+    const size_t room = GetRoom();
+    if (room >= rows)
+        return {};
+    // One block for all of them, of whole huge pages once it is as big as one.
+    size_t bytes = std::max((rows - room) * sizeof(SSlot), kFirstBlockBytes);
+    if (bytes >= kLargestBlockBytes)
+        bytes = (bytes + kLargestBlockBytes - 1) & ~(kLargestBlockBytes - 1);
+    AddBlock(bytes);
+    return {reinterpret_cast<std::byte*>(m_blocks.back().slots), bytes};
+}
+
+void CLapRowPool::Trim() noexcept {
+    // Blocks are filled in order, so none after the one being filled holds a row.
+    const size_t keep = m_live == 0 ? 0 : m_block + 1;
+    while (m_blocks.size() > keep) {
+        FreeBlock(m_blocks.back());
+        m_blocks.pop_back();
+    }
+    if (m_live == 0) {
+        m_free = nullptr;
+        m_block = 0;
+        m_used = 0;
+    }
 }
 
 void CLapRowPool::Give(void* row) noexcept {
@@ -147,13 +194,14 @@ void CLapRowPool::Release() noexcept {
         FreeBlocks();
 }
 
+void CLapRowPool::FreeBlock(const SBlock& block) noexcept {
+    TARVEX_ROW_UNPOISON(block.slots, block.bytes);
+    ::operator delete(block.slots, Alignment(block.bytes));
+}
+
 void CLapRowPool::FreeBlocks() noexcept {
-    for (const SBlock& block : m_blocks) {
-        TARVEX_ROW_UNPOISON(block.slots, block.bytes);
-        ::operator delete (
-            block.slots,
-            std::align_val_t{block.bytes == kLargestBlockBytes ? kLargestBlockBytes : alignof(SSlot)});
-    }
+    for (const SBlock& block : m_blocks)
+        FreeBlock(block);
     m_blocks.clear();
     m_free = nullptr;
     m_block = 0;

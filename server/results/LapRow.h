@@ -194,6 +194,11 @@ private:
 // slot goes on the free list for the next row, and once every row is gone the blocks are filled
 // from the first again (a replay clears and refills them) until Release gives them back. The
 // blocks grow to 2 MB, each of those on huge pages where the system offers them.
+//
+// A block's pages cost a page fault each the first time they are written, and the system clears
+// every page it gives (on a virtual machine about 2 ms a 10 MB). Reserve makes one block for the
+// rows a replay is about to make, whose pages the table has the system give ahead, on another
+// thread or while it waits anyway, so that the replay fills pages given already.
 class CLapRowPool {
 public:
     CLapRowPool() = default;
@@ -206,6 +211,21 @@ public:
     // The blocks back to the heap when no row is left in them.
     void Release() noexcept;
     size_t GetLiveCount() const { return m_live; }
+    struct SBytes {
+        std::byte* bytes = nullptr;
+        size_t size = 0;
+    };
+    // Room for `rows` rows beyond the live ones, in one block where more is needed: that block
+    // (none when there was room), for platform::PopulatePages. A hint: rows past it take further
+    // blocks as usual.
+    SBytes Reserve(size_t rows);
+    // The blocks no row has been taken from since they were reserved or last emptied, back to
+    // the heap: what a reserve counted too many.
+    void Trim() noexcept;
+    // Rows the blocks hold in all, taken or not.
+    size_t GetCapacity() const;
+    // Rows the blocks hold past the last one taken.
+    size_t GetRoom() const;
 
 private:
     struct SFree {
@@ -221,6 +241,9 @@ private:
         size_t bytes;
     };
 
+    static std::align_val_t Alignment(size_t bytes);
+    void AddBlock(size_t bytes);
+    void FreeBlock(const SBlock& block) noexcept;
     void FreeBlocks() noexcept;
 
     std::vector<SBlock> m_blocks;

@@ -8,6 +8,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 #include "platform/ScopeGuard.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/LapRow.h"
@@ -71,6 +72,20 @@ bool CResultTable::IsRace() const {
     return GetRunType() == kRunTypeRace;
 }
 
+size_t CResultTable::ExpectedPassings() const {
+    size_t passings = 0;
+    for (int i = 0; i < GetRangeCount(); ++i) {
+        const CBaseRange* range = GetRange(i);
+        if (range == nullptr || range->GetBegin() == QRV_NO_ID || range->GetEnd() == QRV_NO_ID ||
+            range->GetEnd() < range->GetBegin())
+            continue;
+        passings += size_t{range->GetEnd()} - range->GetBegin() + 1;
+        if (passings >= kMaxReservedPassings)
+            return kMaxReservedPassings;
+    }
+    return passings;
+}
+
 int CResultTable::OnConnect() {
     QRV_TRY {
         if (GetEvent() == nullptr || GetTrack() == nullptr)
@@ -80,6 +95,14 @@ int CResultTable::OnConnect() {
         m_loading = 1;
         FillResultTable();
         RetrievePassings();
+        // Done while the data manager reads the run: its pages would otherwise fault one by one
+        // in the replay the first view waits for.
+        if (const size_t expected = ExpectedPassings(); expected > 0) {
+            const CLapRowPool::SBytes block = m_lapRowPool.Reserve(expected);
+            platform::PopulatePages(block.bytes, block.size);
+            m_lapRowList.resize(expected);
+            m_lapRowList.clear();
+        }
         m_recalculateCountdown = 0;
         return 1;
     }
@@ -132,6 +155,7 @@ void CResultTable::FillResultTable() {
 void CResultTable::Clear() {
     QRV_TRY {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
+        m_pagesAhead.reset();
         m_rowIndex.clear();
         m_resultRows.clear();
         m_changedRows.clear();
@@ -339,6 +363,7 @@ void CResultTable::ClearClassLists() {
 
 void CResultTable::Recalculate(int broadcast) {
     QRV_TRY {
+        m_pagesAhead.reset();
         if (!HasListener())
             return;
         m_replaying = 1;
@@ -349,8 +374,14 @@ void CResultTable::Recalculate(int broadcast) {
         PassingQueueRenew();
         BuildResultVectors();
 
+        // The room a first listener's replay was given ahead, if any.
         std::vector<CBasePassing*> passings;
+        passings.swap(m_replayPassings);
         FillPassingVector(passings, -1);
+        // A run's first replay makes a row for nearly every passing: in one block each, not
+        // grown step by step.
+        m_lapRowPool.Reserve(passings.size());
+        m_lapRowList.reserve(passings.size());
         // The list comes in ascending passing id, which decides between equal times, so a
         // replay repeats the live intake exactly.
         SortByTimeOfDay(passings);
@@ -432,6 +463,29 @@ void CResultTable::ReplayFrom(QRVTIME time) {
         m_recalculateCountdown = 0;
     }
     QRV_CATCH("CResultTable::ReplayFrom()")
+}
+
+void CResultTable::OnAllPassingsComing(DWORD count, void* records, size_t size) {
+    QRV_TRY {
+        m_pagesAhead.reset();
+        // Room made from the run's ranges (which may hold passings of other runs too) far beyond
+        // the passings that come is given back before any row reaches it.
+        const size_t enough = 2 * size_t{count} + kSpareRows;
+        if (m_lapRowPool.GetRoom() > enough)
+            m_lapRowPool.Trim();
+        if (m_lapRowList.empty() && m_lapRowList.capacity() > enough)
+            std::vector<CLapRow*>().swap(m_lapRowList);
+        // The replay that follows the copy makes a row for nearly every passing: their pages are
+        // given while the copy runs, on a thread of its own, then those of the copy's records
+        // not written yet. The thread stops where the replay begins, which asks the heap for
+        // blocks: the system maps one only after that thread's pages of the moment, which under
+        // load can take milliseconds. The big ones are asked for here, before it starts.
+        m_lapRowList.reserve(count);
+        m_replayPassings.reserve(count);
+        const CLapRowPool::SBytes block = m_lapRowPool.Reserve(count);
+        m_pagesAhead = std::make_unique<platform::CPagesAhead>(block.bytes, block.size, records, size);
+    }
+    QRV_CATCH("CResultTable::OnAllPassingsComing()")
 }
 
 // ---- checkpoints ----

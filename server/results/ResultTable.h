@@ -40,9 +40,13 @@
 //
 // Life. The table computes only while somebody listens: a results observer (a view) or a
 // subscriber of its lap rows. The first listener loads the competitors and asks the data
-// manager for the run's passings (loading flag set until they arrive); the last one leaving
-// empties the table. The module's timer drives OnTimer: scheduled replays, marker ageing every
-// fifth tick, and the pending gap and marker changes reported to the views (ResultsTrigger).
+// manager for the run's passings (loading flag set until they arrive). The replay of a long run
+// would wait for the system to give it memory page by page: while the data manager reads a
+// closed run the table makes the room its lap rows will take (the run's ranges tell how many it
+// can be), and once the count of the passings arrives a thread of its own has the pages of the
+// lap rows and of the mirror's copy given while the copy runs. The last listener leaving empties
+// the table. The module's timer drives OnTimer: scheduled replays, marker ageing every fifth
+// tick, and the pending gap and marker changes reported to the views (ResultsTrigger).
 //
 // Listeners (views). A view is a CResultsObserver:
 //   attach   observer->Attach(table)  (CResultsObserver::Attach; the table's AttachObserver
@@ -90,7 +94,8 @@
 // subscriber list.
 // The lists and maps of changed rows, the lap-row list and the start, flag and leader pointers
 // only point. The services, the module and the decision table outlive the table.
-// Threads: the result manager's thread; no locks.
+// Threads: the result manager's thread; no locks. The thread that has pages given only maps
+// them and touches no object of the table.
 #pragma once
 
 #include <map>
@@ -99,6 +104,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "server/results/LapRow.h"
 #include "server/results/PassingQueue.h"
 #include "server/results/RMRun.h"
@@ -132,6 +138,11 @@ public:
     static constexpr int kOutOfSequenceTicks = 4;
     // The masked transponder number that makes a simulated passing a photocell passing.
     static constexpr DWORD kSimulatedPhotocell = 9991;
+    // The most lap rows a first listener makes room for ahead of the passings: ranges of a
+    // damaged record may claim billions.
+    static constexpr size_t kMaxReservedPassings = size_t{1} << 20;
+    // Rows of room kept beyond twice the passings that arrive.
+    static constexpr size_t kSpareRows = 4096;
     // The top 16 bits of a gap value that counts laps.
     static constexpr INT64 kGapLapMask = static_cast<INT64>(0xFFFF000000000000ULL);
 
@@ -174,6 +185,7 @@ public:
     using CRun::OnAddPassings;
     using CRun::OnAllPassings;
     using CRun::OnModifyPassings;
+    void OnAllPassingsComing(DWORD count, void* records, size_t size) override;
     void OnAllPassings() override;
     void OnAddPassings(const CPassingBatch& passings) override;
     void OnModifyPassings(const CPassingBatch& passings) override;
@@ -282,10 +294,16 @@ protected:
 private:
     // The race order ranks a race, the best-lap order every other run type.
     bool IsRace() const;
+    // The passings the run's closed ranges of passing ids can hold, at most kMaxReservedPassings:
+    // what the data manager is about to send (a run still timed counts its closed ranges only).
+    size_t ExpectedPassings() const;
     // Puts the row in the pending changed rows unless a replay runs.
     void MarkPending(CResultRow* row);
     // Every list of both class maps emptied and deleted.
     void ClearClassLists();
+    // ResultSort with the comparison `compare(a, b)` (-1 when `a` ranks ahead).
+    template <class Comparison>
+    int SortForward(CResultRow* row, CResultList& list, int ranking, int marker, Comparison compare);
     // Sorts the list with `compare` and numbers it from 1 at `ranking`, without markers.
     void SortAndNumber(CResultList& list, int ranking, Compare compare);
     // The changed rows of the passing queue, to the subscribers, then forgotten.
@@ -326,6 +344,12 @@ private:
     int m_recalculateCountdown = 0;
     int m_replaying = 0;
     std::vector<CLapRow*> m_lapRowList;
+    // Has the system give the pages of the block an arriving run's lap rows take, then of the
+    // mirror's block its copy fills, until the replay begins.
+    std::unique_ptr<platform::CPagesAhead> m_pagesAhead;
+    // Room for the first replay's order of the passings, made before that thread starts; the
+    // replay takes it.
+    std::vector<CBasePassing*> m_replayPassings;
 
     struct SCheckpoint {
         QRVTIME time = 0;

@@ -35,6 +35,9 @@ void CResultTable::OnAllPassings() {
             }
         ResultsTrigger(ENotifyKind::All);
         BroadcastLapRows(ENotifyKind::All, m_lapRowList);
+        m_pagesAhead.reset();
+        // Room no row took (passings of nobody in the field make none there) goes back.
+        m_lapRowPool.Trim();
     }
     QRV_CATCH("CResultTable::OnAllPassings()")
 }

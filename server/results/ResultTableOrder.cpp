@@ -48,10 +48,16 @@ bool IsBottomForGaps(const CResultRow* row) {
     return status == kCompetitorDnfYes || status == kCompetitorDqYes;
 }
 
+// The row's competitor's status, read where the comparisons can have it inline: a replay
+// compares rows some million times.
+BYTE StatusOf(const CResultRow* row) {
+    return row->GetCompetitor()->GetStatus();
+}
+
 }  // namespace
 
 int CResultTable::CompareRaceOrder(const CResultRow* a, const CResultRow* b) const {
-    if (int c = CompareStatus(a->GetStatus(), b->GetStatus()); c != 0)
+    if (int c = CompareStatus(StatusOf(a), StatusOf(b)); c != 0)
         return c;
     if (int c = Earlier(b->GetLaps(), a->GetLaps()); c != 0)
         return c;
@@ -61,7 +67,7 @@ int CResultTable::CompareRaceOrder(const CResultRow* a, const CResultRow* b) con
 }
 
 int CResultTable::CompareBestLapOrder(const CResultRow* a, const CResultRow* b) const {
-    if (int c = CompareStatus(a->GetStatus(), b->GetStatus()); c != 0)
+    if (int c = CompareStatus(StatusOf(a), StatusOf(b)); c != 0)
         return c;
     if (int c = Earlier(a->GetCorrectedBestLap(), b->GetCorrectedBestLap()); c != 0)
         return c;
@@ -79,6 +85,23 @@ int CResultTable::CompareBestLapOrder(const CResultRow* a, const CResultRow* b) 
 }
 
 int CResultTable::ResultSort(CResultRow* row, CResultList& list, int ranking, int marker, Compare compare) {
+    // The table's own orders with their comparison inline; any other through its pointer.
+    if (compare == &CResultTable::CompareRaceOrder)
+        return SortForward(row, list, ranking, marker, [this](const CResultRow* a, const CResultRow* b) {
+            return CompareRaceOrder(a, b);
+        });
+    if (compare == &CResultTable::CompareBestLapOrder)
+        return SortForward(row, list, ranking, marker, [this](const CResultRow* a, const CResultRow* b) {
+            return CompareBestLapOrder(a, b);
+        });
+    return SortForward(row, list, ranking, marker, [this, compare](const CResultRow* a, const CResultRow* b) {
+        return (this->*compare)(a, b);
+    });
+}
+
+template <class Comparison>
+int CResultTable::SortForward(CResultRow* row, CResultList& list, int ranking, int marker,
+                              Comparison compare) {
     QRV_TRY {
         if (m_replaying == 0)
             m_changedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
@@ -96,7 +119,7 @@ int CResultTable::ResultSort(CResultRow* row, CResultList& list, int ranking, in
         int i = start - 1;
         for (; i >= 0; --i) {
             CResultRow* other = list.GetAt(i);
-            if ((this->*compare)(row, other) != -1)
+            if (compare(row, other) != -1)
                 break;
             list.SetAt(i + 1, other);
             other->SetPos(ranking, static_cast<WORD>(i + 2), marker);
@@ -110,7 +133,7 @@ int CResultTable::ResultSort(CResultRow* row, CResultList& list, int ranking, in
         }
         return i < 0 ? 0 : i;
     }
-    QRV_CATCH("CResultTable::ResultSort()")
+    QRV_CATCH("CResultTable::SortForward()")
 }
 
 void CResultTable::CheckLeader() {

@@ -54,6 +54,8 @@ struct RunSetup {
     QRVTIME minimumLapTime = QRVTIME_NONE;
     double length = 1000.0;
     std::vector<CModifyCompetitor> competitors;
+    // The run's ranges of passing ids, begin and end (QRV_NO_ID: still timed).
+    std::vector<std::pair<DWORD, DWORD>> ranges;
 };
 
 inline CModifyCompetitor Driver(DWORD id, const std::string& className = "A", WORD startPosition = 0) {
@@ -179,7 +181,9 @@ inline std::unique_ptr<CMessage> DataSet(const RunSetup& setup, DWORD photocellT
     run.SetMinimumLapTime(setup.minimumLapTime);
     body << DWORD{1};
     run.RunToMessage(body);
-    body << DWORD{0};  // ranges
+    body << static_cast<int>(setup.ranges.size());
+    for (const auto& [begin, end] : setup.ranges)
+        body << begin << end << DWORD{0};
     body << static_cast<int>(setup.competitors.size());
     for (const CModifyCompetitor& competitor : setup.competitors)
         competitor.CompetitorToMessage(body);

@@ -10,6 +10,7 @@
 
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/tests/RecordTestUtil.h"
+#include "platform/Memory.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/ResultList.h"
 #include "server/results/ResultRow.h"
@@ -591,6 +592,89 @@ TEST(ResultTableLapRowPool, SlotsAreReusedAndFilledFromTheFirstBlockOnceEveryRow
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(pool.GetLiveCount(), 1u);
     pool.Give(again);
+}
+
+TEST(ResultTableLapRowPool, AReserveIsOneBlockTakenAfterTheOthersAndTrimGivesBackWhatNoRowReached) {
+    CLapRowPool pool;
+    std::vector<void*> taken;
+    for (int i = 0; i < 10; ++i)
+        taken.push_back(pool.Take());
+    const size_t before = pool.GetCapacity();
+    const size_t room = pool.GetRoom();
+    EXPECT_EQ(room, before - 10);
+    const CLapRowPool::SBytes block = pool.Reserve(5000);
+    ASSERT_NE(block.bytes, nullptr);
+    EXPECT_GE(block.size, (5000 - room) * sizeof(CLapRow));
+    EXPECT_GE(pool.GetRoom(), 5000u);
+    // Room enough already: nothing new.
+    EXPECT_EQ(pool.Reserve(5000).size, 0u);
+    platform::PopulatePages(block.bytes, block.size);
+
+    // The rows to come fill the first block, then the reserved one, and need no other.
+    const size_t capacity = pool.GetCapacity();
+    for (int i = 0; i < 5000; ++i)
+        taken.push_back(pool.Take());
+    EXPECT_EQ(pool.GetCapacity(), capacity);
+    size_t inBlock = 0;
+    for (void* slot : taken) {
+        auto* byte = static_cast<std::byte*>(slot);
+        inBlock += byte >= block.bytes && byte < block.bytes + block.size ? 1 : 0;
+    }
+    EXPECT_EQ(inBlock, 5010 - before);
+    std::vector<void*> sorted = taken;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a slot was given twice";
+
+    // A block no row reached goes back; the ones holding rows stay.
+    pool.Reserve(100000);
+    pool.Trim();
+    EXPECT_EQ(pool.GetCapacity(), capacity);
+    for (void* slot : taken)
+        pool.Give(slot);
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+    // Once empty, nothing is left to keep.
+    pool.Trim();
+    EXPECT_EQ(pool.GetCapacity(), 0u);
+}
+
+TEST(ResultTableLapRowPool, AFirstListenerMakesRoomForWhatTheRangesHoldAndKeepsWhatThePassingsTook) {
+    constexpr DWORD kOpen = QRV_NO_ID;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<DWORD, DWORD>> ranges;
+        size_t room;  // the rows made room for before the passings came
+    };
+    const Case cases[] = {
+        {"no range", {}, 0},
+        {"two closed ranges", {{100, 2099}, {5000, 5999}}, 3000},
+        {"a run still timed counts its closed ranges", {{0, 1499}, {3000, kOpen}}, 1500},
+        {"a range ending before it begins", {{500, 10}}, 0},
+        {"a damaged record's range", {{0, 0xFFFFFFF0}}, CResultTable::kMaxReservedPassings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSetup setup = Race({Driver(1), Driver(2), Driver(3)});
+        setup.ranges = c.ranges;
+        RaceHarness harness(setup);
+        CResultTable& table = harness.Table();
+        ASSERT_EQ(table.GetLoadingFlag(), 1);
+        // The open row of each car beside the room.
+        EXPECT_GE(table.GetLapRowPool().GetCapacity(), c.room + 3);
+        EXPECT_LT(table.GetLapRowPool().GetCapacity(), c.room + 2000);
+
+        std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+        DWORD id = 2;
+        for (int lap = 0; lap < 300; ++lap)
+            for (int car = 1; car <= 3; ++car)
+                passings.push_back(Passing(id++, car, At(10 + 30 * lap + car)));
+        harness.DeliverPassings(passings);
+        // The rows the run made; room as the passings need, not as the ranges claimed.
+        EXPECT_EQ(table.GetLapRowPool().GetLiveCount(), 900u + 3);
+        EXPECT_LT(table.GetLapRowPool().GetCapacity(), 2 * 903 + CResultTable::kSpareRows + 2000);
+        EXPECT_EQ(Order(table, 0), (std::vector<std::string>{"#1 299L 8981.000 gap 0 diff 0 m1",
+                                                             "#2 299L 8982.000 gap 1.000 diff 1.000 m1",
+                                                             "#3 299L 8983.000 gap 1.000 diff 2.000 m1"}));
+    }
 }
 
 TEST(ResultTableLapRowPool, ATableGivesEveryRowBackWhenItLetsGoOfTheRun) {

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/Memory.h"
+
+namespace memory_test {
+
+// The pages given ahead are only mapped: whatever a writer put there meanwhile stays, whichever
+// of the two reached a page first.
+TEST(PagesAhead, LeavesEveryByteTheWriterWroteMeanwhile) {
+    constexpr std::size_t kBytes = std::size_t{8} << 20;
+    constexpr std::size_t kSecond = std::size_t{3} << 20;
+    auto block = std::make_unique_for_overwrite<std::byte[]>(kBytes);
+    auto second = std::make_unique_for_overwrite<std::byte[]>(kSecond);
+    auto pattern = [](std::size_t i) { return static_cast<std::byte>((i * 131 + 7) & 0xFF); };
+    {
+        const platform::CPagesAhead pages(block.get(), kBytes, second.get(), kSecond);
+        for (std::size_t i = 0; i < kBytes; ++i)
+            block[i] = pattern(i);
+        for (std::size_t i = 0; i < kSecond; ++i)
+            second[i] = pattern(i + 1);
+    }
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < kBytes; ++i)
+        wrong += block[i] != pattern(i) ? 1 : 0;
+    for (std::size_t i = 0; i < kSecond; ++i)
+        wrong += second[i] != pattern(i + 1) ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Blocks of any size and place, none included, are taken as they are and left as they were.
+TEST(PagesAhead, TakesAnyBlock) {
+    std::vector<std::byte> small(4096, std::byte{5});
+    struct Case {
+        const char* what;
+        void* block;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"none", nullptr, 0},
+        {"none with a size", nullptr, std::size_t{8} << 20},
+        {"a small block", small.data(), small.size()},
+        {"a block not on a page", small.data() + 3, small.size() - 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::PopulatePages(c.block, c.size);
+        const platform::CPagesAhead pages(c.block, c.size, c.block, c.size);
+    }
+    EXPECT_EQ(std::count(small.begin(), small.end(), std::byte{5}), 4096);
+}
+
+}  // namespace memory_test
