@@ -591,9 +591,16 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     }
     size_t missing = 0;
     const std::vector<double> latencies = field.LatenciesOf(0, g_pacedCrossings, missing);
-    // The road stage by stage: crossing i is the decoder's passing number i + 1.
-    const auto stamps = ReadStamps(m_stampFile);
+    // The road stage by stage: crossing i is the decoder's passing number i + 1. The server writes
+    // its stamps every few milliseconds, in the order taken: the last paced crossing's last stamp
+    // on file means all of the phase's are.
     constexpr int kStages = 6;
+    auto stamps = ReadStamps(m_stampFile);
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !stamps[kStages].contains(static_cast<uint32_t>(g_pacedCrossings)) &&
+         std::chrono::steady_clock::now() < deadline;
+         stamps = ReadStamps(m_stampFile))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const char* const stageNames[kStages + 1] = {
         "decoder sends -> port thread parsed",     "port thread -> decoder manager timed",
         "decoder manager -> data manager took it", "data manager -> in the file and synced",

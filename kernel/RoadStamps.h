@@ -1,8 +1,9 @@
 // Road stamps: where a decoder passing's time goes on its way through the server, for the race
 // benchmark. Off unless the environment variable TARVEX_ROAD_STAMPS names a file when the process
 // first stamps; then each stamp appends one line "<stage> <decoder passing number> <steady clock
-// in ns>" to it, up to kMaxStamps lines (the measured part of a benchmark, not a whole race).
-// Off, a stamp costs one load of a flag.
+// in ns>" to it, up to kMaxStamps lines (the measured part of a benchmark, not a whole race). On,
+// a stamp is a clock read and a few stores in memory; a thread of the process writes the lines
+// every 5 ms, in the order the stamps were taken. Off, a stamp costs one load of a flag.
 //
 // Threads: any.
 #pragma once
