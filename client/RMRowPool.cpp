@@ -1,7 +1,9 @@
 #include "client/RMRowPool.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -23,13 +25,43 @@ thread_local CRMRowPool* t_scope = nullptr;
 
 }  // namespace
 
+struct CRMRowPool::SCore {
+    struct SBlock {
+        std::unique_ptr<std::byte[]> bytes;
+        size_t size;
+    };
+
+    void* Take(std::size_t size);
+    // True when the core went with the slot (the pool was gone and this was its last object).
+    bool Give(SHead* slot, std::size_t size) noexcept;
+    void FreeBlocks() noexcept;
+
+    std::vector<SBlock> blocks;
+    // The unused end of the newest block.
+    std::byte* next = nullptr;
+    std::byte* end = nullptr;
+    size_t live = 0;
+    SHead* free[kClasses] = {};
+    bool orphaned = false;  // the pool is gone; the last object takes the core with it
+};
+
+CRMRowPool::CRMRowPool() : m_core(new SCore) {}
+
 CRMRowPool::~CRMRowPool() {
-    // An object that outlived its view keeps its block.
-    if (m_live == 0)
-        FreeBlocks();
-    else
-        for (SBlock& block : m_blocks)
-            static_cast<void>(block.bytes.release());
+    if (m_core->live == 0) {
+        m_core->FreeBlocks();
+        delete m_core;
+    } else {
+        m_core->orphaned = true;
+    }
+}
+
+size_t CRMRowPool::GetLiveCount() const {
+    return m_core->live;
+}
+
+size_t CRMRowPool::GetBlockCount() const {
+    return m_core->blocks.size();
 }
 
 CRMRowPool::CScope::CScope(CRMRowPool& pool) : m_previous(t_scope) {
@@ -42,9 +74,9 @@ CRMRowPool::CScope::~CScope() {
 
 void* CRMRowPool::Allocate(std::size_t size) {
     if (t_scope != nullptr && size <= kLargestObject)
-        return t_scope->Take(size);
+        return t_scope->m_core->Take(size);
     auto* slot = static_cast<SHead*>(::operator new(size + kHead));
-    slot->pool = nullptr;
+    slot->core = nullptr;
     return slot + 1;
 }
 
@@ -52,53 +84,58 @@ void CRMRowPool::Free(void* object, std::size_t size) noexcept {
     if (object == nullptr)
         return;
     SHead* slot = static_cast<SHead*>(object) - 1;
-    if (slot->pool == nullptr)
+    if (slot->core == nullptr) {
         ::operator delete(slot, size + kHead);
-    else
-        slot->pool->Give(slot, size);
+    } else {
+        SCore* core = slot->core;
+        if (core->Give(slot, size))
+            delete core;
+    }
 }
 
-void* CRMRowPool::Take(std::size_t size) {
+void* CRMRowPool::SCore::Take(std::size_t size) {
     const size_t index = ClassOf(size);
     const size_t bytes = index * kGrain;
-    SHead* slot = m_free[index];
+    SHead* slot = free[index];
     if (slot != nullptr) {
         TARVEX_SLOT_UNPOISON(slot, bytes);
-        m_free[index] = slot->next;
+        free[index] = slot->next;
     } else {
-        if (static_cast<size_t>(m_end - m_next) < bytes) {
+        if (static_cast<size_t>(end - next) < bytes) {
             const size_t blockBytes =
-                m_blocks.empty() ? kFirstBlockBytes : std::min(m_blocks.back().size * 2, kLargestBlockBytes);
+                blocks.empty() ? kFirstBlockBytes : std::min(blocks.back().size * 2, kLargestBlockBytes);
             // The rest of the block before is left unused: at most one slot of the largest class.
-            m_blocks.push_back({std::make_unique_for_overwrite<std::byte[]>(blockBytes), blockBytes});
-            m_next = m_blocks.back().bytes.get();
-            m_end = m_next + blockBytes;
-            TARVEX_SLOT_POISON(m_next, blockBytes);
+            blocks.push_back({std::make_unique_for_overwrite<std::byte[]>(blockBytes), blockBytes});
+            next = blocks.back().bytes.get();
+            end = next + blockBytes;
+            TARVEX_SLOT_POISON(next, blockBytes);
         }
-        slot = reinterpret_cast<SHead*>(m_next);
-        m_next += bytes;
+        slot = reinterpret_cast<SHead*>(next);
+        next += bytes;
         TARVEX_SLOT_UNPOISON(slot, bytes);
     }
-    slot->pool = this;
-    ++m_live;
+    slot->core = this;
+    ++live;
     return slot + 1;
 }
 
-void CRMRowPool::Give(SHead* slot, std::size_t size) noexcept {
+bool CRMRowPool::SCore::Give(SHead* slot, std::size_t size) noexcept {
     const size_t index = ClassOf(size);
-    slot->next = m_free[index];
-    m_free[index] = slot;
+    slot->next = free[index];
+    free[index] = slot;
     TARVEX_SLOT_POISON(slot + 1, index * kGrain - kHead);
+    if (--live != 0)
+        return false;
     // The view's last object: every block goes at once.
-    if (--m_live == 0)
-        FreeBlocks();
+    FreeBlocks();
+    return orphaned;
 }
 
-void CRMRowPool::FreeBlocks() noexcept {
-    for (SBlock& block : m_blocks)
+void CRMRowPool::SCore::FreeBlocks() noexcept {
+    for (SBlock& block : blocks)
         TARVEX_SLOT_UNPOISON(block.bytes.get(), block.size);
-    m_blocks.clear();
-    m_next = nullptr;
-    m_end = nullptr;
-    std::fill(std::begin(m_free), std::end(m_free), nullptr);
+    blocks.clear();
+    next = nullptr;
+    end = nullptr;
+    std::fill(std::begin(free), std::end(free), nullptr);
 }

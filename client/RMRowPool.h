@@ -13,21 +13,20 @@
 // Under AddressSanitizer a slot not in use stays poisoned but for its link in the free list: a
 // read of a freed row or cell is still found.
 //
-// Ownership: the pool owns its blocks. It must outlive its objects (a view declares it before the
-// containers of its rows); a pool destroyed with objects left keeps their blocks.
+// Ownership: the pool owns its blocks. A view declares it before the containers of its rows, so
+// its rows normally go first; a row that outlives its view (handed on, deleted later) keeps the
+// blocks, which go with the last such object.
 // Threads: the thread of the view; the scope is the thread's.
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <vector>
 
 class CRMRowPool {
 public:
     // Objects up to this size come from the pool (larger ones from the heap, headed alike).
     static constexpr size_t kLargestObject = 248;
 
-    CRMRowPool() = default;
+    CRMRowPool();
     ~CRMRowPool();
     CRMRowPool(const CRMRowPool&) = delete;
     CRMRowPool& operator=(const CRMRowPool&) = delete;
@@ -51,14 +50,16 @@ public:
     static void Free(void* object, std::size_t size) noexcept;
 
     // Objects of this pool not given back yet.
-    size_t GetLiveCount() const { return m_live; }
-    size_t GetBlockCount() const { return m_blocks.size(); }
+    size_t GetLiveCount() const;
+    size_t GetBlockCount() const;
 
 private:
-    // A slot: the pool's pointer (the free list's link while free), then the object.
+    // What the pool's objects point to: it outlives the pool while objects are left.
+    struct SCore;
+    // A slot: its pool's core (the free list's link while free), then the object.
     struct SHead {
         union {
-            CRMRowPool* pool;
+            SCore* core;
             SHead* next;
         };
     };
@@ -67,18 +68,6 @@ private:
     static constexpr size_t kClasses = (kLargestObject + kHead) / kGrain + 1;
 
     static size_t ClassOf(std::size_t size) { return (size + kHead + kGrain - 1) / kGrain; }
-    void* Take(std::size_t size);
-    void Give(SHead* slot, std::size_t size) noexcept;
-    void FreeBlocks() noexcept;
 
-    struct SBlock {
-        std::unique_ptr<std::byte[]> bytes;
-        size_t size;
-    };
-    std::vector<SBlock> m_blocks;
-    // The unused end of the newest block.
-    std::byte* m_next = nullptr;
-    std::byte* m_end = nullptr;
-    size_t m_live = 0;
-    SHead* m_free[kClasses] = {};
+    SCore* m_core;
 };

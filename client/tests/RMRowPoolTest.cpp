@@ -119,4 +119,24 @@ TEST(RMRowPoolTest, TheLastObjectGoneTakesEveryBlockAndScopesNest) {
     EXPECT_EQ(inner.GetBlockCount(), 0u);
 }
 
+// A row handed on outlives its view's pool: it is still read and deleted safely, and the last of
+// them takes the blocks (the leak check finds any left).
+TEST(RMRowPoolTest, ObjectsThatOutliveTheirPoolStayUsableAndGoWithTheirBlocks) {
+    std::vector<std::unique_ptr<Row>> handedOn;
+    {
+        CRMRowPool pool;
+        CRMRowPool::CScope scope(pool);
+        for (std::uint64_t i = 0; i < 300; ++i) {
+            handedOn.push_back(std::make_unique<Row>());
+            handedOn.back()->words[0] = i;
+        }
+        auto kept = std::make_unique<Small>();
+    }
+    for (std::uint64_t i = 0; i < handedOn.size(); ++i)
+        ASSERT_EQ(handedOn[i]->words[0], i);
+    handedOn.erase(handedOn.begin(), handedOn.begin() + 150);
+    EXPECT_EQ(handedOn.front()->words[0], 150u);
+    handedOn.clear();
+}
+
 }  // namespace
