@@ -20,6 +20,11 @@
 #include "kernel/RecordTime.h"
 #include "platform/Coding.h"
 
+// The view's pool aligns its cells for 8 bytes.
+static_assert(alignof(CRMDWordCell) <= 8 && alignof(CRMIntegerCell) <= 8 && alignof(CRMDoubleCell) <= 8 &&
+              alignof(CRMStringCell) <= 8 && alignof(CRMQRVTimeCell) <= 8 && alignof(CRMQRVDiffCell) <= 8 &&
+              alignof(CRMDateCell) <= 8 && alignof(CRMTransponderCell) <= 8);
+
 namespace {
 
 // The locale object of date texts, made on first use from the user's time settings. Cells of

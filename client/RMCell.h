@@ -31,15 +31,17 @@
 // A new (cloned) cell has flags 0, an empty text and a zero value, except the time and difference
 // cells, which hold "no time" (QRVTIME_NONE) with its text.
 //
-// Ownership: a row owns its cells; a transponder cell borrows the data root (may be null: numbers
-// only), which outlives the view.
+// Ownership: a row owns its cells (a view's in the view's pool, CRMRowPool); a transponder cell
+// borrows the data root (may be null: numbers only), which outlives the view.
 // Threads: the thread of the view that holds the cell; the date locale is shared read-only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/RMRowPool.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -51,6 +53,9 @@ public:
     virtual ~CRMCell();
     CRMCell(const CRMCell&) = delete;
     CRMCell& operator=(const CRMCell&) = delete;
+
+    static void* operator new(std::size_t size) { return CRMRowPool::Allocate(size); }
+    static void operator delete(void* cell, std::size_t size) noexcept { CRMRowPool::Free(cell, size); }
 
     // The cell of a column type; null for a code outside 0-8. Transponder cells borrow `data`.
     static std::unique_ptr<CRMCell> Create(BYTE type, CRMData* data);

@@ -196,7 +196,11 @@ std::unique_ptr<CRMLapViewRow> CRMLapView::CreateLapRow(CKXBuffer& message) {
             ThrowQRVException("Lap row cut short.");
         DWORD id = 0;
         message >> id;
-        auto row = std::make_unique<CRMLapViewRow>();
+        std::unique_ptr<CRMLapViewRow> row;
+        {
+            CRMRowPool::CScope scope(m_rowPool);
+            row = std::make_unique<CRMLapViewRow>();
+        }
         row->SetID(id);
         row->MessageToViewRow(message);
         const int kind = row->GetRowKind();

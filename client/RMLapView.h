@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "client/RMLapViewRow.h"
+#include "client/RMRowPool.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -120,6 +121,8 @@ public:
     const std::vector<CRMLapViewObserver*>& GetObservers() const { return m_observers; }
     int GetNewRowCount() const { return static_cast<int>(m_newRows.size()); }
     int GetModifiedRowCount() const { return static_cast<int>(m_modifiedRows.size()); }
+    // Where the rows from the server live (the operator's queued copies are on the heap).
+    const CRMRowPool& GetRowPool() const { return m_rowPool; }
 
 private:
     friend class CRMLapViewObserver;
@@ -156,6 +159,8 @@ private:
     QRVTIME m_newestTime = 0;
     CRMData* m_data;
     bool m_allRowsReceived = false;
+    // Before the rows: it outlives them. A long race's rows go in a few block frees.
+    CRMRowPool m_rowPool;
     std::vector<CRMLapViewRow*> m_timeOrder;
     // Every row in id order: one pointer a row, where a tree node took six words and an allocation
     // of its own (a long race holds hundreds of thousands of rows); ids grow with the passings, so

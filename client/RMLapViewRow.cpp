@@ -5,6 +5,9 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 
+// The lap view's pool aligns its rows for 8 bytes.
+static_assert(alignof(CRMLapViewRow) <= 8 && alignof(CRMModifyLapViewRow) <= 8);
+
 namespace {
 
 DWORD WithBit(DWORD flags, DWORD bit, bool on) {

@@ -6,12 +6,15 @@
 // Record on the wire: the 58-byte lap row of datamodel/LapRowWire.h, row id first. The
 // competitor and the display text belong to the console and are never sent.
 //
-// Ownership: the lap view owns its rows and the queued copies; the competitor is not owned.
+// Ownership: the lap view owns its rows (in its pool, CRMRowPool, through operator new and delete)
+// and the queued copies; the competitor is not owned.
 // Threads: the thread of the lap view; no locks.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "client/RMRowPool.h"
 #include "datamodel/LapRowWire.h"
 #include "platform/Types.h"
 
@@ -24,6 +27,9 @@ public:
     static constexpr size_t kAlternativeLength = 31;
 
     CRMLapViewRow() = default;
+
+    static void* operator new(std::size_t size) { return CRMRowPool::Allocate(size); }
+    static void operator delete(void* row, std::size_t size) noexcept { CRMRowPool::Free(row, size); }
 
     // Appends the whole record, row id first.
     void ViewRowToMessage(CKXBuffer& message) const;

@@ -282,10 +282,13 @@ void CRMView::MessageToViewStructure(CMessage& message) {
         m_columns.clear();
         for (const CVGColumn& column : columns)
             m_columns.emplace_back(column);
-        auto templateRow = std::make_unique<CRMViewRow>(CRMViewRow::kOwnRow);
-        for (const CColumn& column : m_columns)
-            templateRow->AddCell(CRMCell::Create(column.GetCellType(), m_data));
-        m_templateRow = std::move(templateRow);
+        {
+            CRMRowPool::CScope scope(m_rowPool);
+            auto templateRow = std::make_unique<CRMViewRow>(CRMViewRow::kOwnRow);
+            for (const CColumn& column : m_columns)
+                templateRow->AddCell(CRMCell::Create(column.GetCellType(), m_data));
+            m_templateRow = std::move(templateRow);
+        }
         SetFilterColumnIndexes();
         if (!m_sortColumn.empty())
             m_sortColumnIndex = ColumnFind(m_sortColumn);
@@ -313,6 +316,7 @@ bool CRMView::Decode(CMessage& message, Decoded& decoded) const {
 }
 
 std::unique_ptr<CRMViewRow> CRMView::NewRow(const CViewRowRecord& record) const {
+    CRMRowPool::CScope scope(m_rowPool);
     auto row = std::make_unique<CRMViewRow>(record.rowId);
     *row = *m_templateRow;
     row->SetRow(record);

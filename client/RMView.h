@@ -47,8 +47,9 @@
 // columns, modes 0 all equal, 1 any matches, 2 any does not match, 3 none equal; with the
 // substring flag modes 1 and 2 match by containment ignoring the case of a-z.
 //
-// Ownership: the client owns its views; a view owns its columns, rows and group header rows and
-// holds its observers, the data root and the module without owning them.
+// Ownership: the client owns its views; a view owns its columns, rows and group header rows (rows
+// and cells in its pool, CRMRowPool: a view letting go of a long race's rows frees a few blocks)
+// and holds its observers, the data root and the module without owning them.
 // Threads: the thread that runs the hosting module (the user-interface thread in the consoles); no
 // locks. Notifications are synchronous calls; an observer may detach itself or another observer
 // during one (the loop goes on with the observers left), but must not destroy the view.
@@ -59,6 +60,7 @@
 #include <string>
 #include <vector>
 
+#include "client/RMRowPool.h"
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "datamodel/ViewWire.h"
@@ -176,6 +178,8 @@ public:
     int GetRowCount() const { return static_cast<int>(m_idToRow.size()); }
     // The blank row new rows start from; null before the structure.
     const CRMViewRow* GetTemplateRow() const { return m_templateRow.get(); }
+    // Where the view's rows and cells live.
+    const CRMRowPool& GetRowPool() const { return m_rowPool; }
 
     // ---- sorting ----
     // Stores the column's name and the direction, sorts the shown rows at once and puts the group
@@ -288,6 +292,9 @@ private:
     int m_groupRows;
     CBaseModule* m_module;
     CRMData* m_data;
+    // Before every member that holds rows: it outlives them. Mutable: making a row changes what
+    // the view holds no more than the heap would.
+    mutable CRMRowPool m_rowPool;
     std::unique_ptr<CRMViewRow> m_templateRow;
     std::vector<CRMViewObserver*> m_observers;
     // The notification loops running now (innermost last); Detach keeps their places right.

@@ -353,6 +353,7 @@ void CRMView::UpdateGroupRows() {
             return;
         const size_t needed = 2 * m_groups.size();
         while (m_groupRowPool.size() < needed) {
+            CRMRowPool::CScope scope(m_rowPool);
             auto row = std::make_unique<CRMViewRow>(CRMViewRow::kOwnRow);
             *row = *m_templateRow;
             m_groupRowPool.push_back(std::move(row));

@@ -6,6 +6,9 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 
+// The view's pool aligns its objects for 8 bytes.
+static_assert(alignof(CRMViewRow) <= 8);
+
 CRMViewRow::CRMViewRow(DWORD rowId) : m_rowId(rowId) {}
 
 CRMViewRow::~CRMViewRow() = default;

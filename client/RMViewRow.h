@@ -7,15 +7,18 @@
 // which appends clones), then read (MessageToViewRow, or SetRow with a decoded record). A modified
 // row is read again in place, so its object, and every pointer to it, stays the same.
 //
-// Ownership: the row owns its cells; the view owns its rows.
+// Ownership: the row owns its cells; the view owns its rows. A view's rows and cells live in the
+// view's pool (CRMRowPool, through operator new and delete); any other row on the heap.
 // Threads: the thread of the view.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/RMCell.h"
+#include "client/RMRowPool.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -29,6 +32,9 @@ public:
     explicit CRMViewRow(DWORD rowId);
     virtual ~CRMViewRow();
     CRMViewRow(const CRMViewRow&) = delete;
+
+    static void* operator new(std::size_t size) { return CRMRowPool::Allocate(size); }
+    static void operator delete(void* row, std::size_t size) noexcept { CRMRowPool::Free(row, size); }
 
     // Appends a blank clone of each cell of `other`, in order; copies neither the row id, the
     // group id nor the position, and keeps the cells the row has.

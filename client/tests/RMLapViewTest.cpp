@@ -563,6 +563,36 @@ TEST_F(RMLapViewTest, ClearedPassingsEmptyTheRowsAndAGoneLapViewLeavesItsObserve
     EXPECT_TRUE(TakeSent().empty());
 }
 
+TEST_F(RMLapViewTest, TheServersRowsLiveInTheLapViewsPoolUntilItLetsGoOfThem) {
+    LapLog log("log", &journal);
+    std::vector<RowFields> rows;
+    for (DWORD id = 1; id <= 3000; ++id)
+        rows.push_back({.id = id, .time = 1000 * static_cast<QRVTIME>(id), .competitor = kDriver});
+    Load(log, rows);
+    const CRMRowPool& pool = lapView->GetRowPool();
+    EXPECT_EQ(pool.GetLiveCount(), 3000u);
+    const size_t blocks = pool.GetBlockCount();
+    EXPECT_GT(blocks, 1u);
+
+    // A row read again in place, a new row, the operator's queued copy (the heap's).
+    CRMLapViewRow* held = lapView->RowFind(17);
+    Modify({{.id = 17, .time = 17000, .competitor = kDriver, .lap = 4}});
+    Add({.id = 3001, .time = 3001000, .competitor = kDriver});
+    lapView->QueueModifiedRow(*held);
+    EXPECT_EQ(lapView->RowFind(17), held);
+    EXPECT_EQ(held->GetLap(), 4);
+    EXPECT_EQ(pool.GetLiveCount(), 3001u);
+    EXPECT_EQ(pool.GetBlockCount(), blocks);
+
+    // A load replaces every row; the last observer's detach lets go of all of them.
+    Load(log, rows);
+    EXPECT_EQ(pool.GetLiveCount(), 3000u);
+    log.Detach(lapView, 1);
+    EXPECT_EQ(lapView->GetRowCount(), 0);
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+}
+
 TEST_F(RMLapViewTest, AnObserverThatGoesDetachesAndTheLinkLostClearsThenDeletes) {
     journal.clear();
     {

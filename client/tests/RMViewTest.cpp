@@ -372,6 +372,42 @@ TEST_F(RMViewTest, DestroyedViewsTellObserversAndObserversThatGoDetach) {
     EXPECT_EQ(TakeSent().back().code, ViewMessage::kViewDetach);
 }
 
+TEST_F(RMViewTest, RowsAndCellsLiveInTheViewsPoolUntilTheViewLetsGoOfThem) {
+    std::vector<Row> rows;
+    for (DWORD id = 1; id <= 1000; ++id)
+        rows.push_back(R(id, "competitor " + std::to_string(id), 60000 + id, 1));
+    CRMView* view = Live("lgView_Test", kColumns, rows, 0, 1, {{1, "Class A"}});
+    const CRMRowPool& pool = view->GetRowPool();
+    // A row and its three cells each: the data rows, the template row, two group header rows.
+    constexpr size_t kObjects = 4;
+    EXPECT_EQ(pool.GetLiveCount(), kObjects * (1000 + 1 + 2));
+    const std::unique_ptr<CRMCell> elsewhere = CRMCell::Create(kColumnText, nullptr);
+    EXPECT_EQ(pool.GetLiveCount(), kObjects * 1003) << "a cell made outside a view is the heap's";
+
+    // Rows that go leave their slots to the next rows; the view keeps its blocks.
+    const size_t blocks = pool.GetBlockCount();
+    EXPECT_GT(blocks, 1u);
+    std::vector<Row> gone(rows.begin(), rows.begin() + 50);
+    Rows(ViewMessage::kRowsRemove, view, gone);
+    EXPECT_EQ(pool.GetLiveCount(), kObjects * 953);
+    std::vector<Row> fresh;
+    for (DWORD id = 2001; id <= 2050; ++id)
+        fresh.push_back(R(id, "late " + std::to_string(id), 70000 + id, 1));
+    Rows(ViewMessage::kRowsAdd, view, fresh);
+    EXPECT_EQ(pool.GetLiveCount(), kObjects * 1003);
+    EXPECT_EQ(pool.GetBlockCount(), blocks);
+    EXPECT_EQ(view->CellFind(view->RowFind(2050), "lgHeader_Name")->GetText(), "late 2050");
+
+    // A second structure keeps the new template row alone; the last observer's detach frees all.
+    Structure(view, kColumns);
+    EXPECT_EQ(pool.GetLiveCount(), kObjects);
+    Rows(ViewMessage::kRowsAll, view, rows, {{1, "Class A"}});
+    EXPECT_EQ(pool.GetLiveCount(), kObjects * 1003);
+    observer.Detach(view, 1);
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+}
+
 // ---- sorting -------------------------------------------------------------------------------------
 
 TEST_F(RMViewTest, SortingFollowsTheColumnsNameAndType) {

@@ -31,6 +31,9 @@ public:
     virtual void Disconnect() = 0;
     // The run's settings have changed.
     virtual void UpdateRun() = 0;
+    // The program is closing: nothing is drawn on a timer any more (the modules' stop would
+    // otherwise wait for a refresh of a window about to go).
+    virtual void OnProgramClosing() {}
 
     // The scroll request of a scroll bar's action (QAbstractSlider::SliderAction).
     static EScrollCode ScrollCodeOf(int action) {

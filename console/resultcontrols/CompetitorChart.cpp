@@ -128,9 +128,16 @@ void CRMCompetitorChart::Connect(DWORD runId) {
         m_model.SetScrollPosition(0);
         SyncScrollBar();
         update();
-        m_progressTimer.start();
+        if (!m_closing)
+            m_progressTimer.start();
     }
     QRV_CATCH("CRMCompetitorChart::Connect()")
+}
+
+void CRMCompetitorChart::OnProgramClosing() {
+    m_closing = true;
+    m_progressTimer.stop();
+    m_refreshTimer.stop();
 }
 
 void CRMCompetitorChart::Disconnect() {
@@ -207,7 +214,7 @@ void CRMCompetitorChart::OnNotifyData(ENotifyKind kind, CRMView* view) {
         m_model.SetViewRows(kind == ENotifyKind::All ? view->GetRows() : view->GetChangedRows());
         // Started once: a start restarts a running timer, and a race notifies more often than it
         // runs out, so the boxes would keep their order until the passings stop.
-        if (!m_refreshTimer.isActive())
+        if (!m_refreshTimer.isActive() && !m_closing)
             m_refreshTimer.start();
     }
     QRV_CATCH("CRMCompetitorChart::OnNotifyData()")

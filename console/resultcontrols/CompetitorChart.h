@@ -8,7 +8,7 @@
 // Data: the run's competitors (the run's competitor notifications) and the run's result view
 // "lgView_Results" (UniqueID = run id), whose rows carry the competitors' ids. After Connect a
 // 250-ms timer repaints the progress bars of the visible boxes; after the view's first data a
-// 100-ms timer re-sorts, lays out and repaints until Disconnect.
+// 100-ms timer re-sorts, lays out and repaints until Disconnect or the program's close.
 //
 // Decisions live in CRMCompetitorChartModel (display-free, clock injected); this widget forwards
 // notifications, timers and input to it and paints what it holds. The sort mode is kept in the
@@ -68,6 +68,8 @@ public:
     void Disconnect() override;
     // Nothing changes with the run's settings.
     void UpdateRun() override {}
+    // Stops both timers for good.
+    void OnProgramClosing() override;
 
     // ---- notifications ----
     void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override;
@@ -127,4 +129,5 @@ private:
     QTimer m_refreshTimer;
     QScrollBar* m_scrollBar = nullptr;
     bool m_syncing = false;
+    bool m_closing = false;
 };

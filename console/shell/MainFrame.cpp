@@ -16,6 +16,7 @@
 
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "console/resultcontrols/ChartWnd.h"
 #include "console/shell/ConsoleApp.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/FrameMenus.h"
@@ -361,6 +362,11 @@ void CMainFrame::OnClose() {
         // once, when the program ends, not once for each value.
         if (CProfile* profile = CProfile::GetProgramProfile())
             profile->HoldWrites();
+        // The modules stop while the event loop runs on: a chart would otherwise go on sorting
+        // and drawing thousands of boxes on its timers until its window goes.
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* chart = dynamic_cast<CRMChartWnd*>(widget))
+                chart->OnProgramClosing();
         if (m_application == nullptr || !m_application->GetIniName().empty())
             SaveWindowPosition();
         RequestShutdown();

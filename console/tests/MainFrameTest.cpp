@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "common/TarvexPackage.h"
+#include "console/resultcontrols/ChartWnd.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/FramePlacement.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -165,8 +166,21 @@ TEST_F(MainFrameTest, RebuildsItsMenusWithoutDoublingThem) {
     EXPECT_EQ(picture(FrameCommand::kChangeLanguage), -1);
 }
 
+// A chart that counts the calls of the program's close.
+class ClosingChart : public CRMChartWnd {
+public:
+    using CRMChartWnd::CRMChartWnd;
+    void Initialize(CQRVInterface*, CRMComm*) override {}
+    void Connect(DWORD) override {}
+    void Disconnect() override {}
+    void UpdateRun() override {}
+    void OnProgramClosing() override { ++told; }
+    int told = 0;
+};
+
 TEST_F(MainFrameTest, AsksBeforeTheOperatorClosesIt) {
     m_frame->show();
+    ClosingChart chart(m_frame.get());
     // No: the console stays and nothing is saved.
     m_answer = false;
     EXPECT_FALSE(m_frame->close());
@@ -176,11 +190,14 @@ TEST_F(MainFrameTest, AsksBeforeTheOperatorClosesIt) {
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_EQ(m_kernel.shutdowns, 0);
     EXPECT_EQ(m_profile->GetProfileInt("Frame", "Status", -1), -1);
+    EXPECT_EQ(chart.told, 0);
 
-    // Yes: the placement is saved and the kernel asked to stop; the window waits for it.
+    // Yes: the placement is saved, the charts stop drawing on their timers and the kernel is
+    // asked to stop; the window waits for it.
     m_answer = true;
     EXPECT_FALSE(m_frame->close());
     EXPECT_EQ(m_kernel.shutdowns, 1);
+    EXPECT_EQ(chart.told, 1);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_EQ(m_profile->GetProfileInt("Frame", "Status", -1), 1);
     EXPECT_NE(m_profile->GetProfileInt("Frame", "Right", -1), -1);

@@ -414,6 +414,25 @@ TEST_F(CompetitorChartTest, ConnectBuildsBoxesAndFollowsTheViewAndTheCompetitors
     EXPECT_EQ(server->client.GetViews().size(), 1u);  // detached: the server's answer deletes it
 }
 
+TEST_F(CompetitorChartTest, TheProgramsCloseStopsBothTimersForGood) {
+    chart.Connect(kRunID);
+    server->ResultStructure();
+    server->ResultRows(ViewMessage::kRowsAll, Rows(false));
+    ASSERT_TRUE(chart.IsProgressTimerActive() && chart.IsRefreshTimerActive());
+
+    chart.OnProgramClosing();
+    EXPECT_FALSE(chart.IsProgressTimerActive());
+    EXPECT_FALSE(chart.IsRefreshTimerActive());
+    // Rows still arriving are taken in, but start no timer; nor does another run shown.
+    server->ResultRows(ViewMessage::kRowsModify, {{1, 2, 0, 60 * kSecond, At(1, 40), 0}});
+    EXPECT_EQ(chart.GetModel().Find(1)->GetExpectedTime(), At(2, 40));
+    EXPECT_FALSE(chart.IsRefreshTimerActive());
+    chart.Disconnect();
+    chart.Connect(kRunID);
+    EXPECT_FALSE(chart.IsProgressTimerActive());
+    EXPECT_FALSE(chart.IsRefreshTimerActive());
+}
+
 TEST_F(CompetitorChartTest, AChosenOrderShowsAtTheNextRefresh) {
     chart.Connect(kRunID);
     server->ResultStructure();
