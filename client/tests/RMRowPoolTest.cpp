@@ -10,7 +10,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace {
+namespace rmrowpool_test {
 
 // Objects of a few sizes that take their memory as the view's rows and cells do.
 template <size_t Size>
@@ -139,4 +139,4 @@ TEST(RMRowPoolTest, ObjectsThatOutliveTheirPoolStayUsableAndGoWithTheirBlocks) {
     handedOn.clear();
 }
 
-}  // namespace
+}  // namespace rmrowpool_test
