@@ -5,14 +5,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define TARVEX_SLOT_POISON(slot, size) ASAN_POISON_MEMORY_REGION(slot, size)
-#define TARVEX_SLOT_UNPOISON(slot, size) ASAN_UNPOISON_MEMORY_REGION(slot, size)
-#else
-#define TARVEX_SLOT_POISON(slot, size) static_cast<void>(0)
-#define TARVEX_SLOT_UNPOISON(slot, size) static_cast<void>(0)
-#endif
+#include "platform/Poison.h"
 
 namespace {
 
@@ -98,7 +91,7 @@ void* CRMRowPool::SCore::Take(std::size_t size) {
     const size_t bytes = index * kGrain;
     SHead* slot = free[index];
     if (slot != nullptr) {
-        TARVEX_SLOT_UNPOISON(slot, bytes);
+        TARVEX_UNPOISON(slot, bytes);
         free[index] = slot->next;
     } else {
         if (static_cast<size_t>(end - next) < bytes) {
@@ -108,11 +101,11 @@ void* CRMRowPool::SCore::Take(std::size_t size) {
             blocks.push_back({std::make_unique_for_overwrite<std::byte[]>(blockBytes), blockBytes});
             next = blocks.back().bytes.get();
             end = next + blockBytes;
-            TARVEX_SLOT_POISON(next, blockBytes);
+            TARVEX_POISON(next, blockBytes);
         }
         slot = reinterpret_cast<SHead*>(next);
         next += bytes;
-        TARVEX_SLOT_UNPOISON(slot, bytes);
+        TARVEX_UNPOISON(slot, bytes);
     }
     slot->core = this;
     ++live;
@@ -123,7 +116,7 @@ bool CRMRowPool::SCore::Give(SHead* slot, std::size_t size) noexcept {
     const size_t index = ClassOf(size);
     slot->next = free[index];
     free[index] = slot;
-    TARVEX_SLOT_POISON(slot + 1, index * kGrain - kHead);
+    TARVEX_POISON(slot + 1, index * kGrain - kHead);
     if (--live != 0)
         return false;
     // The view's last object: every block goes at once.
@@ -133,7 +126,7 @@ bool CRMRowPool::SCore::Give(SHead* slot, std::size_t size) noexcept {
 
 void CRMRowPool::SCore::FreeBlocks() noexcept {
     for (SBlock& block : blocks)
-        TARVEX_SLOT_UNPOISON(block.bytes.get(), block.size);
+        TARVEX_UNPOISON(block.bytes.get(), block.size);
     blocks.clear();
     next = nullptr;
     end = nullptr;

@@ -11,6 +11,7 @@
 #include "controls/TextCodec.h"
 #include "datamodel/LapRowWire.h"
 #include "kernel/QRVException.h"
+#include "platform/Poison.h"
 
 namespace {
 
@@ -218,16 +219,8 @@ void CRMLapPassing::DrawDeleted(QPainter& dc) const {
 
 // ---- the boxes' blocks -----------------------------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 // A freed box stays poisoned, but for its link in the free list, until it is taken again: a read
 // of a freed box is still found.
-#define TARVEX_BOX_POISON(box, size) ASAN_POISON_MEMORY_REGION(box, size)
-#define TARVEX_BOX_UNPOISON(box, size) ASAN_UNPOISON_MEMORY_REGION(box, size)
-#else
-#define TARVEX_BOX_POISON(box, size) static_cast<void>(box)
-#define TARVEX_BOX_UNPOISON(box, size) static_cast<void>(box)
-#endif
 
 namespace {
 
@@ -256,7 +249,7 @@ public:
         if (m_free != nullptr) {
             SFree* box = m_free;
             m_free = box->next;
-            TARVEX_BOX_UNPOISON(box, sizeof(SSlot));
+            TARVEX_UNPOISON(box, sizeof(SSlot));
             return box;
         }
         if (m_blocks.empty() || m_used == kBoxesPerBlock) {
@@ -270,10 +263,10 @@ public:
         auto* freed = static_cast<SFree*>(box);
         freed->next = m_free;
         m_free = freed;
-        TARVEX_BOX_POISON(reinterpret_cast<std::byte*>(box) + sizeof(SFree), sizeof(SSlot) - sizeof(SFree));
+        TARVEX_POISON(reinterpret_cast<std::byte*>(box) + sizeof(SFree), sizeof(SSlot) - sizeof(SFree));
         if (--m_live == 0) {
             for (auto& block : m_blocks)
-                TARVEX_BOX_UNPOISON(block.get(), kBoxesPerBlock * sizeof(SSlot));
+                TARVEX_UNPOISON(block.get(), kBoxesPerBlock * sizeof(SSlot));
             m_blocks.clear();
             m_free = nullptr;
             m_used = 0;

@@ -9,6 +9,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/QRVException.h"
 #include "platform/Memory.h"
+#include "platform/Poison.h"
 #include "server/results/ResultRow.h"
 #include "server/results/ResultTable.h"
 #include "server/results/ResultTime.h"
@@ -64,16 +65,8 @@ void CLapRow::operator delete(CLapRow* row, std::destroying_delete_t) noexcept {
 
 // ---- the pool ----
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
 // A slot not taken stays poisoned, but for the free list's link: a read of a deleted row is still
 // found.
-#define TARVEX_ROW_POISON(slot, size) ASAN_POISON_MEMORY_REGION(slot, size)
-#define TARVEX_ROW_UNPOISON(slot, size) ASAN_UNPOISON_MEMORY_REGION(slot, size)
-#else
-#define TARVEX_ROW_POISON(slot, size) static_cast<void>(0)
-#define TARVEX_ROW_UNPOISON(slot, size) static_cast<void>(0)
-#endif
 
 namespace {
 
@@ -93,7 +86,7 @@ CLapRowPool::~CLapRowPool() {
 void* CLapRowPool::Take() {
     if (m_free != nullptr) {
         SFree* slot = m_free;
-        TARVEX_ROW_UNPOISON(slot, sizeof(SSlot));
+        TARVEX_UNPOISON(slot, sizeof(SSlot));
         m_free = slot->next;
         ++m_live;
         return slot;
@@ -106,7 +99,7 @@ void* CLapRowPool::Take() {
         AddBlock(m_blocks.empty() ? kFirstBlockBytes
                                   : std::min(m_blocks.back().bytes * 2, kLargestBlockBytes));
     SSlot* slot = &m_blocks[m_block].slots[m_used++];
-    TARVEX_ROW_UNPOISON(slot, sizeof(SSlot));
+    TARVEX_UNPOISON(slot, sizeof(SSlot));
     ++m_live;
     return slot;
 }
@@ -121,11 +114,11 @@ void CLapRowPool::AddBlock(size_t bytes) {
     auto* slots = static_cast<SSlot*>(::operator new(bytes, alignment));
     if (bytes >= kLargestBlockBytes)
         platform::AdviseHugePages(slots, bytes);
-    TARVEX_ROW_POISON(slots, bytes);
+    TARVEX_POISON(slots, bytes);
     try {
         m_blocks.push_back({slots, bytes / sizeof(SSlot), bytes});
     } catch (...) {
-        TARVEX_ROW_UNPOISON(slots, bytes);
+        TARVEX_UNPOISON(slots, bytes);
         ::operator delete(slots, alignment);
         throw;
     }
@@ -176,12 +169,12 @@ void CLapRowPool::Give(void* row) noexcept {
     auto* slot = static_cast<SFree*>(row);
     slot->next = m_free;
     m_free = slot;
-    TARVEX_ROW_POISON(reinterpret_cast<std::byte*>(row) + sizeof(SFree), sizeof(SSlot) - sizeof(SFree));
+    TARVEX_POISON(reinterpret_cast<std::byte*>(row) + sizeof(SFree), sizeof(SSlot) - sizeof(SFree));
     if (--m_live == 0) {
         // Filled from the first block again, in the order of the run.
 #if defined(__SANITIZE_ADDRESS__)
         for (const SBlock& block : m_blocks)
-            TARVEX_ROW_POISON(block.slots, block.bytes);
+            TARVEX_POISON(block.slots, block.bytes);
 #endif
         m_free = nullptr;
         m_block = 0;
@@ -195,7 +188,7 @@ void CLapRowPool::Release() noexcept {
 }
 
 void CLapRowPool::FreeBlock(const SBlock& block) noexcept {
-    TARVEX_ROW_UNPOISON(block.slots, block.bytes);
+    TARVEX_UNPOISON(block.slots, block.bytes);
     ::operator delete(block.slots, Alignment(block.bytes));
 }
 
