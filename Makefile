@@ -77,13 +77,15 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # The kernel's, the feed client's and the live upload's tests under ThreadSanitizer (threads,
-# queues, connections): a data race fails.
+# queues, connections): a data race fails. The live upload's program test is left out: it runs
+# the whole console on Debian's Qt, which is not built with the sanitizer, so every hand-off
+# through Qt's event queue and every row its painter's pooled threads share looks raced.
 tsan: setup
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DTARVEX_TSAN=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests feedclient_tests console_liveupload_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	    ctest -L 'kernel_tests|feedclient_tests|console_liveupload_tests' --output-on-failure -j $(JOBS) --timeout 300
+	    ctest -L 'kernel_tests|feedclient_tests|console_liveupload_tests' -E LiveUploadProgramTest --output-on-failure -j $(JOBS) --timeout 300
 
 # The thread-safety annotations (GUARDED_BY, REQUIRES...) checked by Clang over every library
 # and program; a finding fails the build. Not part of `make test`: it compiles everything again.
