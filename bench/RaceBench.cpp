@@ -16,6 +16,9 @@
 //   disk sync   one fdatasync of a record appended to a file beside the server's passing file,
 //               timed 100 times before the latency phase and 100 times after it: the least a
 //               passing waits before it is durable, and the yardstick of the latency (its ratio)
+//   processor   the time the server's threads and the five clients' threads ran (the scheduler's
+//               count) over the latency phase and over 2 s before it with no crossing, as a share
+//               of one core
 //   stages      for the same crossings, where the time goes: the server stamps each passing as it
 //               passes the stages of its road (TARVEX_ROAD_STAMPS, see kernel/RoadStamps.h), from
 //               the decoder port thread to the result table's views; the last stage ends at a
@@ -94,9 +97,26 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// The time the live threads of the process have run so far, in seconds, to the nanosecond (the
+// scheduler's own count; /proc/<pid>/stat counts in ticks of 10 ms).
+double RunSeconds(pid_t pid) {
+    std::error_code error;
+    unsigned long long ns = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long run = 0;
+        if (schedstat >> run)
+            ns += run;
+    }
+    return static_cast<double>(ns) / 1e9;
+}
+
 // `count` times: a 47-byte record appended to a file of `folder` and made durable with
-// fdatasync, a few milliseconds apart; the time of each sync in milliseconds.
-std::vector<double> SyncTimes(const std::filesystem::path& folder, int count) {
+// fdatasync, a few milliseconds apart; the time of each sync in milliseconds, and in `writes`
+// that of each write before it, in microseconds (the server's stage from its queue to the synced
+// file holds its write as well).
+std::vector<double> SyncTimes(const std::filesystem::path& folder, int count, std::vector<double>& writes) {
     std::vector<double> times;
     const std::string path = (folder / "sync-probe.data").string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -104,11 +124,13 @@ std::vector<double> SyncTimes(const std::filesystem::path& folder, int count) {
         return times;
     const char record[47] = {};
     for (int i = 0; i < count; ++i) {
+        const Clock::time_point written = Clock::now();
         if (::write(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record))
             break;
         const Clock::time_point start = Clock::now();
         if (::fdatasync(fd) != 0)
             break;
+        writes.push_back(std::chrono::duration<double, std::micro>(start - written).count());
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -276,6 +298,7 @@ public:
     }
 
     bool IsReady() const { return m_ready.load(); }
+    pid_t Pid() const { return m_pid; }
     bool HasEnded() const { return m_ended.load(); }
     long LapsShown() const { return m_lapsShown.load(); }
     void SetMeasuring(bool measuring) { m_measuring.store(measuring); }
@@ -395,6 +418,13 @@ public:
     }
     bool AnyEnded() const {
         return std::any_of(list.begin(), list.end(), [](const auto& client) { return client->HasEnded(); });
+    }
+    // The time the threads of all the client processes have run so far, in seconds.
+    double RunSeconds() const {
+        double seconds = 0;
+        for (const auto& client : list)
+            seconds += ::RunSeconds(client->Pid());
+        return seconds;
     }
     // Every client's latency of every crossing in [from, to): a crossing a client never showed
     // counts as infinitely late (so it is in every percentile it reaches) and in `missing`.
@@ -561,9 +591,22 @@ TEST_F(RaceBench, PassingsEndToEnd) {
 
     // The disk's sync beside the passing file, before and after the latency phase.
     const std::filesystem::path dataFolder = Home() / "Data";
-    std::vector<double> syncs = SyncTimes(dataFolder, 100);
+    std::vector<double> syncWrites;
+    std::vector<double> syncs = SyncTimes(dataFolder, 100, syncWrites);
+
+    // What the server and the clients cost while no crossing comes (only their timers tick): the
+    // yardstick of anything that keeps a thread awake after its work.
+    constexpr double kIdleSeconds = 2.0;
+    const double serverIdleBefore = RunSeconds(m_server->GetPid());
+    const double clientsIdleBefore = field.RunSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    const double serverIdle = RunSeconds(m_server->GetPid()) - serverIdleBefore;
+    const double clientsIdle = field.RunSeconds() - clientsIdleBefore;
 
     // Latency at a steady 500 crossings a second.
+    const double serverPacedBefore = RunSeconds(m_server->GetPid());
+    const double clientsPacedBefore = field.RunSeconds();
+    const Clock::time_point pacedStart = Clock::now();
     std::atomic<bool> besideStop{false};
     std::vector<std::pair<int64_t, double>> beside;
     std::thread besideSyncs;
@@ -572,6 +615,9 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     std::thread paced(play, 0, g_pacedCrossings, kPacedRate);
     waitForLaps(lapsAfter(g_pacedCrossings));
     paced.join();
+    const double pacedWall = std::chrono::duration<double>(Clock::now() - pacedStart).count();
+    const double serverPaced = RunSeconds(m_server->GetPid()) - serverPacedBefore;
+    const double clientsPaced = field.RunSeconds() - clientsPacedBefore;
     besideStop = true;
     if (besideSyncs.joinable())
         besideSyncs.join();
@@ -580,7 +626,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         return;
     }
     {
-        const std::vector<double> after = SyncTimes(dataFolder, 100);
+        const std::vector<double> after = SyncTimes(dataFolder, 100, syncWrites);
         syncs.insert(syncs.end(), after.begin(), after.end());
     }
     std::vector<std::pair<size_t, int64_t>> shown;
@@ -705,6 +751,11 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         "(every crossing of every client, %zu of %zu never shown)\n",
         kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), missing,
         latencies.size());
+    std::printf(
+        "processor time, share of one core: at %d crossings/s the server %.1f %%, the %d clients %.1f %% "
+        "together; idle (%.0f s) the server %.2f %%, the clients %.2f %%\n",
+        kPacedRate, 100 * serverPaced / pacedWall, kClients, 100 * clientsPaced / pacedWall, kIdleSeconds,
+        100 * serverIdle / kIdleSeconds, 100 * clientsIdle / kIdleSeconds);
     std::printf("stages of the road (%zu crossings stamped at every stage): median / 99th percentile ms\n",
                 stamped);
     for (int stage = 0; stage <= kStages; ++stage)
@@ -713,8 +764,8 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     const double syncMedian = Percentile(syncs, 0.5);
     std::printf(
         "disk sync (fdatasync of a 47-byte record beside the passing file, %zu times): median %.2f ms, "
-        "99th percentile %.2f ms\n",
-        syncs.size(), syncMedian, Percentile(syncs, 0.99));
+        "99th percentile %.2f ms (the write before it, not counted: median %.1f us)\n",
+        syncs.size(), syncMedian, Percentile(syncs, 0.99), Percentile(syncWrites, 0.5));
     std::printf("latency / disk sync: median %.1f times, 99th percentile %.1f times the median sync\n",
                 Percentile(latencies, 0.5) / syncMedian, Percentile(latencies, 0.99) / syncMedian);
     std::string stalls;
