@@ -171,7 +171,8 @@ void CResultTable::OnTimer() {
     QRV_TRY {
         if (!HasListener())
             return;
-        if (m_recalculateCountdown > 0 && --m_recalculateCountdown == 0)
+        if (m_recalculateCountdown > 0 &&
+            (--m_recalculateCountdown == 0 || GetServices().Now() >= m_recalculateDue))
             Recalculate(1);
         PassingQueueTick();
         if (--m_markerCountdown == 0) {
@@ -323,11 +324,21 @@ CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
 
 void CResultTable::TriggerRecalculate() {
     QRV_TRY {
-        m_recalculateCountdown = kRecalculateTicks;
+        ScheduleRecalculate(kRecalculateTicks);
         // What calls for a whole replay (competitors, the track) made every checkpoint wrong.
         m_checkpoints.clear();
     }
     QRV_CATCH("CResultTable::TriggerRecalculate()")
+}
+
+void CResultTable::ScheduleRecalculate(int ticks) {
+    m_recalculateCountdown = ticks;
+    m_recalculateDue = GetServices().Now() + ticks * kResultTimerInterval;
+}
+
+void CResultTable::RecalculateIfDue() {
+    if (m_recalculateCountdown > 0 && GetServices().Now() >= m_recalculateDue)
+        Recalculate(1);
 }
 
 void CResultTable::ClearForRecalculate() {

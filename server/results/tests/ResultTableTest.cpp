@@ -1190,6 +1190,87 @@ TEST(ResultTableLife, PassingsTakenBeforeTheReplayOfAStartReachTheViewsWithIt) {
     EXPECT_EQ(told, (std::map<DWORD, int>{{1, 2}, {2, 1}}));
 }
 
+// In a flood the timer's ticks wait in the module's queue behind the passings: a scheduled replay
+// must come when its time is due all the same, taken after a whole batch, and the views follow
+// every passing again after it. Each late passing pushes its replay back.
+TEST(ResultTableLife, AScheduledReplayComesOnTimeWhileBatchesOfPassingsHoldTheTimersTicks) {
+    struct Batch {
+        int ms;             // the clock when the batch arrives, from the schedule
+        bool late = false;  // its last two passings swapped: the last one is out of sequence
+        bool replayed = false;
+    };
+    struct Case {
+        const char* name;
+        bool trigger;  // a trigger before the first batch, else its late passing schedules
+        std::vector<Batch> batches;
+    };
+    const Case cases[] = {
+        {"trigger", true, {{0}, {100}, {399}, {400, false, true}, {450}, {2000}}},
+        {"late passings",
+         false,
+         {{0, true},
+          {500, true},
+          {1299},
+          {1300, false, true},
+          {1350},
+          {1351, true},
+          {2150},
+          {2151, false, true}}},
+    };
+    const RunSetup setup = Race({Driver(1), Driver(2), Driver(3, "B")});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RaceHarness harness(setup);
+        CResultTable& table = harness.Table();
+        std::vector<CModifyPassing> all = {Flag(1, At(0), kGreen), Passing(2, 1, At(1)),
+                                           Passing(3, 2, At(2))};
+        harness.Replay(all);
+        const auto start = harness.Services().now = CRMServices::Clock::time_point{} + std::chrono::hours(1);
+        if (test.trigger)
+            table.TriggerRecalculate();
+        DWORD id = 10;
+        for (size_t b = 0; b < test.batches.size(); ++b) {
+            const Batch& batch = test.batches[b];
+            SCOPED_TRACE(fmt::format("batch at {} ms", batch.ms));
+            std::vector<CModifyPassing> passings;
+            for (int driver = 1; driver <= 3; ++driver)
+                passings.push_back(Passing(id++, driver, At(60.0 * static_cast<double>(b + 1) + driver)));
+            if (batch.late)
+                std::swap(passings[1], passings[2]);
+            all.insert(all.end(), passings.begin(), passings.end());
+            const bool pendingBefore = table.GetRecalculateCountdown() > 0;
+            harness.Services().now = start + std::chrono::milliseconds(batch.ms);
+            harness.watcher.kinds.clear();
+            std::map<DWORD, int> told;
+            harness.watcher.onNotify = [&](ENotifyKind) {
+                for (const auto& [competitor, row] : table.GetChangedRows())
+                    told[competitor] = row->GetLaps();
+            };
+            harness.DeliverPassings(passings, DataMessage::kPassingsAdd);
+            harness.watcher.onNotify = nullptr;
+            if (batch.replayed) {
+                // One notification, after the batch: the replay's, with every row.
+                EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
+                EXPECT_EQ(told, (std::map<DWORD, int>{{1, static_cast<int>(b + 1)},
+                                                      {2, static_cast<int>(b + 1)},
+                                                      {3, static_cast<int>(b)}}));
+                EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+            } else if (pendingBefore) {
+                EXPECT_TRUE(harness.watcher.kinds.empty()) << "the views wait for the replay";
+                EXPECT_GT(table.GetRecalculateCountdown(), 0);
+            } else {
+                // Live: every passing before a late one reaches the views.
+                EXPECT_EQ(harness.watcher.kinds.size(), passings.size() - (batch.late ? 1 : 0));
+                EXPECT_EQ(table.GetRecalculateCountdown() > 0, batch.late);
+            }
+        }
+        EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+        RaceHarness fresh(setup);
+        fresh.Replay(all);
+        EXPECT_EQ(Describe(table, true), Describe(fresh.Table(), true));
+    }
+}
+
 // ---- faults that must not spread ----
 
 // A table whose passing queue fails on a chosen passing.
