@@ -78,6 +78,7 @@ struct SResultRowFields {
     std::array<INT64, kRankings> m_diffs{};
     std::array<INT64, kRankings> m_gaps{};
     BYTE m_qualifyMarker = 0;
+    bool m_pendingChange = false;
 };
 
 class CResultRow : private SResultRowFields {
@@ -172,6 +173,11 @@ public:
     void SetGap(int ranking, INT64 value) { m_gaps[static_cast<size_t>(ranking)] = value; }
     BYTE GetQualifyMarker() const { return m_qualifyMarker; }
     void SetQualifyMarker(BYTE marker) { m_qualifyMarker = marker; }
+    // The row waits among its table's pending changed rows. The table's own mark, so that the
+    // gaps moved behind every passing need no look-up of the row there; no replay or checkpoint
+    // touches it.
+    bool IsPendingChange() const { return m_pendingChange; }
+    void SetPendingChange(bool pending) { m_pendingChange = pending; }
     // Every lap row of the competitor in creation order; the open row last.
     const std::vector<std::unique_ptr<CLapRow>>& GetLapRows() const { return m_lapRows; }
 

@@ -181,8 +181,10 @@ void CResultTable::OnTimer() {
         }
         if (m_pendingChangedRows.empty())
             return;
-        for (const auto& [id, row] : m_pendingChangedRows)
+        for (const auto& [id, row] : m_pendingChangedRows) {
             m_changedRows[id] = row;
+            row->SetPendingChange(false);
+        }
         m_pendingChangedRows.clear();
         ResultsTrigger(ENotifyKind::Modify);
     }
@@ -703,5 +705,12 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
 
 void CResultTable::MarkPending(CResultRow* row) {
     if (m_replaying == 0)
-        m_pendingChangedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
+        AddPending(row);
+}
+
+void CResultTable::AddPending(CResultRow* row) {
+    if (row->IsPendingChange())
+        return;
+    row->SetPendingChange(true);
+    m_pendingChangedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
 }

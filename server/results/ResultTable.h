@@ -310,6 +310,8 @@ private:
     void RecalculateIfDue();
     // Puts the row in the pending changed rows unless a replay runs.
     void MarkPending(CResultRow* row);
+    // Puts the row in the pending changed rows (once: the row carries the mark).
+    void AddPending(CResultRow* row);
     // Every list of both class maps emptied and deleted.
     void ClearClassLists();
     // ResultSort with the comparison `compare(a, b)` (-1 when `a` ranks ahead).

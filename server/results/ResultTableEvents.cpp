@@ -260,6 +260,7 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
             RemoveFromList(row, *list, 3, &CResultTable::CalculateQualGap);
         m_changedRows.erase(id);
         m_pendingChangedRows.erase(id);
+        row->SetPendingChange(false);
         // Until the replay that follows, the lap-row list, the passing queue, the start row and
         // the clock rows of other competitors may still point at its lap rows: the row is kept
         // aside until the replay has let go of everything it made.

@@ -1139,6 +1139,12 @@ TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) 
     EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     EXPECT_TRUE(table.GetPendingChangedRows().empty());
     EXPECT_TRUE(table.GetChangedRows().empty());
+    // And those of the next one with the tick after it.
+    harness.watcher.kinds.clear();
+    table.AddPassing(Passing(6, 1, At(123)));
+    EXPECT_FALSE(table.GetPendingChangedRows().empty());
+    table.OnTimer();
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
 
     // Nobody listening: no replay.
     harness.watcher.DetachAll();

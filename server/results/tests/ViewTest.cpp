@@ -124,10 +124,15 @@ TEST_F(ViewTest, AChangeIsBuiltOnceAndCopiedToEachConnectionWithItsOwnId) {
     EXPECT_EQ(Module().ProcessMessage(*rmtest::FromDataManager(DataMessage::kTrackAdd, Track(2, "Oval"))),
               nullptr);
     std::vector<Bytes> bodies;
+    std::vector<WORD> destinations;
     for (const auto& message : m_container.sent)
-        if (message->GetCode() == ViewMessage::kRowsAdd)
+        if (message->GetCode() == ViewMessage::kRowsAdd) {
             bodies.push_back(BodyOf(*message));
+            destinations.push_back(message->GetDestinationType());
+        }
     ASSERT_EQ(bodies.size(), 3u);
+    // Each copy is addressed to its own connection.
+    EXPECT_EQ(destinations, (std::vector<WORD>{kConsole, kFeed, kConsole}));
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Bytes(bodies[i].begin(), bodies[i].begin() + 4), Le32(i == 0 ? 7 : i == 1 ? 9 : 12));
