@@ -78,7 +78,6 @@ struct SResultRowFields {
     std::array<INT64, kRankings> m_diffs{};
     std::array<INT64, kRankings> m_gaps{};
     BYTE m_qualifyMarker = 0;
-    bool m_pendingChange = false;
 };
 
 class CResultRow : private SResultRowFields {
@@ -174,8 +173,8 @@ public:
     BYTE GetQualifyMarker() const { return m_qualifyMarker; }
     void SetQualifyMarker(BYTE marker) { m_qualifyMarker = marker; }
     // The row waits among its table's pending changed rows. The table's own mark, so that the
-    // gaps moved behind every passing need no look-up of the row there; no replay or checkpoint
-    // touches it.
+    // gaps moved behind every passing need no look-up of the row there; kept apart from the
+    // fields a checkpoint saves and restores, as it tells of the table's map, not of the race.
     bool IsPendingChange() const { return m_pendingChange; }
     void SetPendingChange(bool pending) { m_pendingChange = pending; }
     // Every lap row of the competitor in creation order; the open row last.
@@ -200,4 +199,5 @@ private:
     const CBaseCompetitor* m_competitor;
     const CTheMatrix* m_matrix;
     std::vector<std::unique_ptr<CLapRow>> m_lapRows;
+    bool m_pendingChange = false;
 };

@@ -1196,6 +1196,43 @@ TEST(ResultTableLife, PassingsTakenBeforeTheReplayOfAStartReachTheViewsWithIt) {
     EXPECT_EQ(told, (std::map<DWORD, int>{{1, 2}, {2, 1}}));
 }
 
+// A row carries the mark of waiting among the pending changed rows: a late flag that takes the
+// table back to a checkpoint saved while rows waited must not bring the mark back without the
+// row, or the row's later changes would never reach the views.
+TEST(ResultTableLife, TheRowsPendingMarkSurvivesAReplayFromACheckpoint) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    CResultTable& table = harness.Table();
+    harness.Replay({Flag(1, At(0), CLapRow::kGreen)});
+    auto markMatchesMap = [&](const char* when) {
+        for (const auto& [id, row] : table.GetResultRows())
+            EXPECT_EQ(row->IsPendingChange(), table.GetPendingChangedRows().count(id) != 0)
+                << when << ", competitor " << id;
+    };
+    // Live, with no timer tick: the rows wait among the pending ones when the checkpoints are
+    // taken.
+    DWORD id = 2;
+    double seconds = 0;
+    while (table.GetCheckpointCount() == 0 || id < 2200) {
+        seconds += 30;
+        harness.DeliverPassings({Passing(id, 1 + static_cast<int>(id % 2), At(seconds))},
+                                DataMessage::kPassingsAdd);
+        ++id;
+    }
+    markMatchesMap("live");
+    table.OnTimer();
+    EXPECT_TRUE(table.GetPendingChangedRows().empty());
+    markMatchesMap("after the tick");
+
+    harness.DeliverPassings({Flag(id++, At(seconds - 45), CLapRow::kYellow)}, DataMessage::kPassingsAdd);
+    markMatchesMap("after the late flag");
+    table.OnTimer();
+
+    harness.watcher.kinds.clear();
+    harness.DeliverPassings({Passing(id++, 1, At(seconds + 30))}, DataMessage::kPassingsAdd);
+    EXPECT_FALSE(table.GetPendingChangedRows().empty());
+    markMatchesMap("after the next passing");
+}
+
 // In a flood the timer's ticks wait in the module's queue behind the passings: a scheduled replay
 // must come when its time is due all the same, taken after a whole batch, and the views follow
 // every passing again after it. Each late passing pushes its replay back.
