@@ -560,7 +560,14 @@ void CPackage::SetLanguageData(std::shared_ptr<const LanguageData> data) {
         old = std::move(m_language);
         m_language = std::move(data);
     }
+    // After the texts: a reader that saw the new value finds them.
+    m_languageGeneration.store(NextLanguageGeneration(), std::memory_order_release);
     // `old` is released here, outside the lock.
+}
+
+unsigned long CPackage::NextLanguageGeneration() {
+    static std::atomic<unsigned long> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 const std::string* CPackage::FindReferenceText(const CTextMap& reference, const std::string& key) const {

@@ -25,6 +25,7 @@
 // built-in English text (see TranslationFormatMatches); %n and positional arguments are refused.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -251,6 +252,11 @@ public:
         QRV_CATCH("CPackage::GetTranslation()")
     }
     std::string GetTranslationArgs(const char* key, std::span<const CTranslationArg> args) const;
+    // Changes with every change of the texts (and differs between any two packages ever made): a
+    // text translated under the same value is still the text the package gives.
+    unsigned long GetLanguageGeneration() const {
+        return m_languageGeneration.load(std::memory_order_acquire);
+    }
     // The built-in English text of `key` formatted with the arguments, else the key: what a
     // program without a package shows (see CProgramContext::Translate).
     static std::string GetEnglishText(const char* key, std::span<const CTranslationArg> args);
@@ -312,4 +318,6 @@ private:
 
     mutable platform::Mutex m_languageMutex;
     std::shared_ptr<const LanguageData> m_language GUARDED_BY(m_languageMutex);
+    std::atomic<unsigned long> m_languageGeneration{NextLanguageGeneration()};
+    static unsigned long NextLanguageGeneration();
 };

@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -180,26 +182,60 @@ std::string CBaseViewRow::PointsToString(double points) {
     return "--";
 }
 
+namespace {
+
+// Translate(key) for a text without arguments refilled into a row after every passing: looked up
+// once a thread until the package or its texts change.
+std::string TranslateKept(const char* key) {
+    const CPackage* package = CProgramContext::GetPackage();
+    if (package == nullptr)
+        return CProgramContext::Translate(key);
+    struct SHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct SKept {
+        const CPackage* package = nullptr;
+        unsigned long generation = 0;
+        std::unordered_map<std::string, std::string, SHash, std::equal_to<>> texts;
+    };
+    thread_local SKept kept;
+    // Read before the texts: a change meanwhile makes the next call look them up again.
+    const unsigned long generation = package->GetLanguageGeneration();
+    if (kept.package != package || kept.generation != generation) {
+        kept.texts.clear();
+        kept.package = package;
+        kept.generation = generation;
+    }
+    if (auto found = kept.texts.find(std::string_view(key)); found != kept.texts.end())
+        return found->second;
+    std::string text = CProgramContext::Translate(key);
+    kept.texts.emplace(key, text);
+    return text;
+}
+
+}  // namespace
+
 std::string CBaseViewRow::StatusToString(BYTE status, BYTE shortForm) {
     const bool isShort = shortForm != 0;
     switch (status) {
         case kCompetitorActive:
-            return isShort ? std::string() : CProgramContext::Translate("lgLabel_Active");
+            return isShort ? std::string() : TranslateKept("lgLabel_Active");
         case kCompetitorDnfNo:
         case kCompetitorDnfYes:
-            return CProgramContext::Translate("lgLabel_DNF");
+            return TranslateKept("lgLabel_DNF");
         case kCompetitorDqNo:
         case kCompetitorDqYes:
-            return CProgramContext::Translate("lgLabel_DQ");
+            return TranslateKept("lgLabel_DQ");
         case kCompetitorDns:
-            return CProgramContext::Translate("lgLabel_DNS");
+            return TranslateKept("lgLabel_DNS");
         case kCompetitorPastChampion:
-            return CProgramContext::Translate(isShort ? "lgLabel_ShortPastChampion" : "lgLabel_PastChampion");
+            return TranslateKept(isShort ? "lgLabel_ShortPastChampion" : "lgLabel_PastChampion");
         default:
             break;
     }
     if (status >= kCompetitorProvisionalFirst && status < kCompetitorPastChampion)
-        return CProgramContext::Translate(isShort ? "lgLabel_ShortProvisional" : "lgLabel_Provisional") +
+        return TranslateKept(isShort ? "lgLabel_ShortProvisional" : "lgLabel_Provisional") +
                fmt::format("{}", status - (kCompetitorProvisionalFirst - 1));
     return {};
 }

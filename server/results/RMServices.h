@@ -6,6 +6,8 @@
 // Threads: the result manager's module thread only; no locks.
 #pragma once
 
+#include <chrono>
+
 #include "kernel/Message.h"
 #include "platform/Types.h"
 
@@ -15,6 +17,9 @@ class CBaseModule;
 inline constexpr int kToAllClients = 0;
 inline constexpr int kToFullClients = 1;
 
+// The period of the module's timer, which drives the mirror objects' periodic work.
+inline constexpr std::chrono::milliseconds kResultTimerInterval{200};
+
 class CRMServices {
 public:
     // A copy of `message` (its code and body) to every full client and, when `onlyFull` is 0,
@@ -23,6 +28,10 @@ public:
     // The module the mirror objects send through (their data-model part sends its edits and
     // passing requests to the data manager with it).
     virtual CBaseModule* GetModule() = 0;
+    // The clock that times what must come after a while also when the timer's ticks wait in the
+    // module's queue behind a flood of messages (a table's scheduled replay). Tests set their own.
+    using Clock = std::chrono::steady_clock;
+    virtual Clock::time_point Now() const { return Clock::now(); }
 
     // Builds a message of that code without an address of its own, lets `write` fill its body
     // and broadcasts it as above.

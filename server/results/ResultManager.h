@@ -62,7 +62,7 @@ class CResultManager : public CBaseModule,
                        public CChampionshipsObserver,
                        public CRMServices {
 public:
-    static constexpr int kTimerIntervalMs = 200;
+    static constexpr int kTimerIntervalMs = static_cast<int>(kResultTimerInterval.count());
     static constexpr const char* kMatrixFile = "Matrix.data";
 
     // Makes the data link of the mirror, with the module as services and callback.

@@ -172,6 +172,11 @@ public:
     void SetGap(int ranking, INT64 value) { m_gaps[static_cast<size_t>(ranking)] = value; }
     BYTE GetQualifyMarker() const { return m_qualifyMarker; }
     void SetQualifyMarker(BYTE marker) { m_qualifyMarker = marker; }
+    // The row waits among its table's pending changed rows. The table's own mark, so that the
+    // gaps moved behind every passing need no look-up of the row there; kept apart from the
+    // fields a checkpoint saves and restores, as it tells of the table's map, not of the race.
+    bool IsPendingChange() const { return m_pendingChange; }
+    void SetPendingChange(bool pending) { m_pendingChange = pending; }
     // Every lap row of the competitor in creation order; the open row last.
     const std::vector<std::unique_ptr<CLapRow>>& GetLapRows() const { return m_lapRows; }
 
@@ -194,4 +199,5 @@ private:
     const CBaseCompetitor* m_competitor;
     const CTheMatrix* m_matrix;
     std::vector<std::unique_ptr<CLapRow>> m_lapRows;
+    bool m_pendingChange = false;
 };

@@ -171,7 +171,8 @@ void CResultTable::OnTimer() {
     QRV_TRY {
         if (!HasListener())
             return;
-        if (m_recalculateCountdown > 0 && --m_recalculateCountdown == 0)
+        if (m_recalculateCountdown > 0 &&
+            (--m_recalculateCountdown == 0 || GetServices().Now() >= m_recalculateDue))
             Recalculate(1);
         PassingQueueTick();
         if (--m_markerCountdown == 0) {
@@ -180,8 +181,10 @@ void CResultTable::OnTimer() {
         }
         if (m_pendingChangedRows.empty())
             return;
-        for (const auto& [id, row] : m_pendingChangedRows)
+        for (const auto& [id, row] : m_pendingChangedRows) {
             m_changedRows[id] = row;
+            row->SetPendingChange(false);
+        }
         m_pendingChangedRows.clear();
         ResultsTrigger(ENotifyKind::Modify);
     }
@@ -323,11 +326,21 @@ CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
 
 void CResultTable::TriggerRecalculate() {
     QRV_TRY {
-        m_recalculateCountdown = kRecalculateTicks;
+        ScheduleRecalculate(kRecalculateTicks);
         // What calls for a whole replay (competitors, the track) made every checkpoint wrong.
         m_checkpoints.clear();
     }
     QRV_CATCH("CResultTable::TriggerRecalculate()")
+}
+
+void CResultTable::ScheduleRecalculate(int ticks) {
+    m_recalculateCountdown = ticks;
+    m_recalculateDue = GetServices().Now() + ticks * kResultTimerInterval;
+}
+
+void CResultTable::RecalculateIfDue() {
+    if (m_recalculateCountdown > 0 && GetServices().Now() >= m_recalculateDue)
+        Recalculate(1);
 }
 
 void CResultTable::ClearForRecalculate() {
@@ -692,5 +705,12 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
 
 void CResultTable::MarkPending(CResultRow* row) {
     if (m_replaying == 0)
-        m_pendingChangedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
+        AddPending(row);
+}
+
+void CResultTable::AddPending(CResultRow* row) {
+    if (row->IsPendingChange())
+        return;
+    row->SetPendingChange(true);
+    m_pendingChangedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
 }

@@ -79,7 +79,9 @@
 // in live and sent as a new lap row at once; one earlier than the last passing taken
 // (photocells aside) schedules a replay four ticks later, so a burst of late passings costs one
 // replay, and until it runs the views and the changed rows wait. Modified passings replay at
-// once.
+// once. A scheduled replay also has a deadline as long in time, checked after every batch of
+// passings taken: in a flood the timer's ticks wait in the module's queue behind the passings,
+// and the views would wait with them until the flood is over.
 //
 // Lap-row stream (messages in datamodel/LapRowWire.h). A subscriber is a module address; it gets
 // all rows in reply (or, while the table loads, with the broadcast that follows the arrival of
@@ -108,6 +110,7 @@
 #include "server/results/LapRow.h"
 #include "server/results/PassingQueue.h"
 #include "server/results/RMRun.h"
+#include "server/results/RMServices.h"
 #include "server/results/ResultRow.h"
 
 class CBaseCompetitor;
@@ -132,9 +135,10 @@ public:
 
     // Timer ticks between the ageing of the qualification markers.
     static constexpr BYTE kMarkerTicks = 5;
-    // Timer ticks before a triggered replay.
+    // Timer ticks before a triggered replay; as long in time is its deadline, for the ticks that
+    // wait in the module's queue behind a flood of passings.
     static constexpr int kRecalculateTicks = 2;
-    // Timer ticks before the replay that repairs a passing out of sequence.
+    // Timer ticks (and as long in time) before the replay that repairs a passing out of sequence.
     static constexpr int kOutOfSequenceTicks = 4;
     // The masked transponder number that makes a simulated passing a photocell passing.
     static constexpr DWORD kSimulatedPhotocell = 9991;
@@ -171,7 +175,8 @@ public:
     CLapRow* AddPassing(const CBasePassing& passing);
     CLapRow* AddNormalPassing(const CBasePassing& passing, DWORD flagState);
     CLapRow* AddFlagPassing(const CBasePassing& passing);
-    // A replay on the second following timer tick.
+    // A replay on the second following timer tick, or once that long has passed when a batch of
+    // passings is in.
     void TriggerRecalculate() override;
     void Recalculate(int broadcast);
     void ClearForRecalculate();
@@ -268,6 +273,8 @@ public:
     int GetLoadingFlag() const { return m_loading; }
     int GetReplayingFlag() const { return m_replaying; }
     int GetRecalculateCountdown() const { return m_recalculateCountdown; }
+    // When the scheduled replay is due at the latest; meaningless while the countdown is 0.
+    CRMServices::Clock::time_point GetRecalculateDue() const { return m_recalculateDue; }
     BYTE GetMarkerCountdown() const { return m_markerCountdown; }
     CClientList& GetLapRowSubscribers() const { return *m_lapRowSubscribers; }
     // Where the competitors' lap rows live (CLapRow::MakeInPool).
@@ -297,8 +304,14 @@ private:
     // The passings the run's closed ranges of passing ids can hold, at most kMaxReservedPassings:
     // what the data manager is about to send (a run still timed counts its closed ranges only).
     size_t ExpectedPassings() const;
+    // A replay `ticks` timer ticks from now, and at the latest that long from now.
+    void ScheduleRecalculate(int ticks);
+    // The scheduled replay, when its time has come (the timer's ticks may wait behind passings).
+    void RecalculateIfDue();
     // Puts the row in the pending changed rows unless a replay runs.
     void MarkPending(CResultRow* row);
+    // Puts the row in the pending changed rows (once: the row carries the mark).
+    void AddPending(CResultRow* row);
     // Every list of both class maps emptied and deleted.
     void ClearClassLists();
     // ResultSort with the comparison `compare(a, b)` (-1 when `a` ranks ahead).
@@ -342,6 +355,7 @@ private:
     ClassMap m_raceClassLists;
     ClassMap m_bestLapClassLists;
     int m_recalculateCountdown = 0;
+    CRMServices::Clock::time_point m_recalculateDue{};
     int m_replaying = 0;
     std::vector<CLapRow*> m_lapRowList;
     // Has the system give the pages of the block an arriving run's lap rows take, then of the

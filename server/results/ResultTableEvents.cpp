@@ -87,13 +87,16 @@ void CResultTable::OnAddPassings(const CPassingBatch& passings) {
             }
             roadstamps::Stamp(roadstamps::Stage::ViewsSent, passing->GetDecoderPassingNr());
         }
+        // After the whole batch: the replay takes every passing of it from the mirror, none is
+        // taken twice.
+        RecalculateIfDue();
     }
     QRV_CATCH("CResultTable::OnAddPassings()")
 }
 
 void CResultTable::OnModifyPassings(const CPassingBatch& /*passings*/) {
     QRV_TRY {
-        m_recalculateCountdown = 1;
+        ScheduleRecalculate(1);
         Recalculate(1);
     }
     QRV_CATCH("CResultTable::OnModifyPassings()")
@@ -109,7 +112,8 @@ void CResultTable::CheckOutOfSequence(const CBasePassing& passing) {
         if (passing.GetKind() == kPassingKindPhotocell1)
             return;
         if (passing.GetTimeOfDay() < m_lastPassingTime) {
-            m_recalculateCountdown = kOutOfSequenceTicks;
+            // Each late passing pushes the replay back: a burst of them costs one.
+            ScheduleRecalculate(kOutOfSequenceTicks);
             TraceMessage("Out-of-sequence detected! Triggering recalculate.\r\n");
         }
         m_lastPassingTime = passing.GetTimeOfDay();
@@ -256,6 +260,7 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
             RemoveFromList(row, *list, 3, &CResultTable::CalculateQualGap);
         m_changedRows.erase(id);
         m_pendingChangedRows.erase(id);
+        row->SetPendingChange(false);
         // Until the replay that follows, the lap-row list, the passing queue, the start row and
         // the clock rows of other competitors may still point at its lap rows: the row is kept
         // aside until the replay has let go of everything it made.

@@ -225,7 +225,7 @@ void CResultTable::ResetQualifyMarkers() {
             return;
         for (const auto& [id, row] : GetResultRows())
             if (row->ResetQualifyMarker())
-                m_pendingChangedRows[id] = row.get();
+                AddPending(row.get());
     }
     QRV_CATCH("CResultTable::ResetQualifyMarkers()")
 }

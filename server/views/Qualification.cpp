@@ -5,6 +5,7 @@
 
 #include <fmt/printf.h>
 
+#include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Data.h"
@@ -58,12 +59,31 @@ void ByLaps(std::vector<SQualificationEntry>& entries, int minimum) {
 
 std::string NotClassifiedBaseText(CData* data) {
     QRV_TRY {
+        const CRun* defaults = data != nullptr ? data->GetDefaultRun() : nullptr;
+        std::string parameter =
+            defaults != nullptr ? defaults->GetParameterString("ClassifiedText") : std::string();
+        // Every result view asks after every passing: the texts are translated again only when
+        // the parameter or the package's texts changed. One cache a thread, as views live on one.
+        struct SCache {
+            const CPackage* package = nullptr;
+            unsigned long generation = 0;
+            bool defaults = false;
+            std::string parameter;
+            std::string text;
+        };
+        thread_local SCache cache;
+        const CPackage* package = CProgramContext::GetPackage();
+        const unsigned long generation = package != nullptr ? package->GetLanguageGeneration() : 0;
+        if (package != nullptr && cache.package == package && cache.generation == generation &&
+            cache.defaults == (defaults != nullptr) && cache.parameter == parameter)
+            return cache.text;
         std::string text;
-        if (data != nullptr)
-            if (CRun* defaults = data->GetDefaultRun())
-                text = CProgramContext::Translate(defaults->GetParameterString("ClassifiedText").c_str());
+        if (defaults != nullptr)
+            text = CProgramContext::Translate(parameter.c_str());
         if (text.empty())
             text = CProgramContext::Translate("lgLabel_NotClassified");
+        if (package != nullptr)
+            cache = {package, generation, defaults != nullptr, std::move(parameter), text};
         return text;
     }
     QRV_CATCH("NotClassifiedBaseText()")

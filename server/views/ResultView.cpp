@@ -174,9 +174,12 @@ void CResultView::UpdateResultVector(ENotifyKind kind) {
 }
 
 void CResultView::SortRows() {
-    std::stable_sort(m_order.begin(), m_order.end(), [](const CResultViewRow* a, const CResultViewRow* b) {
+    auto byMark = [](const CResultViewRow* a, const CResultViewRow* b) {
         return a->GetMark() < b->GetMark();
-    });
+    };
+    // Most passings move nobody: a stable sort of rows in order would leave them as they are.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), byMark))
+        std::stable_sort(m_order.begin(), m_order.end(), byMark);
 }
 
 void CResultView::CheckQualification() {

@@ -51,9 +51,12 @@ public:
         relays.push_back({message.GetCode(), onlyFull, BodyOf(message)});
     }
     CBaseModule* GetModule() override { return &module; }
+    // A clock that stands until the test moves it.
+    Clock::time_point Now() const override { return now; }
     std::vector<Relay> TakeRelays() { return std::exchange(relays, {}); }
 
     FakeModule module;
+    Clock::time_point now{};
     std::vector<Relay> relays;
 };
 

@@ -101,7 +101,10 @@ public:
     HarnessServices() { module.SetConnected(kDataManager, kDataManagerProcess, 0); }
     void BroadcastMessage(const CMessage& /*message*/, int /*onlyFull*/) override { ++broadcasts; }
     CBaseModule* GetModule() override { return &module; }
+    // A clock that stands until the test moves it.
+    Clock::time_point Now() const override { return now; }
     FakeModule module;
+    Clock::time_point now{};
     int broadcasts = 0;
 };
 

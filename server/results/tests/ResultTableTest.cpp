@@ -1139,6 +1139,12 @@ TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) 
     EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     EXPECT_TRUE(table.GetPendingChangedRows().empty());
     EXPECT_TRUE(table.GetChangedRows().empty());
+    // And those of the next one with the tick after it.
+    harness.watcher.kinds.clear();
+    table.AddPassing(Passing(6, 1, At(123)));
+    EXPECT_FALSE(table.GetPendingChangedRows().empty());
+    table.OnTimer();
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
 
     // Nobody listening: no replay.
     harness.watcher.DetachAll();
@@ -1188,6 +1194,124 @@ TEST(ResultTableLife, PassingsTakenBeforeTheReplayOfAStartReachTheViewsWithIt) {
     harness.watcher.onNotify = nullptr;
     EXPECT_EQ(table.GetRecalculateCountdown(), 0);
     EXPECT_EQ(told, (std::map<DWORD, int>{{1, 2}, {2, 1}}));
+}
+
+// A row carries the mark of waiting among the pending changed rows: a late flag that takes the
+// table back to a checkpoint saved while rows waited must not bring the mark back without the
+// row, or the row's later changes would never reach the views.
+TEST(ResultTableLife, TheRowsPendingMarkSurvivesAReplayFromACheckpoint) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    CResultTable& table = harness.Table();
+    harness.Replay({Flag(1, At(0), CLapRow::kGreen)});
+    auto markMatchesMap = [&](const char* when) {
+        for (const auto& [id, row] : table.GetResultRows())
+            EXPECT_EQ(row->IsPendingChange(), table.GetPendingChangedRows().count(id) != 0)
+                << when << ", competitor " << id;
+    };
+    // Live, with no timer tick: the rows wait among the pending ones when the checkpoints are
+    // taken.
+    DWORD id = 2;
+    double seconds = 0;
+    while (table.GetCheckpointCount() == 0 || id < 2200) {
+        seconds += 30;
+        harness.DeliverPassings({Passing(id, 1 + static_cast<int>(id % 2), At(seconds))},
+                                DataMessage::kPassingsAdd);
+        ++id;
+    }
+    markMatchesMap("live");
+    table.OnTimer();
+    EXPECT_TRUE(table.GetPendingChangedRows().empty());
+    markMatchesMap("after the tick");
+
+    harness.DeliverPassings({Flag(id++, At(seconds - 45), CLapRow::kYellow)}, DataMessage::kPassingsAdd);
+    markMatchesMap("after the late flag");
+    table.OnTimer();
+
+    harness.watcher.kinds.clear();
+    harness.DeliverPassings({Passing(id++, 1, At(seconds + 30))}, DataMessage::kPassingsAdd);
+    EXPECT_FALSE(table.GetPendingChangedRows().empty());
+    markMatchesMap("after the next passing");
+}
+
+// In a flood the timer's ticks wait in the module's queue behind the passings: a scheduled replay
+// must come when its time is due all the same, taken after a whole batch, and the views follow
+// every passing again after it. Each late passing pushes its replay back.
+TEST(ResultTableLife, AScheduledReplayComesOnTimeWhileBatchesOfPassingsHoldTheTimersTicks) {
+    struct Batch {
+        int ms;             // the clock when the batch arrives, from the schedule
+        bool late = false;  // its last two passings swapped: the last one is out of sequence
+        bool replayed = false;
+    };
+    struct Case {
+        const char* name;
+        bool trigger;  // a trigger before the first batch, else its late passing schedules
+        std::vector<Batch> batches;
+    };
+    const Case cases[] = {
+        {"trigger", true, {{0}, {100}, {399}, {400, false, true}, {450}, {2000}}},
+        {"late passings",
+         false,
+         {{0, true},
+          {500, true},
+          {1299},
+          {1300, false, true},
+          {1350},
+          {1351, true},
+          {2150},
+          {2151, false, true}}},
+    };
+    const RunSetup setup = Race({Driver(1), Driver(2), Driver(3, "B")});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RaceHarness harness(setup);
+        CResultTable& table = harness.Table();
+        std::vector<CModifyPassing> all = {Flag(1, At(0), kGreen), Passing(2, 1, At(1)),
+                                           Passing(3, 2, At(2))};
+        harness.Replay(all);
+        const auto start = harness.Services().now = CRMServices::Clock::time_point{} + std::chrono::hours(1);
+        if (test.trigger)
+            table.TriggerRecalculate();
+        DWORD id = 10;
+        for (size_t b = 0; b < test.batches.size(); ++b) {
+            const Batch& batch = test.batches[b];
+            SCOPED_TRACE(fmt::format("batch at {} ms", batch.ms));
+            std::vector<CModifyPassing> passings;
+            for (int driver = 1; driver <= 3; ++driver)
+                passings.push_back(Passing(id++, driver, At(60.0 * static_cast<double>(b + 1) + driver)));
+            if (batch.late)
+                std::swap(passings[1], passings[2]);
+            all.insert(all.end(), passings.begin(), passings.end());
+            const bool pendingBefore = table.GetRecalculateCountdown() > 0;
+            harness.Services().now = start + std::chrono::milliseconds(batch.ms);
+            harness.watcher.kinds.clear();
+            std::map<DWORD, int> told;
+            harness.watcher.onNotify = [&](ENotifyKind) {
+                for (const auto& [competitor, row] : table.GetChangedRows())
+                    told[competitor] = row->GetLaps();
+            };
+            harness.DeliverPassings(passings, DataMessage::kPassingsAdd);
+            harness.watcher.onNotify = nullptr;
+            if (batch.replayed) {
+                // One notification, after the batch: the replay's, with every row.
+                EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
+                EXPECT_EQ(told, (std::map<DWORD, int>{{1, static_cast<int>(b + 1)},
+                                                      {2, static_cast<int>(b + 1)},
+                                                      {3, static_cast<int>(b)}}));
+                EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+            } else if (pendingBefore) {
+                EXPECT_TRUE(harness.watcher.kinds.empty()) << "the views wait for the replay";
+                EXPECT_GT(table.GetRecalculateCountdown(), 0);
+            } else {
+                // Live: every passing before a late one reaches the views.
+                EXPECT_EQ(harness.watcher.kinds.size(), passings.size() - (batch.late ? 1 : 0));
+                EXPECT_EQ(table.GetRecalculateCountdown() > 0, batch.late);
+            }
+        }
+        EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+        RaceHarness fresh(setup);
+        fresh.Replay(all);
+        EXPECT_EQ(Describe(table, true), Describe(fresh.Table(), true));
+    }
 }
 
 // ---- faults that must not spread ----

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "kernel/Format.h"
 #include "platform/Clock.h"
@@ -124,10 +125,15 @@ TEST_F(ViewTest, AChangeIsBuiltOnceAndCopiedToEachConnectionWithItsOwnId) {
     EXPECT_EQ(Module().ProcessMessage(*rmtest::FromDataManager(DataMessage::kTrackAdd, Track(2, "Oval"))),
               nullptr);
     std::vector<Bytes> bodies;
+    std::vector<WORD> destinations;
     for (const auto& message : m_container.sent)
-        if (message->GetCode() == ViewMessage::kRowsAdd)
+        if (message->GetCode() == ViewMessage::kRowsAdd) {
             bodies.push_back(BodyOf(*message));
+            destinations.push_back(message->GetDestinationType());
+        }
     ASSERT_EQ(bodies.size(), 3u);
+    // Each copy is addressed to its own connection.
+    EXPECT_EQ(destinations, (std::vector<WORD>{kConsole, kFeed, kConsole}));
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Bytes(bodies[i].begin(), bodies[i].begin() + 4), Le32(i == 0 ? 7 : i == 1 ? 9 : 12));
@@ -251,6 +257,33 @@ TEST(ViewRowTest, CompetitorCellsFollowTheCompetitorColumns) {
     EXPECT_EQ(full.cells[11].text, "C1");
     EXPECT_EQ(full.cells[13].text, "");  // field 9 names no frequency
     EXPECT_TRUE(full.cells[14].transponders.empty());
+}
+
+// A package whose texts the test changes.
+class TextsPackage : public CPackage {
+public:
+    using CPackage::SubstituteEnglish;
+};
+
+// The status texts a row is refilled with after every passing follow the package's texts, also a
+// package made later (perhaps where the last one was).
+TEST(ViewRowTest, StatusTextsFollowTheTextsOfThePackage) {
+    const std::string builtIn = CBaseViewRow::StatusToString(3, 0);
+    EXPECT_EQ(builtIn, CProgramContext::Translate("lgLabel_DNF"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TextsPackage package;
+        CPackage::SetProgramPackage(&package);
+        const std::string before = package.GetTranslation("lgLabel_DNF");
+        EXPECT_EQ(CBaseViewRow::StatusToString(3, 0), before);
+        EXPECT_EQ(CBaseViewRow::StatusToString(1, 0), before);
+        package.SubstituteEnglish("lgLabel_DQ", "lgLabel_DNF");
+        const std::string after = package.GetTranslation("lgLabel_DNF");
+        EXPECT_NE(after, before);
+        EXPECT_EQ(CBaseViewRow::StatusToString(3, 0), after);
+        CPackage::SetProgramPackage(nullptr);
+    }
+    EXPECT_EQ(CBaseViewRow::StatusToString(3, 0), builtIn);
 }
 
 TEST(ViewRowTest, Texts) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
@@ -184,6 +185,30 @@ TEST(QualificationTest, TrailingCompetitorsPlacedAtTheBottomAreNeverClassified) 
                                              Entry(61 * kSecond, 5, 2, -1)};
     Qualify(plain, "", stop);
     EXPECT_EQ(Groups(stop), (std::vector<DWORD>{1, 1}));
+}
+
+// A package whose texts the test changes.
+class TextsPackage : public CPackage {
+public:
+    using CPackage::SubstituteEnglish;
+};
+
+// Every result view asks for the text after every passing; a change of the texts shows at once,
+// and a package made later (perhaps where the last one was) gives its own.
+TEST(QualificationTest, TheBaseTextFollowsTheTextsOfThePackage) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TextsPackage package;
+        CPackage::SetProgramPackage(&package);
+        const std::string before = NotClassifiedBaseText(nullptr);
+        EXPECT_EQ(before, CProgramContext::Translate("lgLabel_NotClassified"));
+        EXPECT_EQ(NotClassifiedBaseText(nullptr), before);
+        package.SubstituteEnglish("lgLabel_DNF", "lgLabel_NotClassified");
+        const std::string after = NotClassifiedBaseText(nullptr);
+        EXPECT_EQ(after, CProgramContext::Translate("lgLabel_DNF"));
+        EXPECT_NE(after, before);
+        CPackage::SetProgramPackage(nullptr);
+    }
 }
 
 TEST(QualificationTest, TheBaseTextIsTheDefaultsWordingOrNotClassified) {
