@@ -231,15 +231,25 @@ void CQRVDialog::FitControlsToTexts(QWidget* container) {
             return;
         }
         auto rightOf = [](const QWidget* widget) { return widget->x() + widget->width(); };
-        int formerRight = 0;
-        for (const QWidget* child : children)
-            formerRight = std::max(formerRight, rightOf(child));
-
         std::stable_sort(children.begin(), children.end(),
                          [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        // A child that already reaches past the container's right edge (a header band drawn wider
+        // than its window) is cut there: it is no room for the others, so the content's edge is
+        // that of the children inside, unless none is.
         std::vector<int> rights;
-        for (const QWidget* child : children)
+        std::vector<int> lefts;
+        std::vector<bool> pastEdge;
+        for (const QWidget* child : children) {
             rights.push_back(rightOf(child));
+            lefts.push_back(child->x());
+            pastEdge.push_back(rightOf(child) > container->width());
+        }
+        if (std::all_of(pastEdge.begin(), pastEdge.end(), [](bool past) { return past; }))
+            pastEdge.assign(pastEdge.size(), false);
+        int formerRight = 0;
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (!pastEdge[i])
+                formerRight = std::max(formerRight, rights[i]);
         std::vector<bool> grew(children.size(), false);
         for (std::size_t i = 0; i < children.size(); ++i) {
             QWidget* child = children[i];
@@ -256,8 +266,9 @@ void CQRVDialog::FitControlsToTexts(QWidget* container) {
                     other->move(other->x() + grown, other->y());
         }
         int newRight = 0;
-        for (const QWidget* child : children)
-            newRight = std::max(newRight, rightOf(child));
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (!pastEdge[i] || grew[i] || children[i]->x() != lefts[i])
+                newRight = std::max(newRight, rightOf(children[i]));
         const int growth = newRight - formerRight;
         if (growth <= 0)
             return;

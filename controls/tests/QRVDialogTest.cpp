@@ -201,6 +201,31 @@ TEST_F(DialogTest, ControlsGrowToTheirTranslatedTextsAndPushWhatLiesRightOfThem)
     EXPECT_EQ(dialog.height(), 120);
 }
 
+// A header band drawn wider than its window is cut at the window's edge: the room it seems to
+// give is none, and a translation that pushes the buttons right makes the window grow all the
+// same, with the margin the buttons had.
+TEST_F(DialogTest, ABandWiderThanTheWindowGivesNoRoomToWhatATranslationPushes) {
+    CLanguageFile german;
+    german.fileTag = 0x12345678;
+    german.languageId = 7;
+    german.name = "Deutsch";
+    german.entries = {{"lgButton_OK", "&OK"},
+                      {"lgButton_Cancel", "&Abbrechen"},
+                      {"lgLabel_Password", "Kennwort des Servers"}};
+    std::filesystem::create_directories(m_folder.Path() / "Languages");
+    ASSERT_TRUE(WriteLanguageFile((m_folder.Path() / "Languages" / "Deutsch.lang").string(), german));
+    m_package.LoadLanguages();
+    m_package.SwitchLanguage(7);
+
+    FormDialog dialog;
+    auto* band = new QFrame(&dialog);
+    band->setGeometry(0, 0, 400, 5);
+    dialog.show();
+    ASSERT_GT(dialog.cancel->geometry().right(), 275) << "the translation pushed Cancel";
+    EXPECT_EQ(dialog.width(), dialog.cancel->geometry().right() + 1 + 25);
+    EXPECT_EQ(band->width(), 400);
+}
+
 TEST_F(DialogTest, SavedPlacementIsUsedWhileItReachesIntoTheScreen) {
     const QRect desktop(0, 0, 1024, 768);
     const QRect parent(100, 100, 600, 400);  // centre (399, 299)
