@@ -11,26 +11,36 @@
 
 namespace platform {
 
-void AdviseHugePages(void* block, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (block == nullptr || end <= first)
-        return;
-    // Refused where huge pages are off or not built in; the block works as it is.
-    (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
+namespace {
 
-bool PopulatePages(void* block, std::size_t size) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+// The whole pages of `page` bytes (a power of two) inside the block: their start and length, a
+// length of 0 when there is none. madvise takes no part of a page.
+std::pair<void*, std::size_t> WholePages(void* block, std::size_t size, std::uintptr_t page) {
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = (start + page - 1) & ~(page - 1);
     const std::uintptr_t end = (start + size) & ~(page - 1);
     if (block == nullptr || end <= first)
+        return {nullptr, 0};
+    return {reinterpret_cast<void*>(first), end - first};
+}
+
+}  // namespace
+
+void AdviseHugePages(void* block, std::size_t size) {
+    const auto [first, length] = WholePages(block, size, std::uintptr_t{2} << 20);
+    if (length == 0)
+        return;
+    // Refused where huge pages are off or not built in; the block works as it is.
+    (void)::madvise(first, length, MADV_HUGEPAGE);
+}
+
+bool PopulatePages(void* block, std::size_t size) {
+    const auto [first, length] =
+        WholePages(block, size, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
+    if (length == 0)
         return true;
 #ifdef MADV_POPULATE_WRITE
-    return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
+    return ::madvise(first, length, MADV_POPULATE_WRITE) == 0;
 #else
     return false;
 #endif
