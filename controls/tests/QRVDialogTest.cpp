@@ -44,6 +44,21 @@ protected:
     }
 
     TempFolder m_folder;
+    // German texts for the form dialog's label and buttons, longer than the English ones.
+    void SwitchToFormGerman() {
+        CLanguageFile german;
+        german.fileTag = 0x12345678;
+        german.languageId = 7;
+        german.name = "Deutsch";
+        german.entries = {{"lgButton_OK", "&OK"},
+                          {"lgButton_Cancel", "&Abbrechen"},
+                          {"lgLabel_Password", "Kennwort des Servers"}};
+        std::filesystem::create_directories(m_folder.Path() / "Languages");
+        ASSERT_TRUE(WriteLanguageFile((m_folder.Path() / "Languages" / "Deutsch.lang").string(), german));
+        m_package.LoadLanguages();
+        m_package.SwitchLanguage(7);
+    }
+
     CPackage m_package;
     std::unique_ptr<CProfile> m_profile;
 };
@@ -169,17 +184,7 @@ public:
 };
 
 TEST_F(DialogTest, ControlsGrowToTheirTranslatedTextsAndPushWhatLiesRightOfThem) {
-    CLanguageFile german;
-    german.fileTag = 0x12345678;
-    german.languageId = 7;
-    german.name = "Deutsch";
-    german.entries = {{"lgButton_OK", "&OK"},
-                      {"lgButton_Cancel", "&Abbrechen"},
-                      {"lgLabel_Password", "Kennwort des Servers"}};
-    std::filesystem::create_directories(m_folder.Path() / "Languages");
-    ASSERT_TRUE(WriteLanguageFile((m_folder.Path() / "Languages" / "Deutsch.lang").string(), german));
-    m_package.LoadLanguages();
-    m_package.SwitchLanguage(7);
+    ASSERT_NO_FATAL_FAILURE(SwitchToFormGerman());
 
     FormDialog dialog;
     dialog.show();
@@ -205,17 +210,7 @@ TEST_F(DialogTest, ControlsGrowToTheirTranslatedTextsAndPushWhatLiesRightOfThem)
 // give is none, and a translation that pushes the buttons right makes the window grow all the
 // same, with the margin the buttons had.
 TEST_F(DialogTest, ABandWiderThanTheWindowGivesNoRoomToWhatATranslationPushes) {
-    CLanguageFile german;
-    german.fileTag = 0x12345678;
-    german.languageId = 7;
-    german.name = "Deutsch";
-    german.entries = {{"lgButton_OK", "&OK"},
-                      {"lgButton_Cancel", "&Abbrechen"},
-                      {"lgLabel_Password", "Kennwort des Servers"}};
-    std::filesystem::create_directories(m_folder.Path() / "Languages");
-    ASSERT_TRUE(WriteLanguageFile((m_folder.Path() / "Languages" / "Deutsch.lang").string(), german));
-    m_package.LoadLanguages();
-    m_package.SwitchLanguage(7);
+    ASSERT_NO_FATAL_FAILURE(SwitchToFormGerman());
 
     FormDialog dialog;
     auto* band = new QFrame(&dialog);
