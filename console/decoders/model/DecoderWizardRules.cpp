@@ -163,11 +163,11 @@ bool IsNetworkUnavailable(const CDMComm& client) {
 
 std::string WarningToShow(const std::string& text) {
     QRV_TRY {
-        static constexpr std::string_view kClockWarning = "Computer clock out of sync: ";
-        const size_t at = text.find(kClockWarning);
+        const std::string_view marker = DMCommMessage::kClockDifferenceWarning;
+        const size_t at = text.find(marker);
         if (at == std::string::npos)
             return text;
-        const char* number = text.c_str() + at + kClockWarning.size();
+        const char* number = text.c_str() + at + marker.size();
         char* end = nullptr;
         errno = 0;
         const long long difference = std::strtoll(number, &end, 10);
