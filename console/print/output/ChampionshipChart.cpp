@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/PointsRow.h"
@@ -32,13 +33,14 @@ std::string Number(int n) {
     return "#" + std::to_string(n);
 }
 
-// "Printed: <date time>" of the program's local clock, in the user's way of writing them.
+// "Printed: <date time>" of the program's local clock, in the date form of the program's language
+// (the desktop's may speak another) and a 24-hour clock, as the result prints write it.
 std::string PrintedText() {
     std::string when;
     if (const std::optional<std::tm> local = recordtime::BreakDown(GetTimeOfDay())) {
-        char text[256] = {};
-        if (std::strftime(text, sizeof text, "%x %X", &*local) > 0)
-            when = text;
+        char clock[16] = {};
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &*local);
+        when = languagelocale::FormatShortDate(*local) + " " + clock;
     }
     return fmt::sprintf("%s: %s", Tr("lgLabel_Printed"), when);
 }
