@@ -1,6 +1,7 @@
 // Result computation: passings through a live result table for fields of 20 to 2000 cars, the
-// full replay of a run of 10,000 laps, a first listener loading a run of 100,000 passings, and a
-// flag that arrives behind crossings it came before in runs of 10,000 and 300,000 passings.
+// result view following live passings for fields of 60 and 3,000, the full replay of a run of
+// 10,000 laps, a first listener loading a run of 100,000 passings, and a flag that arrives behind
+// crossings it came before in runs of 10,000 and 300,000 passings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 
 #include "datamodel/LapRowWire.h"
 #include "server/results/ResultList.h"
+#include "server/results/tests/RMTestSupport.h"
 #include "server/results/tests/RaceHarness.h"
+#include "server/results/tests/ViewTestSupport.h"
+#include "server/views/ResultView.h"
 
 namespace {
 
@@ -81,6 +85,71 @@ void BM_ResultTableLivePassingWithTick(benchmark::State& state) {
     LivePassings(state, true);
 }
 BENCHMARK(BM_ResultTableLivePassingWithTick)->Arg(20)->Arg(100)->Arg(500);
+
+// The result view of the run following a live race as the result manager's thread runs it: each
+// passing through the data manager's message and told to the views, the module's timer every
+// 200 ms of race time (the pending gaps told), the rows messages built for one client. Per
+// passing for a field of 60 and of 3,000 cars on laps of about a minute: what the view adds to
+// the table should not grow with the field (rows refilled per passing are in the counters).
+void BM_ResultViewLivePassing(benchmark::State& state) {
+    const int field = static_cast<int>(state.range(0));
+    const std::vector<CModifyPassing> passings = RaceOf(field, std::max(4, 30000 / field));
+    const RunSetup setup = FieldOf(field);
+    std::unique_ptr<RaceHarness> harness;
+    std::unique_ptr<FakeModule> module;
+    std::unique_ptr<CResultView> view;
+    size_t next = passings.size();
+    QRVTIME lastTick = 0;
+    int64_t taken = 0;
+    int64_t rowsSent = 0;
+    for (auto _ : state) {
+        if (next == passings.size()) {
+            state.PauseTiming();
+            view.reset();
+            harness = std::make_unique<RaceHarness>(setup);
+            module = std::make_unique<FakeModule>();
+            harness->DeliverPassings({});
+            view = std::make_unique<CResultView>(module.get(), &harness->Data());
+            view->Initialize(CParameters("UniqueID", static_cast<DWORD>(kRunID)), "lgView_Results");
+            auto request = rmtest::MessageFrom(ViewMessage::kViewAttach, {}, viewtest::kConsole, 0x5555, 0);
+            const CViewConnection connection = view->Connect(*request, 1);
+            view->SendViewStructure(connection);
+            view->SendViewData(connection);
+            module->operations.sent.clear();
+            next = 0;
+            lastTick = passings.front().GetTime();
+            state.ResumeTiming();
+        }
+        const CModifyPassing& passing = passings[next++];
+        harness->DeliverPassings({passing}, DataMessage::kPassingsAdd);
+        if (passing.GetTime() - lastTick >= kSecond / 5) {
+            harness->Table().OnTimer();
+            lastTick = passing.GetTime();
+        }
+        for (const auto& message : module->operations.sent) {
+            CMessage copy(message->GetCode(), 0, 0, 0);
+            copy = *message;
+            DWORD clientView = 0;
+            DWORD groups = 0;
+            copy >> clientView >> groups;
+            for (DWORD i = 0; i < groups; ++i) {
+                DWORD id = 0;
+                std::string name;
+                copy >> id >> name;
+            }
+            DWORD rows = 0;
+            copy >> rows;
+            rowsSent += rows;
+        }
+        module->operations.sent.clear();
+        ++taken;
+    }
+    view.reset();
+    state.SetItemsProcessed(taken);
+    state.counters["rows/passing"] =
+        taken > 0 ? static_cast<double>(rowsSent) / static_cast<double>(taken) : 0;
+}
+BENCHMARK(BM_ResultViewLivePassing)->Arg(60)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // The full replay of a stored run of 10,000 laps (cars x laps).
 void BM_ResultTableReplay10000Laps(benchmark::State& state) {

@@ -157,6 +157,7 @@ void CResultTable::Clear() {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
         m_pagesAhead.reset();
         m_rowIndex.clear();
+        ForgetMovedRows();
         m_resultRows.clear();
         m_changedRows.clear();
         m_pendingChangedRows.clear();
@@ -195,6 +196,7 @@ void CResultTable::ResultsTrigger(ENotifyKind kind) {
     QRV_TRY {
         ResultsNotify(kind);
         m_changedRows.clear();
+        ForgetMovedRows();
     }
     QRV_CATCH("CResultTable::ResultsTrigger()")
 }
@@ -701,6 +703,19 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
         return ranking == 2 ? &m_raceClassLists : &m_bestLapClassLists;
     }
     QRV_CATCH("CResultTable::GetClassResultMap()")
+}
+
+void CResultTable::NoteMoved(CResultRow* row) {
+    if (m_replaying != 0 || row->IsMoved())
+        return;
+    row->SetMoved(true);
+    m_movedRows.push_back(row);
+}
+
+void CResultTable::ForgetMovedRows() {
+    for (CResultRow* row : m_movedRows)
+        row->SetMoved(false);
+    m_movedRows.clear();
 }
 
 void CResultTable::MarkPending(CResultRow* row) {

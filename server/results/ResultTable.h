@@ -260,6 +260,12 @@ public:
     CResultRow* FindResultRow(DWORD competitorId) const;
     const RowMap& GetChangedRows() const { return m_changedRows; }
     const RowMap& GetPendingChangedRows() const { return m_pendingChangedRows; }
+    // The rows whose position in any order changed since the views were last told, outside a
+    // replay (whose kind-0 notification tells everything): with the changed rows they are every
+    // row a view may have to refill, so that no view looks at the whole field for a passing.
+    const std::vector<CResultRow*>& GetMovedRows() const { return m_movedRows; }
+    // Called by a row whose position changed.
+    void NoteMoved(CResultRow* row);
     const std::vector<SLeaderRecord>& GetLeaderHistory() const { return m_leaderHistory; }
     const std::vector<std::unique_ptr<CLapRow>>& GetFlagRows() const { return m_flagRows; }
     const std::vector<std::unique_ptr<CLapRow>>& GetUnassignedRows() const { return m_unassignedRows; }
@@ -308,6 +314,8 @@ private:
     void ScheduleRecalculate(int ticks);
     // The scheduled replay, when its time has come (the timer's ticks may wait behind passings).
     void RecalculateIfDue();
+    // The views have been told: the moved rows are forgotten.
+    void ForgetMovedRows();
     // Puts the row in the pending changed rows unless a replay runs.
     void MarkPending(CResultRow* row);
     // Puts the row in the pending changed rows (once: the row carries the mark).
@@ -350,6 +358,7 @@ private:
     std::vector<std::unique_ptr<CLapRow>> m_unassignedRows;
     RowMap m_changedRows;
     RowMap m_pendingChangedRows;
+    std::vector<CResultRow*> m_movedRows;
     std::unique_ptr<CResultList> m_raceOrder;
     std::unique_ptr<CResultList> m_bestLapOrder;
     ClassMap m_raceClassLists;
