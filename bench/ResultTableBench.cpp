@@ -117,14 +117,14 @@ void BM_ResultViewLivePassing(benchmark::State& state) {
             view->SendViewData(connection);
             module->operations.sent.clear();
             next = 0;
-            lastTick = passings.front().GetTime();
+            lastTick = passings.front().GetTimeOfDay();
             state.ResumeTiming();
         }
         const CModifyPassing& passing = passings[next++];
         harness->DeliverPassings({passing}, DataMessage::kPassingsAdd);
-        if (passing.GetTime() - lastTick >= kSecond / 5) {
+        if (passing.GetTimeOfDay() - lastTick >= kSecond / 5) {
             harness->Table().OnTimer();
-            lastTick = passing.GetTime();
+            lastTick = passing.GetTimeOfDay();
         }
         for (const auto& message : module->operations.sent) {
             CMessage copy(message->GetCode(), 0, 0, 0);

@@ -706,7 +706,12 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
 }
 
 void CResultTable::NoteMoved(CResultRow* row) {
-    if (m_replaying != 0 || row->IsMoved())
+    // A replay and the end of a load tell the views everything.
+    if (m_replaying != 0 || m_loading != 0)
+        return;
+    // Its position cells change: the views hear of it with the pending rows at the latest.
+    AddPending(row);
+    if (row->IsMoved())
         return;
     row->SetMoved(true);
     m_movedRows.push_back(row);

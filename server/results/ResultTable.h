@@ -261,8 +261,9 @@ public:
     const RowMap& GetChangedRows() const { return m_changedRows; }
     const RowMap& GetPendingChangedRows() const { return m_pendingChangedRows; }
     // The rows whose position in any order changed since the views were last told, outside a
-    // replay (whose kind-0 notification tells everything): with the changed rows they are every
-    // row a view may have to refill, so that no view looks at the whole field for a passing.
+    // replay and a load (whose notifications tell everything): with the changed rows they are
+    // every row a view may have to refill, so that no view looks at the whole field for a
+    // passing. Each is among the pending changed rows too.
     const std::vector<CResultRow*>& GetMovedRows() const { return m_movedRows; }
     // Called by a row whose position changed.
     void NoteMoved(CResultRow* row);

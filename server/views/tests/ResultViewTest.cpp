@@ -303,8 +303,11 @@ TEST(ResultViewTest, ALiveClientHoldsWhatAFreshViewShowsAfterEveryTickOfARandomR
         for (int car = 1; car <= kCars; ++car) {
             if (car % 11 == 0)
                 continue;
+            // Some are slower and some stop early: the leader laps them (their markers move).
+            const double pace = car % 5 == 0 ? 1.5 : 1.0;
+            const int laps = car % 7 == 0 ? 2 : 7;
             double at = 0.5 + 0.1 * car;
-            for (int laps = 0; laps < 6; ++laps, at += lap(random))
+            for (int lapsDone = 0; lapsDone < laps; ++lapsDone, at += pace * lap(random))
                 passings.push_back(racetest::Passing(id++, car, At(at)));
         }
         passings = racetest::InIntakeOrder(passings);
