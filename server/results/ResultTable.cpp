@@ -276,28 +276,42 @@ void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
         // Only the order that ranks the run moves the position markers.
         const int race = markers && IsRace() ? 1 : 0;
         const int qualifying = markers && !IsRace() ? 1 : 0;
+        // Where the row stood: behind it nobody changed or moved, so the gaps are worked out only
+        // as far as they change.
+        int from = IndexOf(row, *m_raceOrder, 0);
         int ahead = ResultSort(row, *m_raceOrder, 0, race, &CResultTable::CompareRaceOrder);
         CheckLeader();
         if (race != 0 && row == m_lastLeader)
             UpdateMarkers();
         if (m_replaying == 0)
-            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
+            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap, from);
         if (CResultList* classList = row->GetClassListA()) {
+            from = IndexOf(row, *classList, 2);
             ahead = ResultSort(row, *classList, 2, 0, &CResultTable::CompareRaceOrder);
             if (m_replaying == 0)
-                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap);
+                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap, from);
         }
+        from = IndexOf(row, *m_bestLapOrder, 1);
         ahead = ResultSort(row, *m_bestLapOrder, 1, qualifying, &CResultTable::CompareBestLapOrder);
         CheckLeader();
         if (m_replaying == 0)
-            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
+            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap, from);
         if (CResultList* classList = row->GetClassListB()) {
+            from = IndexOf(row, *classList, 3);
             ahead = ResultSort(row, *classList, 3, 0, &CResultTable::CompareBestLapOrder);
             if (m_replaying == 0)
-                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap);
+                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap, from);
         }
     }
     QRV_CATCH("CResultTable::SortIntoLists()")
+}
+
+int CResultTable::IndexOf(const CResultRow* row, const CResultList& list, int ranking) {
+    const WORD position = row->GetPos(ranking);
+    const int index = position == CResultRow::kNoPosition || position == 0 ? -1 : position - 1;
+    if (index >= 0 && index < list.GetSize() && list.GetAt(index) == row)
+        return index;
+    return list.Find(row);
 }
 
 CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {

@@ -225,7 +225,11 @@ public:
     int CompareRaceOrder(const CResultRow* a, const CResultRow* b) const;
     int CompareBestLapOrder(const CResultRow* a, const CResultRow* b) const;
     void CheckLeader();
-    void CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction);
+    // The gaps and differences from the row at `start` to the end. With `settled` (an index) the
+    // rows behind it are known to hold what they held and stand where they stood: the walk ends at
+    // the first of them whose values come out unchanged, as all behind it then would.
+    void CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction,
+                            int settled = -1);
     // The gap value between two rows, or none.
     INT64 CalculateRaceGap(const CResultRow* ahead, const CResultRow* behind) const;
     INT64 CalculateQualGap(const CResultRow* ahead, const CResultRow* behind) const;
@@ -323,6 +327,8 @@ private:
     void AddPending(CResultRow* row);
     // Every list of both class maps emptied and deleted.
     void ClearClassLists();
+    // The row's index in the list (its stored position when that is right), -1 when not in it.
+    static int IndexOf(const CResultRow* row, const CResultList& list, int ranking);
     // ResultSort with the comparison `compare(a, b)` (-1 when `a` ranks ahead).
     template <class Comparison>
     int SortForward(CResultRow* row, CResultList& list, int ranking, int marker, Comparison compare);

@@ -157,7 +157,8 @@ void CResultTable::CheckLeader() {
     QRV_CATCH("CResultTable::CheckLeader()")
 }
 
-void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction) {
+void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction,
+                                      int settled) {
     QRV_TRY {
         const int size = list.GetSize();
         if (size == 0)
@@ -190,6 +191,8 @@ void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking,
             // theirs, and a field of thousands would send every row behind it with every tick.
             if (row->GetGap(ranking) != oldGap || row->GetDiff(ranking) != oldDiff)
                 MarkPending(row);
+            else if (settled >= 0 && i > settled)
+                break;
             ahead = row;
         }
     }

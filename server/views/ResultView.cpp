@@ -198,7 +198,7 @@ void CResultView::UpdateResultVector(ENotifyKind kind) {
                 ListModified(row);
             }
         }
-        SortRows();
+        SortRows(kind == ENotifyKind::All);
         CheckQualification();
         CheckSortOnClass();
         m_refilled.clear();
@@ -206,13 +206,30 @@ void CResultView::UpdateResultVector(ENotifyKind kind) {
     QRV_CATCH("CResultView::UpdateResultVector()")
 }
 
-void CResultView::SortRows() {
+void CResultView::SortRows(bool whole) {
     auto byMark = [](const CResultViewRow* a, const CResultViewRow* b) {
         return a->GetMark() < b->GetMark();
     };
-    // Most passings move nobody: a stable sort of rows in order would leave them as they are.
-    if (!std::is_sorted(m_order.begin(), m_order.end(), byMark))
+    // Only refilled rows changed their marks: the others keep their order, and the refilled ones
+    // are sorted alone and merged in. Most passings move nobody.
+    if ((!whole && m_refilled.empty()) || std::is_sorted(m_order.begin(), m_order.end(), byMark))
+        return;
+    if (whole || m_refilled.size() * 4 > m_order.size()) {
         std::stable_sort(m_order.begin(), m_order.end(), byMark);
+        return;
+    }
+    std::vector<CResultViewRow*> moved;
+    std::vector<CResultViewRow*> kept;
+    kept.reserve(m_order.size());
+    for (CResultViewRow* row : m_refilled)
+        row->SetSorting(true);
+    for (CResultViewRow* row : m_order)
+        (row->IsSorting() ? moved : kept).push_back(row);
+    for (CResultViewRow* row : moved)
+        row->SetSorting(false);
+    std::stable_sort(moved.begin(), moved.end(), byMark);
+    m_order.clear();
+    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter(m_order), byMark);
 }
 
 namespace {

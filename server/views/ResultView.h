@@ -62,8 +62,9 @@ private:
     void ClearListed();
     // The collected rows dropped unsent.
     void ForgetChanges();
-    // The view's rows in display order.
-    void SortRows();
+    // The view's rows in display order: all of them, or (the rows not refilled being in order
+    // already) the refilled ones placed among the others.
+    void SortRows(bool whole);
     // Takes the row out of the view; it waits in the removed rows until they are sent.
     void RemoveRow(CResultViewRow* row);
 
@@ -105,6 +106,9 @@ public:
     // The view lists the row among the rows of its next message.
     bool IsListed() const { return m_listed; }
     void SetListed(bool listed) { m_listed = listed; }
+    // The view is placing the row again in its order.
+    bool IsSorting() const { return m_sorting; }
+    void SetSorting(bool sorting) { m_sorting = sorting; }
 
 private:
     int m_sortType;
@@ -112,4 +116,5 @@ private:
     int m_driverIdColumns;
     int m_customFields;
     bool m_listed = false;
+    bool m_sorting = false;
 };
