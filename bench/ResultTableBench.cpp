@@ -38,6 +38,24 @@ std::vector<CModifyPassing> RaceOf(int field, int laps) {
     return InIntakeOrder(passings);
 }
 
+// A race of `field` cars on laps of 5 to 7 seconds (the slowest car 2 seconds a lap slower than
+// the fastest, each lap 0.3 s either way), the grid crossing the line over one lap: 3,000 cars give
+// 500 passings a second, 60 cars 10.
+std::vector<CModifyPassing> ShortLapRaceOf(int field, int laps) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> jitter(-300, 300);
+    std::vector<CModifyPassing> passings{Flag(1, kT0, CLapRow::kGreen)};
+    DWORD id = 2;
+    for (int car = 1; car <= field; ++car) {
+        QRVTIME time = kT0 + car * (6 * kSecond / field);
+        for (int lap = 0; lap <= laps; ++lap) {
+            passings.push_back(Passing(id++, car, time));
+            time += 5 * kSecond + car * (2 * kSecond / field) + jitter(random) * 1000;
+        }
+    }
+    return InIntakeOrder(passings);
+}
+
 RunSetup FieldOf(int field) {
     RunSetup setup;
     for (int car = 1; car <= field; ++car)
@@ -89,11 +107,12 @@ BENCHMARK(BM_ResultTableLivePassingWithTick)->Arg(20)->Arg(100)->Arg(500);
 // The result view of the run following a live race as the result manager's thread runs it: each
 // passing through the data manager's message and told to the views, the module's timer every
 // 200 ms of race time (the pending gaps told), the rows messages built for one client. Per
-// passing for a field of 60 and of 3,000 cars on laps of about a minute: what the view adds to
-// the table should not grow with the field (rows refilled per passing are in the counters).
+// passing for a field of 60 (10 passings a second) and of 3,000 (500 a second) on laps of about
+// 6 s: what a passing costs should not grow with the field (rows sent per passing are in the
+// counters; a tick sends the rows whose gaps changed since the last, at most the field).
 void BM_ResultViewLivePassing(benchmark::State& state) {
     const int field = static_cast<int>(state.range(0));
-    const std::vector<CModifyPassing> passings = RaceOf(field, std::max(4, 30000 / field));
+    const std::vector<CModifyPassing> passings = ShortLapRaceOf(field, std::max(10, 60000 / field));
     const RunSetup setup = FieldOf(field);
     std::unique_ptr<RaceHarness> harness;
     std::unique_ptr<FakeModule> module;
