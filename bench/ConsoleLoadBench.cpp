@@ -493,8 +493,11 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         std::printf(" %zuk %.1f / %.1f MB;", count / 1000, Mb(kb.first), Mb(kb.second));
     std::printf("\nconsole memory at the end %.1f MB, %lld s later %.1f MB (server %.1f MB)\n", Mb(endKb),
                 static_cast<long long>(settle.count()), Mb(settledKb), Mb(serverKb));
-    std::printf("busiest thread while fed: server %.2f of a processor (its result manager), console %.2f\n",
-                serverShare, consoleShare);
+    const double perCrossing = 1e6 * fedSeconds / static_cast<double>(std::max<size_t>(sent.load(), 1));
+    std::printf(
+        "busiest thread while fed: server %.3f of a processor (its result manager, %.0f us a crossing), "
+        "console %.3f (%.0f us a crossing)\n",
+        serverShare, serverShare * perCrossing, consoleShare, consoleShare * perCrossing);
     auto over = [](const std::vector<double>& values, double limit) {
         return std::count_if(values.begin(), values.end(), [&](double v) { return v > limit || v < 0; });
     };

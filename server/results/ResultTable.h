@@ -18,8 +18,10 @@
 // competitor go to its result row, flags become flag rows (the flag state the following
 // passings are judged under), passings without competitor become unassigned rows. A counted
 // passing moves its row forward in the four lists; the gaps and differences of the rows from
-// the one ahead of it onwards follow at once. Work per live passing: moving the row (as many
-// steps as places gained) and the gaps behind the row ahead, so at most linear in the field.
+// the one ahead of it onwards follow at once, as far as they change (behind the place the row
+// left, the first row whose values stay ends the walk). Work per live passing: moving the row (as
+// many steps as places gained) and the gaps behind the row ahead that change, so at most linear
+// in the field. Only rows whose gap, difference, marker or position changed become pending.
 //
 // Checkpoints. Every few thousand passings of a replay, and of the live intake while it is the
 // same as a replay would be (passings in time order, no photocell queue, no replay pending), the
