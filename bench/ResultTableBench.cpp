@@ -20,40 +20,39 @@ namespace {
 
 using namespace racetest;
 
-// A race of `field` cars over `laps` laps with lap times of about a minute that differ from car
-// to car and lap to lap, so that cars pass each other; passings in intake order, the Green flag
-// first.
-std::vector<CModifyPassing> RaceOf(int field, int laps) {
+// How the cars of a race lap: the grid's step over the line, the fastest lap, how much slower
+// each car is than the one before, and how much a lap varies either way (ms).
+struct SLaps {
+    QRVTIME gridStep;
+    QRVTIME fastest;
+    QRVTIME slowerPerCar;
+    int jitterMs;
+};
+
+// A race of `field` cars over `laps` laps whose times differ from car to car and lap to lap, so
+// that cars pass each other; passings in intake order, the Green flag first. By default laps of
+// about a minute, the grid crossing the line in 20 ms steps.
+std::vector<CModifyPassing> RaceOf(int field, int laps,
+                                   const SLaps& pace = {20000, 60 * kSecond, 3000, 1500}) {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> jitter(-1500, 1500);
+    std::uniform_int_distribution<int> jitter(-pace.jitterMs, pace.jitterMs);
     std::vector<CModifyPassing> passings{Flag(1, kT0, CLapRow::kGreen)};
     DWORD id = 2;
     for (int car = 1; car <= field; ++car) {
-        QRVTIME time = kT0 + car * 20000;  // the grid crosses the line in 20 ms steps
+        QRVTIME time = kT0 + car * pace.gridStep;
         for (int lap = 0; lap <= laps; ++lap) {
             passings.push_back(Passing(id++, car, time));
-            time += 60 * kSecond + car * 3000 + jitter(random) * 1000;
+            time += pace.fastest + car * pace.slowerPerCar + jitter(random) * 1000;
         }
     }
     return InIntakeOrder(passings);
 }
 
-// A race of `field` cars on laps of 5 to 7 seconds (the slowest car 2 seconds a lap slower than
-// the fastest, each lap 0.3 s either way), the grid crossing the line over one lap: 3,000 cars give
-// 500 passings a second, 60 cars 10.
-std::vector<CModifyPassing> ShortLapRaceOf(int field, int laps) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> jitter(-300, 300);
-    std::vector<CModifyPassing> passings{Flag(1, kT0, CLapRow::kGreen)};
-    DWORD id = 2;
-    for (int car = 1; car <= field; ++car) {
-        QRVTIME time = kT0 + car * (6 * kSecond / field);
-        for (int lap = 0; lap <= laps; ++lap) {
-            passings.push_back(Passing(id++, car, time));
-            time += 5 * kSecond + car * (2 * kSecond / field) + jitter(random) * 1000;
-        }
-    }
-    return InIntakeOrder(passings);
+// Laps of 5 to 7 seconds (the slowest car 2 seconds a lap slower than the fastest, each lap 0.3 s
+// either way), the grid crossing the line over one lap: 3,000 cars give 500 passings a second, 60
+// cars 10.
+SLaps ShortLaps(int field) {
+    return {6 * kSecond / field, 5 * kSecond, 2 * kSecond / field, 300};
 }
 
 RunSetup FieldOf(int field) {
@@ -112,7 +111,7 @@ BENCHMARK(BM_ResultTableLivePassingWithTick)->Arg(20)->Arg(100)->Arg(500);
 // counters; a tick sends the rows whose gaps changed since the last, at most the field).
 void BM_ResultViewLivePassing(benchmark::State& state) {
     const int field = static_cast<int>(state.range(0));
-    const std::vector<CModifyPassing> passings = ShortLapRaceOf(field, std::max(10, 60000 / field));
+    const std::vector<CModifyPassing> passings = RaceOf(field, std::max(10, 60000 / field), ShortLaps(field));
     const RunSetup setup = FieldOf(field);
     std::unique_ptr<RaceHarness> harness;
     std::unique_ptr<FakeModule> module;
