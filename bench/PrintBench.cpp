@@ -63,7 +63,7 @@ std::vector<BYTE> ReportTemplate(CRMComm& client) {
     auto table =
         std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table->SetBox(QRect(110, 60, 660, 30 + 20 + kRowsPerPage * 18));
-    table->SelectedColumns({50, 50, 200, 60, 50, 90, 80, 80},
+    table->SelectedColumns(STableFixtureEdit::Key(), {50, 50, 200, 60, 50, 90, 80, 80},
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_Gap", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Class", "Laps", "Total", "Gap", "Best"});

@@ -228,7 +228,7 @@ void CEditListCtrl::OnApplySettings() {
         };
         tableedit::SAppliedColumns applied = tableedit::ColumnApply(
             m_table->Record().CopyOfColumns(), edited, lookup, m_fontChanged ? &m_listFont : nullptr);
-        m_table->TakeEditedColumns(std::move(applied.columns), applied.widthSum);
+        m_table->TakeEditedColumns(CTableEditKey(), std::move(applied.columns), applied.widthSum);
         if (applied.changed && m_fontChanged)
             CheckRowHeightForFont();
         Hide();

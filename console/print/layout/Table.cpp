@@ -201,7 +201,7 @@ void CTable::Initialize(int selector, int id) {
         m_record.SetStoredCurrentColumn(1);
         if (selector != -1) {
             m_record.SetFollowActiveRun(0);
-            SetUniqueId(id);
+            SetStoredUniqueId(id);
         }
         FillColumnCombo();
         AutoAssignColumnType(column.get());
@@ -358,8 +358,8 @@ void CTable::ReloadColumnNames() {
     QRV_CATCH("CTable::ReloadColumnNames()")
 }
 
-void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
-                             const std::vector<std::string>& titles) {
+void CTable::SelectedColumns(CTableEditKey /*writer*/, const std::vector<int>& widths,
+                             const std::vector<std::string>& keys, const std::vector<std::string>& titles) {
     QRV_TRY {
         if (keys.size() != titles.size())
             ThrowQRVException("Keys and titles of unequal length");
@@ -422,7 +422,8 @@ void CTable::SettleTotalColumnWidth() {
     m_record.SetTotalColumnWidth(m_rotated != 0 ? m_width : m_record.ColumnWidthSum());
 }
 
-void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {
+void CTable::TakeEditedColumns(CTableEditKey /*writer*/, std::vector<std::unique_ptr<CTableColumn>> columns,
+                               int widthSum) {
     QRV_TRY {
         m_record.ReplaceColumns(std::move(columns));
         // Whole-row cells, new columns and drags reckon with the columns as they are now.
@@ -478,6 +479,35 @@ void CTable::TakeLayoutOf(const CTable& source) {
     m_rotated = source.m_rotated;
     m_binding.TakeLayoutOf(source.m_binding);
     UpdateRect();
+}
+
+void CTable::PlaceStoredCopies() {
+    QRV_TRY {
+        CDrawObjectServices* window = GetWindow();
+        if (window == nullptr || m_copies.IsCopy())
+            return;
+        std::vector<QPoint> left;
+        for (const QPoint& at : m_record.GetUnplacedCopies()) {
+            if (window->CreateChild(this, at) == nullptr)
+                left.push_back(at);
+        }
+        m_record.SetUnplacedCopies(std::move(left));
+        UpdateLinkedCopies();
+    }
+    QRV_CATCH("CTable::PlaceStoredCopies()")
+}
+
+void CTable::UpdateLinkedCopies() {
+    QRV_TRY {
+        for (CTable* copy : m_copies.Linked()) {
+            copy->InvalidateObject();
+            const QPoint at(copy->GetLeft(), copy->GetTop());
+            copy->TakeLayoutOf(*this);
+            copy->SetBox(QRect(at, QSize(copy->GetWidth(), copy->GetHeight())));
+            copy->InvalidateObject();
+        }
+    }
+    QRV_CATCH("CTable::UpdateLinkedCopies()")
 }
 
 std::unique_ptr<CTable> CTable::CreateCopy() {

@@ -178,33 +178,28 @@ public:
     std::string CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark);
 
     // A table made with the editor's tool: one column; with a selector the given run's view.
+    // A new table, so no edit of a stored one.
     void Initialize(int selector, int id);
+    // The edits of the record from outside the table, each by a writer CTableEditKey names.
     // Replaces every column by one per key, looking like the former first column. Keys and
     // titles of unequal length are refused; a width missing for a key throws "vector".
-    void SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
-                         const std::vector<std::string>& titles);
-    // The one column insert: a column looking like the first, 100 wide, with the view column its
-    // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
-    // flat widens by it when the columns reach past the box.
-    void InsertColumn(std::size_t at) override;
+    void SelectedColumns(CTableEditKey writer, const std::vector<int>& widths,
+                         const std::vector<std::string>& keys, const std::vector<std::string>& titles);
     // The columns the column editor hands back: they replace the table's, the table widens to
     // `widthSum` when narrower.
-    void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
+    void TakeEditedColumns(CTableEditKey writer, std::vector<std::unique_ptr<CTableColumn>> columns,
+                           int widthSum);
     // The column editor's list lies over the table while set; drawing leaves the table alone.
     BOOL GetListEditing() const { return m_listEditing; }
     void SetListEditing(BOOL on) { m_listEditing = on; }
 
-    // Takes the layout of `source`, as a copy of it and the continuation copies show it: box,
-    // lines, texts, fonts, colours, binding fields and copies of the columns; not the sort column,
-    // the view, the copies or the place among them.
-    void TakeLayoutOf(const CTable& source);
     // A new continuation copy of this table; the caller places and owns it.
     std::unique_ptr<CTable> CreateCopy();
     // Asks the window for the continuation copies whose positions the record held; a position
     // the window makes no copy for is kept and stored again.
-    void PlaceStoredCopies() { m_copies.PlaceStored(m_record); }
+    void PlaceStoredCopies();
     // Gives every copy this table's layout, keeping its position.
-    void UpdateLinkedCopies() { m_copies.FollowLayout(); }
+    void UpdateLinkedCopies();
 
     int GetCurrentColumn() const { return m_currentColumn; }
     // The rows the box holds below the title, the headers, their rule and the border (at least
@@ -214,7 +209,7 @@ public:
     void SetRotated(BOOL on) { m_rotated = on; }
     // The title shown; emptied when rows arrive, while the record keeps its own.
     const std::string& GetTitleText() const { return m_titleText; }
-    void SetTitleText(const std::string& text) {
+    void SetTitleText(CTableEditKey /*writer*/, const std::string& text) {
         m_titleText = text;
         m_record.SetStoredTitleText(text);
     }
@@ -224,10 +219,7 @@ public:
     // The run or merge bound to (Connect, the active run); the record keeps its own.
     int GetUniqueId() const { return m_binding.BoundId(); }
     // The property pages' choice: it binds and is stored.
-    void SetUniqueId(int id) {
-        m_binding.SetBoundId(id);
-        m_record.SetStoredUniqueId(id);
-    }
+    void SetUniqueId(CTableEditKey /*writer*/, int id) { SetStoredUniqueId(id); }
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
     const std::string& GetSortKey() const { return m_binding.SortKey(); }
@@ -235,8 +227,20 @@ public:
     const CTableCopies& Copies() const { return m_copies; }
 
 private:
+    // Takes the layout of `source`, as a copy of it and the continuation copies show it: box,
+    // lines, texts, fonts, colours, binding fields and copies of the columns; not the sort column,
+    // the view, the copies or the place among them.
+    void TakeLayoutOf(const CTable& source);
+    void SetStoredUniqueId(int id) {
+        m_binding.SetBoundId(id);
+        m_record.SetStoredUniqueId(id);
+    }
     // What the in-place editing may read and write (TableWriter.h).
     CTableRecord& EditRecord() override { return m_record; }
+    // The one column insert: a column looking like the first, 100 wide, with the view column its
+    // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
+    // flat widens by it when the columns reach past the box.
+    void InsertColumn(std::size_t at) override;
     void SetBoxSize(int width, int height) override {
         m_width = width;
         m_height = height;

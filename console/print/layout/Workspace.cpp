@@ -891,7 +891,7 @@ void CWorkspace::AssignView(const SPrintList& list, int useCurrentColumns) {
                 table->Record().GetViewName() != "lgView_Competitors")
                 continue;
             if (useCurrentColumns != 0 && !list.keys.empty())
-                table->SelectedColumns(list.widths, list.keys, list.titles);
+                table->SelectedColumns(CTableEditKey(), list.widths, list.keys, list.titles);
             table->UseView(list.view);
         }
     }

@@ -528,15 +528,15 @@ protected:
         auto table = std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SetBox(QRect(20, 20, 420, 40 + 24 + 10 * 22 + 1));
-        table->SelectedColumns({60, 80, 180}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
-                               {"Pos", "No", "Name"});
+        table->SelectedColumns(STableFixtureEdit::Key(), {60, 80, 180},
+                               {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}, {"Pos", "No", "Name"});
         FixtureEdit(*table).SetTitleHeight(40);
         FixtureEdit(*table).SetHeaderHeight(24);
         FixtureEdit(*table).SetRowHeight(22);
         FixtureEdit(*table).SetRowsPerPage(10);
         FixtureEdit(*table).SetLineWidths(1, 1, 2, 1, 2);
         FixtureEdit(*table).SetMarkSpecialFields(1);
-        table->SetTitleText("Race results");
+        table->SetTitleText(STableFixtureEdit::Key(), "Race results");
         CParameters parameters = extra;
         parameters.Add("UniqueID", DWORD{7});
         table->Connect("lgView_Results", &parameters);
@@ -581,12 +581,12 @@ TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
 
     printtest::ExpectRefused(
         [&] {
-            table->SelectedColumns({60, 60}, {"a", "b"}, {"A"});
+            table->SelectedColumns(STableFixtureEdit::Key(), {60, 60}, {"a", "b"}, {"A"});
         },
         "CTable::SelectedColumns()");
     printtest::ExpectRefused(
         [&] {
-            table->SelectedColumns({60}, {"a", "b"}, {"A", "B"});
+            table->SelectedColumns(STableFixtureEdit::Key(), {60}, {"a", "b"}, {"A", "B"});
         },
         "CTable::SelectedColumns()");
     EXPECT_EQ(3, table->Record().GetColumnCount()) << "a refused choice changes nothing";
@@ -611,11 +611,11 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         made->SetBox(QRect(20, 20, 420, 300));
         const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Name", "lgHeader_RunName1",
                                                "lgHeader_RunName3"};
-        made->SelectedColumns({60, 180, 80, 80}, keys, keys);
+        made->SelectedColumns(STableFixtureEdit::Key(), {60, 180, 80, 80}, keys, keys);
         FixtureEdit(*made).SetViewName(c.viewName);
-        made->SetUniqueId(41);
+        made->SetUniqueId(STableFixtureEdit::Key(), 41);
         FixtureEdit(*made).SetFollowActiveRun(c.followsActiveRun);
-        made->SetTitleText("");
+        made->SetTitleText(STableFixtureEdit::Key(), "");
         const Bytes record = Written(*made);
 
         auto table = Read(record, 20, &window, &client);
@@ -659,7 +659,7 @@ TEST_F(LiveTable, CaptionsKeptAsKeysPrintInTheConsolesLanguage) {
     made->SetBox(QRect(20, 20, 420, 300));
     const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Laps", "lgHeader_RunName1",
                                            "lgHeader_Name"};
-    made->SelectedColumns({60, 40, 80, 180}, keys, keys);
+    made->SelectedColumns(STableFixtureEdit::Key(), {60, 40, 80, 180}, keys, keys);
     FixtureEdit(*made).SetViewName("lgView_Results");
     const Bytes record = Written(*made);
     auto table = Read(record, 20, &window, &client);

@@ -490,12 +490,12 @@ TEST(WorkspaceTest, ARefusalNamesTheRecordItStoppedIn) {
     // A table's negative column count is told in the operator's words, with the value.
     // Its place is where a table of no column and one of one column differ.
     CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
-    table.TakeEditedColumns({}, 0);
+    table.TakeEditedColumns(STableFixtureEdit::Key(), {}, 0);
     Bytes columns = WithShared(&table);
     std::vector<std::unique_ptr<CTableColumn>> one;
     one.push_back(std::make_unique<CTableColumn>());
     one.back()->width = 0;
-    table.TakeEditedColumns(std::move(one), 0);
+    table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(one), 0);
     const Bytes oneColumn = WithShared(&table);
     // The remembered count near the record's start differs first; the list's own count next.
     auto differ = std::mismatch(columns.begin(), columns.end(), oneColumn.begin());
@@ -537,7 +537,7 @@ TEST(WorkspaceTest, ATableOfMoreColumnsThanASheetHoldsIsRefused) {
             made.push_back(std::make_unique<CTableColumn>());
             made.back()->width = i == 0 ? 12 : 0;
         }
-        table.TakeEditedColumns(std::move(made), 0);
+        table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(made), 0);
         return WithShared(&table);
     };
     STemplateWindow t;
@@ -580,7 +580,7 @@ TEST(WorkspaceTest, TemplatesThatCannotPrintAreRefused) {
             made.push_back(std::make_unique<CTableColumn>());
             made.back()->width = width;
         }
-        table.TakeEditedColumns(std::move(made), 0);
+        table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(made), 0);
         return WithShared(&table);
     };
     CLine line(nullptr, nullptr, CDrawObject::kTypeLine, CDrawObject::kSectionDocument);
