@@ -345,8 +345,24 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                 std::stable_sort(lacking.begin(), lacking.end(), [&](std::size_t a, std::size_t b) {
                     return wants[a] - shares[a] < wants[b] - shares[b];
                 });
+                // First every caption its first two letters and the ellipsis, so that none
+                // vanishes; then the least lacking whole.
                 for (std::size_t c : lacking) {
-                    const double given = std::min(spare, wants[c] - shares[c]);
+                    const std::string& caption = list.captions[c];
+                    std::size_t cut = 0;
+                    for (int letters = 0; cut < caption.size() && letters < 2; ++letters)
+                        do
+                            ++cut;
+                        while (cut < caption.size() &&
+                               (static_cast<unsigned char>(caption[cut]) & 0xC0) == 0x80);
+                    const double least = std::min(
+                        wants[c], measure(FontBold, caption.substr(0, cut) + "\u2026") + kCellGap + 1.0);
+                    const double given = std::clamp(least - shares[c], 0.0, spare);
+                    shares[c] += given;
+                    spare -= given;
+                }
+                for (std::size_t c : lacking) {
+                    const double given = std::clamp(wants[c] - shares[c], 0.0, spare);
                     shares[c] += given;
                     spare -= given;
                 }
