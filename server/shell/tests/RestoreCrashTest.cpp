@@ -63,7 +63,8 @@ public:
         auto copy = std::make_unique<CMessage>(message->GetCode(), 0, 0, 0);
         copy->WriteBytes(message->GetData(), message->GetDataLength());
         RecordingListOwner::SendToDataManager(std::move(copy));
-        std::unique_ptr<CMessage> reply = m_rig.Send(message->GetCode(), Body(*message), kDecoderManagerModuleType);
+        std::unique_ptr<CMessage> reply =
+            m_rig.Send(message->GetCode(), Body(*message), kDecoderManagerModuleType);
         if (reply == nullptr || list == nullptr)
             return;
         reply->Reset();
@@ -98,8 +99,8 @@ struct DecoderSide {
     }
     void Pass(DWORD number, WORD flags) {
         list.OnPassing(*Record(DM_DEC_PASSING, [&](CMessage& m) {
-            m << number << BYTE(0) << DWORD(4711) << (kClock + number) << (kClock + number) << WORD(3) << WORD(90)
-              << WORD(flags | kGps) << DWORD(0);
+            m << number << BYTE(0) << DWORD(4711) << (kClock + number) << (kClock + number) << WORD(3)
+              << WORD(90) << WORD(flags | kGps) << DWORD(0);
         }));
     }
     void RestoreAll() {
@@ -252,16 +253,17 @@ TEST_P(RestoreCrashTest, EachDecoderPassingIsOnceInTheStoreOrTheOfferAfterACrash
         if (started != EachOnce() || restoredAgain != EachOnce()) {
             ++failed[model];
             if (firstFailure[model].empty())
-                firstFailure[model] = std::string(image.powerLoss ? "power loss" : "crash") + " before call " +
-                                      image.call.Describe() + (image.told ? " (told)" : " (not told)") +
-                                      ": after the start" + Describe(started) + "; restored again" +
-                                      Describe(restoredAgain);
+                firstFailure[model] = std::string(image.powerLoss ? "power loss" : "crash") +
+                                      " before call " + image.call.Describe() +
+                                      (image.told ? " (told)" : " (not told)") + ": after the start" +
+                                      Describe(started) + "; restored again" + Describe(restoredAgain);
         }
     }
     platform::SetFileCalls(nullptr);
-    std::printf("[ crash points ] restore, %s: crash: %zu checked, %zu failed; power loss: %zu checked, %zu "
-                "failed\n",
-                GetParam().name, checked[0], failed[0], checked[1], failed[1]);
+    std::printf(
+        "[ crash points ] restore, %s: crash: %zu checked, %zu failed; power loss: %zu checked, %zu "
+        "failed\n",
+        GetParam().name, checked[0], failed[0], checked[1], failed[1]);
     EXPECT_GT(checked[0], 0u);
     EXPECT_EQ(failed[0], 0u) << firstFailure[0];
     EXPECT_EQ(failed[1], 0u) << firstFailure[1];
