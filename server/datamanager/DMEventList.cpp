@@ -176,7 +176,7 @@ void CDMEventList::LoadCompetitorDatabase() {
 
             if (refusal.empty()) {
                 if (isSetup) {
-                    std::filesystem::remove(path, ec);
+                    platform::RemoveFileDurably(path, ec);
                     m_dataManager.WriteLog(std::string(kCompetitorsSetupFile) +
                                            " file converted from version: " + VersionToString(version, true));
                 }

@@ -1218,7 +1218,7 @@ void CDecoderList::SaveRestoredPassings() {
         for (const HeldKey& key : m_leftOut)
             WriteRestoredEntry(file, key.decoderId, key.numbering, key.number, kEntryLeftOut, blank);
         std::error_code ignored;
-        std::filesystem::create_directories(m_restoredFile.parent_path(), ignored);
+        platform::CreateFolders(m_restoredFile.parent_path(), ignored);
         std::string error;
         if (!platform::ReplaceFileAtomically(
                 m_restoredFile,
