@@ -134,6 +134,16 @@ void AnswerStored(CDecoderList& list, RecordingListOwner& owner, int stored) {
     list.OnPassingsStored(answer);
 }
 
+// The list on the file, its decoder known and synchronised, holding back its resent passings 1-3.
+void HoldThreeResent(CDecoderList& list, const std::filesystem::path& file) {
+    list.SetRestoredFile(file);
+    list.OnData(Version(kPort, kDecoder).Get());
+    list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
+    list.OnStatus(Status(kDecoder, 1, 3).Get());
+    for (DWORD number : {1u, 2u, 3u})
+        list.OnPassing(Passing(kDecoder, number, kClock + number, 0x12, kClock + number).Get());
+}
+
 // The passings a list that starts on the file offers: what a crash leaves.
 size_t OfferedAfterACrash(const std::filesystem::path& file) {
     RecordingListOwner owner;
@@ -1166,12 +1176,7 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
         std::filesystem::remove(file);
         RecordingListOwner owner;
         CDecoderList list(owner);
-        list.SetRestoredFile(file);
-        list.OnData(Version(kPort, kDecoder).Get());
-        list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
-        list.OnStatus(Status(kDecoder, 1, 3).Get());
-        for (DWORD number : {1u, 2u, 3u})
-            list.OnPassing(Passing(kDecoder, number, kClock + number, 0x12, kClock + number).Get());
+        HoldThreeResent(list, file);
         ASSERT_EQ(list.GetRestoredPassingCount(), 3u);
         owner.dataManagerAvailable = c.dataManagerRuns;
         owner.TakeWarnings();
@@ -1241,12 +1246,7 @@ TEST_F(DecoderListTest, TheRestoreListsFileIsAPlainFileOfCheckedEntriesAndWhatIs
     {
         RecordingListOwner owner;
         CDecoderList list(owner);
-        list.SetRestoredFile(file);
-        list.OnData(Version(kPort, kDecoder).Get());
-        list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
-        list.OnStatus(Status(kDecoder, 1, 3).Get());
-        for (DWORD number : {1u, 2u, 3u})
-            list.OnPassing(Passing(kDecoder, number, kClock + number, 0x12, kClock + number).Get());
+        HoldThreeResent(list, file);
         list.SaveRestoredPassings();
     }
     constexpr size_t kEntry = 16 + CBasePassing::kMessageSize + 4;
