@@ -1025,9 +1025,10 @@ void CDecoderList::LoadRestoredPassings() {
         if (read == RestoredRead::Missing)
             return;
         if (read == RestoredRead::Unreadable) {
-            m_owner.AddWarning(
-                0, 0,
-                name + " cannot be read (" + error + "): the passings held back before are not offered.");
+            m_owner.AddWarning(0, 0,
+                               name + " cannot be read (" + error +
+                                   "): the passings held back before are not offered, and the file is left "
+                                   "as it is; new ones are kept in memory only.");
             m_restoredFile.clear();  // never written over
             return;
         }
