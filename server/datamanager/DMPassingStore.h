@@ -20,8 +20,18 @@
 // one write and one sync, then broadcast one message for each message taken, in order. The data
 // manager calls StoreGathered when its queue runs dry and before it handles anything else, and
 // the store itself once kMaxGathered passings wait, so nothing ever reads past what is stored and
-// a gathered passing waits for no later message. Passings that cannot be stored (store closed,
-// write failed) leave a log line and are not broadcast.
+// a gathered passing waits for no later message. Passings that cannot be stored because the store
+// is closed leave a log line and are not broadcast.
+//
+// Held: a batch the passing file refuses (a full or broken disk) is kept whole, with the ids and
+// the run places it was given, and every later passing is gathered behind it, numbered after it;
+// changed passings (114) wait behind it too. Nothing of it, nor anything after it, is broadcast
+// until the data manager's next pass (its save timer's, once a second) gets it onto the disk; the
+// data manager holds every other change behind it (see CDataManager). So a decoder's passing is
+// stored exactly once whatever the disk did meanwhile, whether its decoder keeps a memory or not,
+// and no id is ever given to two passings. A copy that a decoder resends meanwhile is dropped: the
+// held one is the decoder's. A stop while the file still refuses loses what is held (a log line
+// says how many); a decoder with a memory is asked for them again after the start.
 //
 // "PassingIDs.data": version (the build's), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
@@ -125,9 +135,17 @@ public:
     // 113 and 114 are stored and broadcast (no reply); 116 and 117 are answered; others ignored.
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
 
-    // Stores and broadcasts the gathered new passings (see Durability above); nothing when none.
-    void StoreGathered();
+    // Stores and broadcasts the gathered new passings (see Durability above); true when none
+    // waits afterwards. A batch the passing file refuses is held (see Held above) and tried again
+    // only with `retry` (the data manager's pass), never for each message.
+    bool StoreGathered(bool retry = false);
     bool HasGathered() const { return !m_gathered.empty(); }
+    // A batch the passing file refused waits for it: nothing stored after it may be told.
+    bool IsHolding() const { return m_holding; }
+    // Passings numbered and not yet stored (held or gathered).
+    size_t GetGatheredCount() const { return m_gatheredCount; }
+    // The id the next new passing gets: after every stored and every held one.
+    DWORD GetNextPassingID() const;
 
     // Reads "PassingIDs.data" into the map and the session key. Missing: both stay as they are.
     // Damaged: set aside and rebuilt (see above), with lines in the log; never throws for what
@@ -153,6 +171,8 @@ private:
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
     void OnDecoderRenumbered(CMessage& message);
+    // The changes of passings that waited behind a held batch, in their order.
+    void ReplayHeldModifies();
     std::unique_ptr<CMessage> OnPassingsStored(CMessage& message);
     // The rule of the last numbers (see above); true when the decoder was new to the map.
     bool NoteLastPassing(const CDMPassing& passing);
@@ -187,6 +207,10 @@ private:
     size_t m_unrecorded = 0;
     // "PassingIDs.data" exists (read at the start or written since).
     bool m_idFileKept = false;
+    // The passing file refused the gathered batch: it is held (see StoreGathered).
+    bool m_holding = false;
+    // Messages of changed passings (114) that came while a batch was held, positioned at their body.
+    std::vector<std::unique_ptr<CMessage>> m_heldModifies;
     // New passings could not be stored since the last question whether they are (119).
     bool m_notStored = false;
     // The runs and decoder keys whose passings the run being timed did not take, told once.
