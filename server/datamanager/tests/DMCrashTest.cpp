@@ -1129,4 +1129,55 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
         rig.Stop();
     }
 }
+// A take-over while the disk refuses: the stop row of the run that ends and the green row of the
+// run that takes over are held like any change and stored once the disk works, with the range
+// change that counts their ids and never before it; no id lies in both runs, each row lies in its
+// own run, and the decoder passing after them is the new run's, live and after a restart.
+TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
+    for (const int error : {ENOSPC, EIO}) {
+        SCOPED_TRACE(error == ENOSPC ? "ENOSPC" : "EIO");
+        std::filesystem::remove_all(m_temp.Path() / "home");
+        DataManagerRig rig(m_temp.Path() / "home");
+        const Prepared ids = Prepare(rig);
+        rig.StartDecoderManager();
+        const DWORD first = static_cast<DWORD>(rig.Read().passings.size());
+
+        FullDisk disk(error);
+        platform::SetFileCalls(&disk);
+        const std::size_t from = rig.Container().sent.size();
+        Time(rig, ids.heat1, false);
+        Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+        Time(rig, ids.heat2, true);
+        Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
+        rig.Send(DataMessage::kPassingsAdd,
+                 dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 230 * kSecond}}),
+                 kDecoderManagerModuleType);
+        rig.Timer();
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 0);
+        EXPECT_EQ(
+            ToConsole(rig, from, DataMessage::kRangeModify) + ToConsole(rig, from, DataMessage::kRangeAdd), 0)
+            << "a range was told before the rows it counts were on the disk";
+        platform::SetFileCalls(nullptr);
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 3);
+
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(rig.Read().passings.size(), first + 3u) << "a row of the take-over is not stored";
+            const CDMRun* a = rig.Module().FindRun(ids.heat1);
+            const CDMRun* b = rig.Module().FindRun(ids.heat2);
+            for (DWORD id = 0; id < first + 3; ++id)
+                EXPECT_FALSE(a->InRange(id) && b->InRange(id)) << "passing " << id << " is in both runs";
+            EXPECT_TRUE(a->InRange(first)) << "the stop row is not in the run it ends";
+            EXPECT_TRUE(b->InRange(first + 1)) << "the green row is not in the run it starts";
+            EXPECT_TRUE(b->InRange(first + 2)) << "the passing after the take-over is not the new run's";
+        };
+        check("live");
+        rig.Stop();
+        rig.Start();
+        check("after a restart");
+        rig.Stop();
+    }
+}
 }  // namespace dmcrash_test

@@ -132,6 +132,8 @@ protected:
     DWORD DecoderOnServer() const { return kDecoderId; }
     // The decoder UDP service's section of Server.ini: by default it sends no datagram.
     virtual std::string DecoderUDPLines() const { return kQuietDecoders; }
+    // The server program: the build's TarvexServer unless a test needs another.
+    virtual const char* ServerProgram() const { return TARVEX_SERVER; }
 
     void SetUp() override {
         const RaceSettings settings = RaceToRun();
@@ -202,7 +204,8 @@ protected:
     void StartServer() {
         DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &port));
+        ASSERT_NO_FATAL_FAILURE(
+            servertest::StartServer(*m_server, Home(), m_folder.Path(), &port, ServerProgram()));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {servicetest::ServiceInformation<kWire>(),
