@@ -2616,6 +2616,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgGeneral_Copyright", "Copyright (C) The Tarvex race timing project. All rights reserved."},
     {"lgMsgGeneral_Current_Password_Wrong", "The current password is not correct, so the password was not changed."},
     {"lgMsgGeneral_Data_Files_To_Large", "Unable to create a backup:\r\n\r\nData files to large\r\n\r\nNeeded: %dk\r\nFree in \"%s\": %dk"},
+    {"lgMsgGeneral_Data_Folder_Edit_Refused", "The change of run \"%s\" was refused: an earlier change of it waits for the disk and no console shows it yet. Make the change again once the data folder takes the changes."},
     {"lgMsgGeneral_Data_Folder_Not_Writable", "The data folder cannot be written (%s). Changes and passings wait, and are shown to the consoles once they are on the disk: free space on the disk or mend it."},
     {"lgMsgGeneral_Data_Folder_Writable_Again", "The data folder takes the changes again: every change and passing that waited is on the disk and shown."},
     {"lgMsgGeneral_Data_Folder_Write_Failed", "A write to the data folder failed (%s). Another way took it: nothing waits, but see to the disk: free space on it or mend it."},

@@ -44,6 +44,7 @@
 namespace {
 
 constexpr const char* kLogName = "DataManager";
+constexpr const char* kStaleEditKey = "lgMsgGeneral_Data_Folder_Edit_Refused";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
 // none of them was.
@@ -688,8 +689,11 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kEventAdd:
             case DataMessage::kEventModify:
                 return m_eventList->ProcessMessage(message);
-            case DataMessage::kRunAdd:
             case DataMessage::kRunModify:
+                if (RefuseStaleRunEdit(message))
+                    return nullptr;
+                return m_runList->ProcessMessage(message);
+            case DataMessage::kRunAdd:
             case DataMessage::kRangeAdd:
             case DataMessage::kRangeModify:
             case DataMessage::kRangeRemove:
@@ -742,6 +746,24 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
         }
     }
     QRV_CATCH("CDataManager::ProcessDataMessage()")
+}
+
+bool CDataManager::RefuseStaleRunEdit(CMessage& message) {
+    QRV_TRY {
+        // A run modify carries the whole run as the sender's copy has it. While a change of that
+        // run waits for the disk, no console has heard of it: an edit made on the copy before it
+        // (a rename after a take-over) would undo it unseen once the disk works.
+        if (!m_heldChanges->IsStoreFailing())
+            return false;
+        const CDMRun* run = m_runList->FindRun(PeekOwnerID(message));
+        if (run == nullptr || run->GetChanged() == 0)
+            return false;
+        WriteLog("A change of run \"" + run->GetName() +
+                 "\" was refused: an earlier change of it waits for the disk and is not shown yet.");
+        TellOperator(kStaleEditKey, run->GetName());
+        return true;
+    }
+    QRV_CATCH("CDataManager::RefuseStaleRunEdit()")
 }
 
 std::unique_ptr<CMessage> CDataManager::ProcessAnnouncementsMessage(CMessage& message) {

@@ -207,6 +207,9 @@ private:
     // ProcessMessage's work, inside Durably.
     std::unique_ptr<CMessage> ProcessAdmitted(CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
+    // While the disk refuses: a run modify of a run whose earlier change waits for it is refused
+    // (logged, the operator told), since its sender has not seen that change.
+    bool RefuseStaleRunEdit(CMessage& message);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
     std::unique_ptr<CMessage> GetAllData(CMessage& message);

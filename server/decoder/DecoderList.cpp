@@ -1094,13 +1094,18 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
         if (!read)
             return;
         std::vector<HeldKey> chosen = std::move(*read);
-        m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
         // Restoring puts a passing into the passing file; without the data manager nothing would
         // store it.
         if (!chosen.empty() && !m_owner.IsDataManagerAvailable()) {
             m_owner.AddWarning(0, 0, "The data manager does not run: the passings stay held back.");
             chosen.clear();
         }
+        // What is restored is what goes to the data manager: a request can name passings that
+        // are not held back, or one twice.
+        std::string restored = fmt::format("Manually restored passings: {}", chosen.size());
+        if (count != chosen.size())
+            restored += fmt::format(" ({} asked for)", count);
+        m_owner.AddWarning(0, 0, restored);
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << static_cast<DWORD>(chosen.size());
         Unconfirmed restore{m_nextToken++, {}};

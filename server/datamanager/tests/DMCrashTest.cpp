@@ -1145,10 +1145,18 @@ TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
         FullDisk disk(error);
         platform::SetFileCalls(&disk);
         const std::size_t from = rig.Container().sent.size();
+        // A console's copy of the run that takes over, as it stands before the take-over.
+        CModifyRun stale;
+        stale = *rig.Module().FindRun(ids.heat2);
         Time(rig, ids.heat1, false);
         Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
         Time(rig, ids.heat2, true);
         Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
+        // A rename made on that copy would stop the run again once the disk works: refused, and
+        // the operator told.
+        stale.SetName("Heat 2, renamed");
+        EXPECT_EQ(rig.Send(DataMessage::kRunModify, dmcrash::RunBody(stale)), nullptr);
+        EXPECT_TRUE(Warned(rig, "was refused")) << ::testing::PrintToString(rig.Warnings());
         rig.Send(DataMessage::kPassingsAdd,
                  dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 230 * kSecond}}),
                  kDecoderManagerModuleType);
@@ -1172,6 +1180,8 @@ TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
             EXPECT_TRUE(a->InRange(first)) << "the stop row is not in the run it ends";
             EXPECT_TRUE(b->InRange(first + 1)) << "the green row is not in the run it starts";
             EXPECT_TRUE(b->InRange(first + 2)) << "the passing after the take-over is not the new run's";
+            EXPECT_TRUE(b->IsRunning()) << "a stale edit undid the take-over";
+            EXPECT_EQ(b->GetName(), "Heat 2");
         };
         check("live");
         rig.Stop();

@@ -109,9 +109,12 @@ TEST_P(RefusingDiskRace, EveryPassingOfTheDecoderIsStoredOnceWhateverTheDiskDidM
     // The disk refuses while a third of the race goes by: the passings wait for it, untold.
     Refuse(refusal);
     ASSERT_NO_FATAL_FAILURE(Play(holdFrom, holdTo));
-    PumpUntil([&] { return DataManagerLog().find("passings are held until the passing file takes them") !=
-                           std::string::npos; },
-              "the data manager did not hold the passings");
+    PumpUntil(
+        [&] {
+            return DataManagerLog().find("passings are held until the passing file takes them") !=
+                   std::string::npos;
+        },
+        "the data manager did not hold the passings");
     ASSERT_TRUE(m_decoder->WaitUntil([&](const StationState& state) { return state.sent >= holdTo; }));
     EXPECT_EQ(PassingRows(lapView), holdFrom) << "a passing not on the disk was told";
 
