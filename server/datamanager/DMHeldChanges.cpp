@@ -123,6 +123,7 @@ void CDMHeldChanges::TellFailing() {
                          std::to_string(m_owner.GetWaitingPassingCount()) +
                          " passing(s) wait until they are on the disk.");
         m_owner.TellOperator(kFailingKey, reason);
+        m_owner.TellDataFolderState(true, m_owner.GetWaitingPassingCount(), reason);
     }
     QRV_CATCH("CDMHeldChanges::TellFailing()")
 }
@@ -159,6 +160,7 @@ void CDMHeldChanges::TellWorking() {
             "on the disk; " +
             std::to_string(m_held.size()) + " held message(s) go out.");
         m_owner.TellOperator(kWorkingKey, {});
+        m_owner.TellDataFolderState(false, 0, {});
     }
     QRV_CATCH("CDMHeldChanges::TellWorking()")
 }

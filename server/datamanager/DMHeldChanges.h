@@ -58,6 +58,10 @@ public:
     virtual void TellOperator(const char* key, const std::string& argument) = 0;
     // The time of day in seconds, for the reminders.
     virtual DWORD GetSeconds() = 0;
+    // Where the operator works (the timing page): whether changes and passings wait for the disk
+    // (with how many passings and why), or that everything that waited is on it. Sent at once,
+    // never held.
+    virtual void TellDataFolderState(bool waiting, size_t passings, const std::string& reason) = 0;
 
 protected:
     ~CDMHeldChangesOwner() = default;

@@ -188,6 +188,8 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         if (passings.size() != offered)
             m_services.WriteLog("Passings: " + std::to_string(offered - passings.size()) +
                                 " decoder passings already stored were not stored again.");
+        if (m_holding && m_gatheredCount + passings.size() > m_heldBound)
+            LeaveInDecoders(passings);
         if (passings.empty())
             return;
         CDMRun* run = nullptr;
@@ -271,6 +273,7 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         if (newDecoder || m_unrecorded >= kMaxUnrecorded)
             WritePassingIDMap();
         ReplayHeldModifies();
+        AskAgain();
         return true;
     }
     QRV_CATCH("CDMPassingStore::StoreGathered()")
@@ -336,6 +339,46 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
         m_services.BroadcastMessage(broadcast);
     }
     QRV_CATCH("CDMPassingStore::OnModifyPassings()")
+}
+
+void CDMPassingStore::LeaveInDecoders(std::vector<CDMPassing>& passings) {
+    QRV_TRY {
+        const size_t before = passings.size();
+        std::erase_if(passings, [this](const CDMPassing& passing) {
+            if (!IsNumberedDecoderPassing(passing))
+                return false;
+            // Not stored: the copy the decoder sends again must be taken.
+            ForgetStored(passing);
+            m_askAgain[passing.GetDecoderID() & kDecoderIdMask].Insert(passing.GetDecoderPassingNr());
+            return true;
+        });
+        if (before != passings.size() && m_notHeld == 0)
+            m_services.WriteLog(
+                "Passings: " + std::to_string(m_heldBound) +
+                " passings are held; the decoders' next passings stay in their memory and are "
+                "asked for again once the passing file takes the held ones.");
+        m_notHeld += before - passings.size();
+    }
+    QRV_CATCH("CDMPassingStore::LeaveInDecoders()")
+}
+
+void CDMPassingStore::AskAgain() {
+    QRV_TRY {
+        if (m_askAgain.empty())
+            return;
+        std::map<DWORD, CNumberRanges> asked;
+        asked.swap(m_askAgain);
+        m_services.WriteLog("Passings: " + std::to_string(m_notHeld) +
+                            " passings that did not fit in memory are asked of their decoders again.");
+        std::vector<CDMPassingRuns::AskedAgain> ranges;
+        for (const auto& [decoder, numbers] : asked)
+            for (const auto& [first, last] : numbers.GetRuns())
+                ranges.push_back({decoder, first, last});
+        if (m_runs != nullptr)
+            m_runs->AskPassingsAgain(ranges, m_notHeld);
+        m_notHeld = 0;
+    }
+    QRV_CATCH("CDMPassingStore::AskAgain()")
 }
 
 DWORD CDMPassingStore::GetNextPassingID() const {

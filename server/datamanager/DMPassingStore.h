@@ -31,7 +31,11 @@
 // stored exactly once whatever the disk did meanwhile, whether its decoder keeps a memory or not,
 // and no id is ever given to two passings. A copy that a decoder resends meanwhile is dropped: the
 // held one is the decoder's. A stop while the file still refuses loses what is held (a log line
-// says how many); a decoder with a memory is asked for them again after the start.
+// says how many); a decoder with a memory is asked for them again after the start. Memory is
+// bounded (kMaxHeldPassings): past it, a decoder's passings are left in the decoder's memory, their
+// numbers noted, and once the held ones are stored the decoder manager is asked to have each
+// decoder send them again (CDMPassingRuns::AskPassingsAgain), and the operator is told; they then
+// come as resent passings, offered for restoring.
 //
 // "PassingIDs.data": version (the build's), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
@@ -108,6 +112,14 @@ public:
     // A new passing of that id was given to the run its message names, whose ranges do not hold
     // it: from now on they do, so that the run has it again after a restart.
     virtual void HoldPassing(CDMRun& /*run*/, DWORD /*passingId*/) {}
+    // Passings that were not held while the passing file refused (see Held): each decoder (low 24
+    // bits) is to be asked for the numbers from first to last again; `count` passings in all.
+    struct AskedAgain {
+        DWORD decoderId;
+        DWORD first;
+        DWORD last;
+    };
+    virtual void AskPassingsAgain(const std::vector<AskedAgain>& /*ranges*/, size_t /*count*/) {}
 
 protected:
     ~CDMPassingRuns() = default;
@@ -123,6 +135,11 @@ public:
     // The most stored passings that "PassingIDs.data" may leave out; half of what the start reads
     // back from the end of the passing file, so that a batch on top is still covered.
     static constexpr size_t kMaxUnrecorded = 32768;
+    // The most passings held while the passing file refuses (see Held): some 15 minutes of 400
+    // passings a second, about 100 MB. Beyond it a decoder's passings are not held but asked of
+    // the decoder again once the disk works (its memory keeps them); rows without a decoder
+    // number (flags, manual passings) are held all the same.
+    static constexpr size_t kMaxHeldPassings = 400000;
 
     CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,
                     const std::filesystem::path& backupFolder);
@@ -159,6 +176,8 @@ public:
     size_t GetUnrecordedCount() const { return m_unrecorded; }
 
     DWORD GetSessionKey() const { return m_sessionKey; }
+    // Another bound of the passings held (tests: a few).
+    void SetHeldBound(size_t passings) { m_heldBound = passings; }
     // The runs that take the passings; null: none (the default).
     void SetRuns(CDMPassingRuns* runs) { m_runs = runs; }
     // Prepares a passing for storage: its passing bits, and for a photocell or manual passing of a
@@ -173,6 +192,11 @@ private:
     void OnDecoderRenumbered(CMessage& message);
     // The changes of passings that waited behind a held batch, in their order.
     void ReplayHeldModifies();
+    // Past kMaxHeldPassings: the decoder passings of the message are noted for asking again and
+    // taken out.
+    void LeaveInDecoders(std::vector<CDMPassing>& passings);
+    // The passings left in the decoders' memory are asked for again, through the decoder manager.
+    void AskAgain();
     std::unique_ptr<CMessage> OnPassingsStored(CMessage& message);
     // The rule of the last numbers (see above); true when the decoder was new to the map.
     bool NoteLastPassing(const CDMPassing& passing);
@@ -209,6 +233,10 @@ private:
     bool m_idFileKept = false;
     // The passing file refused the gathered batch: it is held (see StoreGathered).
     bool m_holding = false;
+    // Decoder passing numbers not held for the bound, by decoder id (low 24 bits): asked for again.
+    std::map<DWORD, CNumberRanges> m_askAgain;
+    size_t m_heldBound = kMaxHeldPassings;
+    size_t m_notHeld = 0;
     // Messages of changed passings (114) that came while a batch was held, positioned at their body.
     std::vector<std::unique_ptr<CMessage>> m_heldModifies;
     // New passings could not be stored since the last question whether they are (119).

@@ -45,6 +45,7 @@ namespace {
 
 constexpr const char* kLogName = "DataManager";
 constexpr const char* kStaleEditKey = "lgMsgGeneral_Data_Folder_Edit_Refused";
+constexpr const char* kAskedAgainKey = "lgMsgGeneral_Data_Folder_Passings_Asked_Again";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
 // none of them was.
@@ -173,6 +174,19 @@ size_t CDataManager::GetWaitingPassingCount() {
 
 DWORD CDataManager::GetSeconds() {
     return GetTimeOfDay();
+}
+
+void CDataManager::TellDataFolderState(bool waiting, size_t passings, const std::string& reason) {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        if (!m_decoderManagerUp || package == nullptr)
+            return;
+        auto state = std::make_unique<CMessage>(DataMessage::kDataFolderState, kDecoderManagerModuleType,
+                                                package->GetProcessId(), package->GetLocalAddress());
+        *state << static_cast<DWORD>(waiting ? 1 : 0) << static_cast<DWORD>(passings) << reason;
+        Send(std::move(state));
+    }
+    QRV_CATCH("CDataManager::TellDataFolderState()")
 }
 
 ModuleInformation DataManagerModuleInformation() {
@@ -544,6 +558,22 @@ void CDataManager::HoldPassing(CDMRun& run, DWORD passingId) {
         m_runList->HoldPassing(run, passingId);
     }
     QRV_CATCH("CDataManager::HoldPassing()")
+}
+
+void CDataManager::AskPassingsAgain(const std::vector<AskedAgain>& ranges, size_t count) {
+    QRV_TRY {
+        TellOperator(kAskedAgainKey, std::to_string(count));
+        CPackage* package = CPackage::GetProgramPackage();
+        if (!m_decoderManagerUp || package == nullptr)
+            return;
+        for (const AskedAgain& range : ranges) {
+            auto ask = std::make_unique<CMessage>(DataMessage::kAskPassingsAgain, kDecoderManagerModuleType,
+                                                  package->GetProcessId(), package->GetLocalAddress());
+            *ask << range.decoderId << range.first << range.last;
+            Send(std::move(ask));
+        }
+    }
+    QRV_CATCH("CDataManager::AskPassingsAgain()")
 }
 
 CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {

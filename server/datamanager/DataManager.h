@@ -149,6 +149,8 @@ public:
     // A log line, and the decoder manager of this server warns with the decoder.
     void OnPassingNotInRun(const CDMRun& run, DWORD decoderKey) override;
     void HoldPassing(CDMRun& run, DWORD passingId) override;
+    // Through the decoder manager of this server, and the operator told.
+    void AskPassingsAgain(const std::vector<AskedAgain>& ranges, size_t count) override;
 
     // A data file could not be written (`write` 1: its data went to the backup folder) or opened
     // (`write` 0). Never blocks the module's thread: a log line, and a line on the server's error
@@ -198,6 +200,7 @@ private:
     size_t GetWaitingPassingCount() override;
     void TellOperator(const char* key, const std::string& argument) override;
     DWORD GetSeconds() override;
+    void TellDataFolderState(bool waiting, size_t passings, const std::string& reason) override;
     void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;

@@ -1087,6 +1087,20 @@ std::unique_ptr<CMessage> CDecoderList::OnAllRestoredPassings(CMessage& request)
     QRV_CATCH("CDecoderList::OnAllRestoredPassings()")
 }
 
+void CDecoderList::OnAskPassingsAgain(CMessage& message) {
+    QRV_TRY {
+        DWORD decoderId = 0;
+        DWORD first = 0;
+        DWORD last = 0;
+        message >> decoderId >> first >> last;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr || first > last)
+            return;
+        decoder->ResendPassings(first, last);
+    }
+    QRV_CATCH("CDecoderList::OnAskPassingsAgain()")
+}
+
 void CDecoderList::OnRestorePassings(CMessage& message) {
     QRV_TRY {
         DWORD count = 0;

@@ -174,6 +174,8 @@ public:
     // The data manager's answer DM_DATA_PASSINGS_STORED: the restored passings sent before the
     // question leave the file, or go back to the table when some could not be stored.
     void OnPassingsStored(CMessage& message);
+    // DM_DATA_ASK_PASSINGS_AGAIN: the decoder is asked to send those passings again.
+    void OnAskPassingsAgain(CMessage& message);
     // The data manager stopped: restored passings it has not answered for go back to the table.
     void OnDataManagerLost();
     // DM_DATA_PASSINGS_NOT_IN_RUN: a warning of the decoder with that key, with the number a

@@ -1129,6 +1129,7 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
         rig.Stop();
     }
 }
+
 // A take-over while the disk refuses: the stop row of the run that ends and the green row of the
 // run that takes over are held like any change and stored once the disk works, with the range
 // change that counts their ids and never before it; no id lies in both runs, each row lies in its

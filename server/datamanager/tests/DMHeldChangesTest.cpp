@@ -37,6 +37,9 @@ public:
         told.push_back(std::string(key) + (argument.empty() ? "" : " " + argument));
     }
     DWORD GetSeconds() override { return seconds; }
+    void TellDataFolderState(bool waiting, size_t waitingPassings, const std::string&) override {
+        states.push_back(waiting ? "waiting " + std::to_string(waitingPassings) : "on the disk");
+    }
 
     CDMHeldChanges* held = nullptr;
     bool diskWorks = true;
@@ -48,6 +51,7 @@ public:
     std::vector<std::string> out;
     std::vector<std::string> log;
     std::vector<std::string> told;
+    std::vector<std::string> states;
 };
 
 class HeldChangesAlone : public ::testing::Test {
@@ -90,6 +94,7 @@ TEST_F(HeldChangesAlone, WhileTheDiskRefusesEverythingWaitsInOrderAndOnlyTheTime
     EXPECT_EQ(owner.told, (std::vector<std::string>{std::string(CDMHeldChanges::kFailingKey) +
                                                         " Runs.journal: No space left on device",
                                                     CDMHeldChanges::kWorkingKey}));
+    EXPECT_EQ(owner.states, (std::vector<std::string>{"waiting 3", "on the disk"}));
     ASSERT_FALSE(owner.log.empty());
     EXPECT_NE(owner.log.front().find("1 message(s) and 3 passing(s) wait"), std::string::npos)
         << owner.log.front();

@@ -40,21 +40,13 @@ protected:
     }
     const char* ServerProgram() const override { return TARVEX_SERVER_REFUSING_DISK; }
     void SetUp() override {
-        std::filesystem::create_directories(Home() / "Data");
-        m_control = m_folder.Path() / "refuse";
-        ::setenv("TARVEX_TEST_REFUSE_FILE", m_control.c_str(), 1);
-        ::setenv("TARVEX_TEST_REFUSE_FOLDER", std::filesystem::canonical(Home() / "Data").c_str(), 1);
+        m_refusal = std::make_unique<DiskRefusal>(Home(), m_folder.Path() / "refuse");
         ASSERT_NO_FATAL_FAILURE(SimulatedRaceTest::SetUp());
     }
     void TearDown() override {
         SimulatedRaceTest::TearDown();
-        ::unsetenv("TARVEX_TEST_REFUSE_FILE");
-        ::unsetenv("TARVEX_TEST_REFUSE_FOLDER");
+        m_refusal.reset();
     }
-    void Refuse(const Refusal& refusal) {
-        std::ofstream(m_control) << refusal.kind << " " << refusal.error << "\n";
-    }
-    void TakeWrites() { std::filesystem::remove(m_control); }
     std::string DataManagerLog() {
         std::string text;
         if (std::filesystem::exists(Home() / "Log"))
@@ -90,7 +82,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     }
 
-    std::filesystem::path m_control;
+    std::unique_ptr<DiskRefusal> m_refusal;
 };
 
 TEST_P(RefusingDiskRace, EveryPassingOfTheDecoderIsStoredOnceWhateverTheDiskDidMeanwhile) {
@@ -107,7 +99,7 @@ TEST_P(RefusingDiskRace, EveryPassingOfTheDecoderIsStoredOnceWhateverTheDiskDidM
     PumpUntil([&] { return PassingRows(lapView) == holdFrom; }, "the first third was not counted");
 
     // The disk refuses while a third of the race goes by: the passings wait for it, untold.
-    Refuse(refusal);
+    m_refusal->Refuse(refusal.kind, refusal.error);
     ASSERT_NO_FATAL_FAILURE(Play(holdFrom, holdTo));
     PumpUntil(
         [&] {
@@ -120,7 +112,7 @@ TEST_P(RefusingDiskRace, EveryPassingOfTheDecoderIsStoredOnceWhateverTheDiskDidM
 
     // The disk works again: the held passings are stored and told, each once, without the
     // decoder being asked for anything.
-    TakeWrites();
+    m_refusal->TakeWrites();
     PumpUntil([&] { return PassingRows(lapView) == holdTo; }, "the held passings were not told");
     ASSERT_NO_FATAL_FAILURE(ExpectEachNumberOnce(holdTo, "after the disk worked"));
     EXPECT_EQ(m_decoder->State().counts.resent, 0u) << "the decoder was asked for what was held";
