@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "bench/RaceBenchSupport.h"
-#include "platform/Coding.h"
 #include "kernel/Format.h"
+#include "platform/Coding.h"
 #include "platform/Files.h"
 
 namespace diskholdbench {
@@ -52,7 +52,9 @@ protected:
         race.gridGap = kSecond / kRate;
         return race;
     }
-    static size_t Crossings() { return static_cast<size_t>(kRate) * (kBeforeSeconds + HoldSeconds() + kAfterSeconds); }
+    static size_t Crossings() {
+        return static_cast<size_t>(kRate) * (kBeforeSeconds + HoldSeconds() + kAfterSeconds);
+    }
     const char* ServerProgram() const override { return TARVEX_SERVER_REFUSING_DISK; }
     void SetUp() override {
         m_refusal = std::make_unique<simrace::DiskRefusal>(Home(), m_folder.Path() / "refuse");
@@ -69,7 +71,8 @@ protected:
         for (size_t at = 4; at + 47 <= bytes.size(); at += 47) {
             const auto* record = reinterpret_cast<const BYTE*>(bytes.data() + at);
             const BYTE kind = static_cast<BYTE>((record[4] >> 2) & 0x07);
-            if (kind == kPassingKindTransponder && (platform::LoadDword(record + 9) & 0x00FFFFFF) == kDecoderId)
+            if (kind == kPassingKindTransponder &&
+                (platform::LoadDword(record + 9) & 0x00FFFFFF) == kDecoderId)
                 numbers.insert(platform::LoadDword(record + 5));
         }
         return numbers;
@@ -84,7 +87,8 @@ protected:
     }
     // Pumps the console's messages for `seconds`.
     void PumpFor(double seconds) {
-        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        const Clock::time_point until =
+            Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         while (Clock::now() < until)
             m_console.Callback().PumpUntil([&] { return Clock::now() >= until; });
     }

@@ -229,13 +229,20 @@ CDataManager::~CDataManager() {
     auto guarded = [](const auto& step) {
         QRVRunOutermost("CDataManager::~CDataManager()", step, ReportTo("Data not saved on the way out"));
     };
-    guarded([&] { StoreGatheredPassings(); });
+    // A last try for passings the passing file refused: the runs may name them.
+    guarded([&] {
+        if (m_passingStore)
+            m_passingStore->StoreGathered(true);
+    });
     guarded([&] { m_xmlParser.reset(); });
     if (m_loaded) {
         guarded([&] { SaveFields(0); });
         guarded([&] { m_trackList->SaveTracks(0); });
         guarded([&] { m_eventList->Save(0); });
-        guarded([&] { m_runList->Save(0); });
+        guarded([&] {
+            if (!PassingsHeld())
+                m_runList->Save(0);
+        });
         guarded([&] { m_mergeList->Save(0); });
         guarded([&] { m_txTranslationList->Save(0); });
         guarded([&] { m_championshipList->Save(0); });
@@ -449,12 +456,19 @@ void CDataManager::SaveLists(int changedOnly) {
         // (a deleted event's runs would leave the run file before the event left its own).
         if (changedOnly != 0 && (m_trackList->IsChanged() || m_eventList->HasUnstoredChanges()))
             return;
-        m_runList->Save(changedOnly);
+        // Nor while the passing file holds passings back: a run's ranges may name them, and a
+        // start would give their ids to the next passings.
+        if (!PassingsHeld())
+            m_runList->Save(changedOnly);
         m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);
         m_championshipList->Save(changedOnly);
     }
     QRV_CATCH("CDataManager::SaveLists()")
+}
+
+bool CDataManager::PassingsHeld() const {
+    return m_passingStore && m_passingStore->IsHolding();
 }
 
 void CDataManager::LoadFields() {

@@ -221,6 +221,8 @@ private:
     bool LoadData();
     // Saves every list; with `changedOnly` only those that changed.
     void SaveLists(int changedOnly);
+    // The passing file refused new passings, which the passing store holds (runs may name them).
+    bool PassingsHeld() const;
     // Closes the passing file (a restore replaces it); LoadData opens it again.
     void ClosePassingStore();
     // Reads the records of a data file of a backup the way its list would load them; returns why

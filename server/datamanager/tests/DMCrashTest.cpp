@@ -1133,18 +1133,37 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
 // A take-over while the disk refuses: the stop row of the run that ends and the green row of the
 // run that takes over are held like any change and stored once the disk works, with the range
 // change that counts their ids and never before it; no id lies in both runs, each row lies in its
-// own run, and the decoder passing after them is the new run's, live and after a restart.
+// own run, and the decoder passing after them is the new run's, live and after a restart. A kill
+// while the disk still refuses leaves no range that names an id whose row is not stored, even
+// when only the passing file refuses and the run file could be written.
 TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
-    for (const int error : {ENOSPC, EIO}) {
-        SCOPED_TRACE(error == ENOSPC ? "ENOSPC" : "EIO");
+    struct Refusal {
+        const char* name;
+        bool onlyThePassingFile;
+        int error;
+    };
+    const Refusal refusals[] = {{"every write, ENOSPC", false, ENOSPC},
+                                {"every write, EIO", false, EIO},
+                                {"the passing file's writes, ENOSPC", true, ENOSPC}};
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
         std::filesystem::remove_all(m_temp.Path() / "home");
+        std::filesystem::remove_all(m_temp.Path() / "killed");
         DataManagerRig rig(m_temp.Path() / "home");
         const Prepared ids = Prepare(rig);
         rig.StartDecoderManager();
         const DWORD first = static_cast<DWORD>(rig.Read().passings.size());
 
-        FullDisk disk(error);
-        platform::SetFileCalls(&disk);
+        FullDisk disk(refusal.error);
+        faultyfiles::FaultyFileCalls passingWrites(rig.Data());
+        passingWrites.diskSyncs = false;
+        passingWrites.failKind = faultyfiles::CallKind::PWrite;
+        passingWrites.failErrno = refusal.error;
+        passingWrites.failOnly = "Passings.data";
+        if (refusal.onlyThePassingFile)
+            passingWrites.Install();
+        else
+            platform::SetFileCalls(&disk);
         const std::size_t from = rig.Container().sent.size();
         // A console's copy of the run that takes over, as it stands before the take-over.
         CModifyRun stale;
@@ -1164,9 +1183,30 @@ TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
         rig.Timer();
         rig.Timer();
         EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 0);
-        EXPECT_EQ(
-            ToConsole(rig, from, DataMessage::kRangeModify) + ToConsole(rig, from, DataMessage::kRangeAdd), 0)
-            << "a range was told before the rows it counts were on the disk";
+        // A range told names only rows on the disk (the stop of the first run may be, when only the
+        // passing file refuses: it names the rows before the take-over).
+        for (std::size_t i = from; i < rig.Container().sent.size(); ++i) {
+            CMessage& sent = *rig.Container().sent[i];
+            const WORD code = sent.GetCode();
+            if (sent.GetDestinationType() != dmcrash::kConsoleType ||
+                (code != DataMessage::kRangeAdd && code != DataMessage::kRangeModify))
+                continue;
+            sent.Reset();
+            DWORD runId = 0;
+            DWORD index = 0;
+            DWORD begin = 0;
+            DWORD end = 0;
+            sent >> runId;
+            if (code == DataMessage::kRangeModify)
+                sent >> index;
+            sent >> begin >> end;
+            EXPECT_LE(begin, first) << "a range told begins at a row not on the disk";
+            EXPECT_TRUE(end == 0xFFFFFFFF || end < first) << "a range told ends at a row not on the disk";
+        }
+        // What a kill now leaves.
+        std::filesystem::create_directories(m_temp.Path() / "killed");
+        std::filesystem::copy(rig.Data(), m_temp.Path() / "killed" / "Data",
+                              std::filesystem::copy_options::recursive);
         platform::SetFileCalls(nullptr);
         rig.Timer();
         EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 3);
@@ -1188,6 +1228,24 @@ TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
         rig.Stop();
         rig.Start();
         check("after a restart");
+
+        // The image of the kill, started in the data folder's place.
+        rig.Stop();
+        std::filesystem::remove_all(rig.Data());
+        std::filesystem::rename(m_temp.Path() / "killed" / "Data", rig.Data());
+        rig.Start();
+        const DWORD stored = static_cast<DWORD>(rig.Read().passings.size());
+        for (const DWORD runId : {ids.heat1, ids.heat2}) {
+            const CDMRun* run = rig.Module().FindRun(runId);
+            for (int i = 0; i < run->GetRangeCount(); ++i) {
+                const DWORD begin = run->GetRange(i)->GetBegin();
+                const DWORD end = run->GetRange(i)->GetEnd();
+                EXPECT_LE(begin, stored) << run->GetName() << " begins at a row that is not stored";
+                EXPECT_TRUE(end == 0xFFFFFFFF || end < stored)
+                    << run->GetName() << " ends at " << end << ", a row that is not stored (" << stored
+                    << ")";
+            }
+        }
         rig.Stop();
     }
 }
