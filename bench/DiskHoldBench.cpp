@@ -29,6 +29,7 @@
 
 namespace diskholdbench {
 
+using decodersim::kSecond;
 using simrace::kDecoderId;
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 500;

@@ -11,6 +11,7 @@
 #include "datamodel/ModuleBinding.h"
 #include "datamodel/RecordIO.h"
 #include "kernel/BaseModule.h"
+#include "kernel/KernelMessageId.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
@@ -246,6 +247,9 @@ void CDMComm::OnAddWarning(CMessage& message) {
         auto warning = std::make_unique<CDMWarning>();
         warning->MessageToWarning(message);
         CDMWarning* added = m_warnings.emplace_back(std::move(warning)).get();
+        if (m_module != nullptr &&
+            added->GetText().find(DMCommMessage::kClockDifferenceWarning) != std::string::npos)
+            m_module->Send(std::make_unique<CMessage>(KernelMessage::TimerEvent, kKernelModuleType, 0, 0));
         ForEachCallback([added](CDMCallback& callback) { callback.OnAddWarning(added); });
     }
     QRV_CATCH("CDMComm::OnAddWarning()")

@@ -23,6 +23,11 @@
 // restore (chosen list). The time-zone table is the one compiled into every program
 // (common/TimeZones.h), so an index means the same zone on the server and here.
 //
+// The server's warning that its clock moved to the time base decoder's (it begins with
+// kClockDifferenceWarning) makes the client ask its program's kernel to bring the program's
+// clock to the server's at once (the kernel's time synchronisation, otherwise a minute away), so
+// that a flag given right after a decoder was synchronised lies on the decoder's clock.
+//
 // Callback objects (CDMCallback) hear of every change, in registration order; each broadcast
 // walks its own position (CWalkedList), so objects may register or unregister during one.
 //
@@ -77,6 +82,9 @@ inline constexpr WORD kDisconnect = 0x11;
 inline constexpr WORD kLog = 0x12;
 inline constexpr WORD kWarningsAll = 0x13;
 inline constexpr WORD kWarningAdd = 0x14;
+// How the decoder manager's warning of a time base decoder's clock off the server computer's
+// begins; the difference in microseconds follows.
+inline constexpr const char* kClockDifferenceWarning = "Computer clock out of sync: ";
 inline constexpr WORD kScanNetwork = 0x16;
 inline constexpr WORD kPortsAll = 0x20;
 inline constexpr WORD kPortAdd = 0x21;

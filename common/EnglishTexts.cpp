@@ -1220,6 +1220,8 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgLabel_Dec_Settings", "Decoder Settings"},
     {"lgLabel_Dec_Status", "Decoder Status"},
     {"lgLabel_Decoder", "Decoder"},
+    {"lgLabel_Decoder_Clock_Ahead", "The time base decoder's clock is %s ahead of the server computer's clock. The timing follows the decoder's clock: flags, run starts and every time the server stamps lie on it."},
+    {"lgLabel_Decoder_Clock_Behind", "The time base decoder's clock is %s behind the server computer's clock. The timing follows the decoder's clock: flags, run starts and every time the server stamps lie on it."},
     {"lgLabel_Decoder_Connected", "Decoder Connected"},
     {"lgLabel_Decoder_Connection", "Decoder Connection"},
     {"lgLabel_Decoder_Connection_Extra", "Select how the decoder is connected to this computer."},

@@ -27,6 +27,10 @@ constexpr int kDrainReads = 16;
 
 CTimeSource::~CTimeSource() = default;
 
+INT64 CTimeSource::GetProgramUtcMicroseconds() {
+    return GetUtcMicroseconds() + GetClockOffset();
+}
+
 INT64 CSystemTimeSource::GetUtcMicroseconds() {
     return platform::GetUtcMicroseconds();
 }
@@ -140,8 +144,8 @@ void CTimeServer::Answer(platform::TcpConnection& connection) {
     QRV_TRY {
         connection.SetKeepAlive(false);
         connection.SetLinger(false, 0);
-        // The timing server is the reference: it answers with its computer's clock.
-        const DWORD value = ToTimeProtocol(m_source->GetUtcMicroseconds());
+        // The timing server is the reference: it answers with its own time of day.
+        const DWORD value = ToTimeProtocol(m_source->GetProgramUtcMicroseconds());
         const BYTE bytes[4] = {static_cast<BYTE>(value >> 24), static_cast<BYTE>(value >> 16),
                                static_cast<BYTE>(value >> 8), static_cast<BYTE>(value)};
         // A client that does not take the answer loses it; the service goes on either way.
@@ -188,8 +192,7 @@ BOOL CTimeServer::GetSyncTime(DWORD address, DWORD& time, DWORD& roundTrip) {
 int CTimeServer::SynchronizeTime(DWORD address) {
     QRV_TRY {
         CPackage* package = CPackage::GetProgramPackage();
-        if (package != nullptr && address == package->GetLocalAddress())
-            return 0;
+        const bool ownComputer = package != nullptr && address == package->GetLocalAddress();
         DWORD value = 0;
         DWORD roundTrip = 0;
         if (!GetSyncTime(address, value, roundTrip))
@@ -200,7 +203,7 @@ int CTimeServer::SynchronizeTime(DWORD address) {
         const INT64 computer = m_source->GetUtcMicroseconds();
         const INT64 offset = server - computer;
         if (std::llabs(offset - GetClockOffset()) > kSyncToleranceMicroseconds) {
-            if (m_settings.setSystemClock && m_source->SetUtcMicroseconds(server))
+            if (m_settings.setSystemClock && !ownComputer && m_source->SetUtcMicroseconds(server))
                 SetClockOffset(0);
             else
                 SetClockOffset(offset);

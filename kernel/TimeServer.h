@@ -3,10 +3,16 @@
 // modulo 2^32); a console asks the server's computer for its time when it connects and then every
 // minute (SynchronizeTime, called by the kernel).
 //
+// The server answers with its own time of day: the computer's clock plus its program's clock
+// offset (SetClockOffset in kernel/Format.h), which follows the time base decoder, so that the
+// consoles stamp flags on the clock the passings are timed on.
+//
 // A console does not set the computer's clock: it keeps the difference to the server's clock as
-// the program's clock offset (SetClockOffset in kernel/Format.h), which GetQRVTimeOfDay and
-// GetTimeOfDay add. Only with the setting "SetSystemClock" does it set the computer's clock, and
-// only when the system lets the process do so; otherwise the offset is kept as before. The port
+// the program's clock offset, which GetQRVTimeOfDay and GetTimeOfDay add. Only with the setting
+// "SetSystemClock" does it set the computer's clock, and only when the system lets the process do
+// so; otherwise the offset is kept as before. A console on the server's own computer (the package's
+// address) keeps the offset only, whatever the setting: the server's time
+// of day rests on the computer's clock, which the console must not move under it. The port
 // is the setting "TimePort" (RFC 868 uses 37, which only a privileged process may listen on), the
 // same number in the server and its consoles. A request is given up after a time limit, so an
 // unreachable server or one that never answers cannot hold up the kernel thread.
@@ -37,6 +43,9 @@ public:
     virtual ~CTimeSource();
     // The computer's clock: UTC microseconds since 1970, without the program's clock offset.
     virtual INT64 GetUtcMicroseconds() = 0;
+    // The program's clock, which the server answers with: the computer's clock plus the
+    // program's clock offset.
+    virtual INT64 GetProgramUtcMicroseconds();
     // Milliseconds of a monotonic counter, for round trips.
     virtual INT64 GetTickMilliseconds() = 0;
     // Sets the computer's clock; false when the system refuses (the process lacks the right).
@@ -93,7 +102,7 @@ public:
     void Stop() override;
     // Asks the computer at `address` for its time and brings this program's clock to it (see the
     // file comment). Returns the server's time as Unix seconds (32-bit, valid until 2106), or 0
-    // when `address` is this computer's own address (package address) or the request fails.
+    // when the request fails.
     int SynchronizeTime(DWORD address) override;
 
     // Asks the Time Protocol server at `address` (port of the settings). `time` gets its value

@@ -549,6 +549,18 @@ TEST_F(DMCommTest, WarningsAccumulateTheLogIsReplacedStatusAndDisplayArePassedOn
     EXPECT_EQ(CDMStatus().GetTemperature(), 200);
 }
 
+// The server's clock moved to its time base decoder's: the program's kernel is asked to follow
+// it at once (its time synchronisation); no other warning asks.
+TEST_F(DMCommTest, AClockDifferenceWarningAsksTheKernelToFollowTheServersClock) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    FromManager(kWarningAdd, WarningBytes(0, 0, "10:00:00 - =====> Sync at: 10:00:00.000"));
+    EXPECT_TRUE(TakeSent().empty());
+    FromManager(kWarningAdd,
+                WarningBytes(0, 0, "10:00:00 - Computer clock out of sync: 4093223\t ComputerTime: 1"));
+    EXPECT_EQ(TakeSent(), (std::vector<Sent>{{kKernelModuleType, 0, KernelMessage::TimerEvent, {}}}));
+    EXPECT_EQ(client.GetWarnings().size(), 2u);
+}
+
 TEST_F(DMCommTest, RawPassingsGetTheirTimeOfDayAndChosenPassingsAreAskedForOnce) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     FromManager(kPassingsAdd, Concat({Le32(0xFFFFFFFF), Le32(0)}));

@@ -789,7 +789,7 @@ void CConnectDecoderCreatePage::OnAddWarning(CDMWarning* warning) {
         if (warning == nullptr)
             return;
         // A warning may span lines; the list shows it on one.
-        QString text = ToQString(warning->GetText());
+        QString text = ToQString(WarningToShow(warning->GetText()));
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
             .replace(QLatin1Char('\n'), QLatin1Char(' '));
         m_warnings->addItem(text.simplified());

@@ -48,6 +48,12 @@ public:
         }
         return m_lastTick;
     }
+    // The program's clock of a fake: its wall clock plus an offset of its own, apart from the
+    // clock offset of this process, which the clients of the test set.
+    INT64 GetProgramUtcMicroseconds() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_utc + m_programOffset;
+    }
     bool SetUtcMicroseconds(INT64 utc) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_setCalls.push_back(utc);
@@ -59,6 +65,10 @@ public:
     void SetUtc(INT64 utc) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_utc = utc;
+    }
+    void SetProgramOffset(INT64 offset) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_programOffset = offset;
     }
     std::vector<INT64> SetCalls() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -72,6 +82,7 @@ public:
 private:
     std::mutex m_mutex;
     INT64 m_utc;                    // guarded by m_mutex
+    INT64 m_programOffset = 0;      // guarded by m_mutex
     std::deque<INT64> m_ticks;      // guarded by m_mutex
     INT64 m_lastTick = 0;           // guarded by m_mutex
     int m_tickReads = 0;            // guarded by m_mutex
@@ -81,7 +92,7 @@ private:
 
 class OwnAddressPackage : public CPackage {
 public:
-    OwnAddressPackage() { m_localAddress = kOwnAddress; }
+    explicit OwnAddressPackage(DWORD address = kOwnAddress) { m_localAddress = address; }
 };
 
 // A time server on a port the system picks, on a fake clock; clients made on fake clocks too.
@@ -271,14 +282,28 @@ TEST_F(TimeServiceTest, SynchronizeTimeMovesTheProgramClock) {
     }
 }
 
-TEST_F(TimeServiceTest, SynchronizeTimeLeavesTheOwnComputerAlone) {
+// The server answers with its own time of day, which follows its time base decoder; a console of
+// the server's own computer follows it with the offset alone, never moving the computer's clock
+// under the server, also where the setting asks it to.
+TEST_F(TimeServiceTest, TheServersTimeOfDayReachesConsolesAndTheOwnComputerKeepsItsClock) {
+    m_serverClock->SetProgramOffset(4093223);
+    const DWORD ahead =
+        static_cast<DWORD>(CTimeServer::ToTimeProtocol(kNoon + 4093223) - CTimeServer::kTimeProtocolOffset);
     FakeTimeSource* clock = nullptr;
-    auto client = MakeClient(std::make_unique<FakeTimeSource>(kNoon), &clock, true);
-    m_serverClock->SetUtc(kNoon + 60 * kSecond);
-    EXPECT_EQ(client->SynchronizeTime(kOwnAddress), 0);
-    EXPECT_EQ(clock->TickReads(), 0);  // not even asked
+    auto other = MakeClient(std::make_unique<FakeTimeSource>(kNoon), &clock);
+    EXPECT_EQ(static_cast<DWORD>(other->SynchronizeTime(kIpv4Loopback)), ahead);
+    EXPECT_EQ(GetClockOffset(), 4 * kSecond);
+
+    SetClockOffset(0);
+    m_serverClock->SetProgramOffset(-3 * 3600 * kSecond);
+    OwnAddressPackage loopback(kIpv4Loopback);
+    CPackage::SetProgramPackage(&loopback);
+    auto own = MakeClient(std::make_unique<FakeTimeSource>(kNoon), &clock, true);
+    EXPECT_EQ(static_cast<DWORD>(own->SynchronizeTime(kIpv4Loopback)),
+              static_cast<DWORD>(kNoon / kSecond - 3 * 3600));
+    EXPECT_EQ(GetClockOffset(), -3 * 3600 * kSecond);
     EXPECT_TRUE(clock->SetCalls().empty());
-    EXPECT_EQ(GetClockOffset(), 0);
+    CPackage::SetProgramPackage(&m_package);
 }
 
 TEST_F(TimeServiceTest, ClockOffsetMovesTheProgramClock) {
@@ -288,7 +313,10 @@ TEST_F(TimeServiceTest, ClockOffsetMovesTheProgramClock) {
     SetClockOffset(offset);
     const QRVTIME time = GetQRVTimeOfDay();
     const DWORD seconds = GetTimeOfDay();
+    const INT64 served = CSystemTimeSource().GetProgramUtcMicroseconds();
     const INT64 after = platform::GetUtcMicroseconds();
+    EXPECT_GE(served, before + offset);
+    EXPECT_LE(served, after + offset);
     EXPECT_GE(time, (before + offset) / 1000 * 1000 - correction);
     EXPECT_LE(time, after + offset - correction);
     EXPECT_GE(seconds, static_cast<DWORD>((before + offset - correction) / kSecond));

@@ -653,11 +653,17 @@ void CDecoderList::OnTimeRecord(CMessage& message) {
         }
         INT64 offset = decoder->GetOffset();
         if (decoder == m_timebase) {
-            if (decoder->GetFirstOffset() != CDecoder::kTimeNone)
+            if (decoder->GetFirstOffset() != CDecoder::kTimeNone) {
                 SetComputerClock(Sub(Add(time, decoder->GetFirstOffset()), requestId), requestId, decoderTime,
                                  utcTime, flags, lag);
-            else
-                offset = isUTC ? 1 : Sub(requestId, time);
+            } else if (isUTC) {
+                offset = 1;
+                SetComputerClock(Sub(Add(time, offset), requestId), requestId, decoderTime, utcTime, flags,
+                                 lag);
+            } else {
+                // Its passings go onto the server's clock: nothing to move.
+                offset = Sub(requestId, time);
+            }
             decoder->SetLastSync(requestId, time, offset, lag, utc);
             CheckSync(requestId);
             return;
@@ -690,12 +696,16 @@ void CDecoderList::CheckSync(QRVTIME syncAt) {
 void CDecoderList::SetComputerClock(INT64 difference, QRVTIME computerTime, QRVTIME decoderTime,
                                     QRVTIME utcTime, WORD flags, QRVTIME networkLag) {
     QRV_TRY {
+        // A lag that was not measured (an answer through a port) is said so, not given as the
+        // largest number.
         if (difference < -kMicroseconds || difference > kMicroseconds)
             m_owner.AddWarning(
                 0, 0,
-                fmt::format("Computer clock out of sync: {}\t ComputerTime: {} RTCTime: {} UTCTime: {} "
-                            "Flags: {:x} NetworkLag: {}",
-                            difference, computerTime, decoderTime, utcTime, flags, networkLag));
+                fmt::format(
+                    "Computer clock out of sync: {}\t ComputerTime: {} RTCTime: {} UTCTime: {} "
+                    "Flags: {:x} NetworkLag: {}",
+                    difference, computerTime, decoderTime, utcTime, flags,
+                    networkLag == CDecoder::kTimeNone ? std::string("none") : std::to_string(networkLag)));
         if (difference < -kMaxClockStep || difference > kMaxClockStep) {
             m_owner.AddWarning(0, 0, "Sync error, computer clock is more then a day off. Igonore sync.");
             return;

@@ -11,11 +11,14 @@
 // passing, or held back when the decoder resent it.
 //
 // Timebase: one decoder's clock is the time base; every other decoder's offset is measured
-// against it at each synchronisation cycle (OnSyncAt, OnTime, CheckSync), and the computer's
-// clock follows the timebase decoder (SetComputerClock, through the services, which decide
-// whether the computer's clock may be set at all). The timebase decoder id, the UTC offset and
-// the time-zone index (an entry of common/TimeZones.h, chosen by a console) are kept in section
-// "Timebase" of "DecoderManager.ini" ("MACAddress", "Offset", "TimezoneIndex").
+// against it at each synchronisation cycle (OnSyncAt, OnTime, CheckSync), and the server's clock
+// follows the timebase decoder (SetComputerClock, through the services, which set the computer's
+// clock or else the program's own), so that what the server and its consoles stamp lies on the
+// clock the passings are timed on. A timebase decoder on UTC moves it from its first measured
+// answer on, not a cycle later, as its passings are on its clock from then on. The clock keeps
+// the last difference when the timebase goes: the passings of the decoders left stay on it. The timebase
+// decoder id, the UTC offset and the time-zone index (an entry of common/TimeZones.h, chosen by a console)
+// are kept in section "Timebase" of "DecoderManager.ini" ("MACAddress", "Offset", "TimezoneIndex").
 //
 // A passing that cannot be timed yet (its decoder's last stored passing or its clock is not
 // known) waits in the decoder's queue, its number not counted, and goes the whole road once both

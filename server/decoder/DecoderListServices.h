@@ -38,7 +38,8 @@ public:
     // Writes the decoder list's settings into the settings file now, replacing it atomically, so
     // that a crash does not take back what a console chose.
     virtual void SaveSettings() = 0;
-    // Moves the computer's local clock by `difference` microseconds, when the settings allow it.
+    // Moves the clock the server's time of day is read from by `difference` microseconds: the
+    // computer's, when the settings allow it, or else the program's own.
     virtual void AdjustComputerClock(INT64 difference) = 0;
 
 protected:

@@ -204,12 +204,22 @@ CLogThrottle::Clock::time_point CDecoderManager::GetLogClock() const {
 
 void CDecoderManager::AdjustComputerClock(INT64 difference) {
     QRV_TRY {
-        if (!m_setComputerClock)
-            return;
-        if (std::error_code error = SetSystemClock(difference))
+        if (m_setComputerClock) {
+            std::error_code error = SetSystemClock(difference);
+            if (!error)
+                return;
             AddWarning(0, 0, "Computer clock not set: " + error.message());
+        }
+        // The computer's clock stays as it is: the server's own time of day moves instead, so
+        // that the flags, run starts and every time the server stamps lie on the decoders'
+        // clock, as the passings do.
+        MoveProgramClock(difference);
     }
     QRV_CATCH("CDecoderManager::AdjustComputerClock()")
+}
+
+void CDecoderManager::MoveProgramClock(INT64 difference) {
+    SetClockOffset(GetClockOffset() + difference);
 }
 
 void CDecoderManager::SaveSettings() {

@@ -40,7 +40,9 @@
 // "SerialPorts", common/SerialDevices.h); section "Decoders", key "SwitchProtocolAccessCode": the
 // seven-digit code of the switch-protocol command (none by default: no such command is sent);
 // "SetComputerClock" (default 0): 1 lets the computer's clock follow the timebase decoder, which
-// needs the right to set the system time (a refusal becomes a warning); "FirmwareSupportAddress":
+// needs the right to set the system time (a refusal becomes a warning); without it the server's
+// own time of day (the program's clock offset) follows the timebase decoder, the computer's clock
+// left alone, until the server stops; "FirmwareSupportAddress":
 // where the hint to old decoder firmware sends the operator;
 // section "DecoderUDP": the decoder UDP service's ports, destination and serial probe
 // (CDecoderUDPSettings).
@@ -153,8 +155,9 @@ public:
     CDecoderTones* GetTones() override { return m_tones.get(); }
     std::string GetProductName() const override;
     std::string GetFirmwareSupportAddress() const override { return m_firmwareSupportAddress; }
-    // Only with "SetComputerClock=1" in section "Decoders" of "Server.ini"; a clock the process
-    // may not set is reported as a warning.
+    // The computer's clock only with "SetComputerClock=1" in section "Decoders" of "Server.ini"
+    // (a clock the process may not set is reported as a warning); otherwise, and when setting it
+    // fails, the program's clock (MoveProgramClock), which every module of the server reads.
     void AdjustComputerClock(INT64 difference) override;
     // The timebase settings into "DecoderManager.ini", saved at once.
     void SaveSettings() override;
@@ -173,6 +176,10 @@ protected:
     // Moves the computer's clock by `difference` microseconds; the error when it cannot. Tests
     // replace it, so that they never touch the real clock.
     virtual std::error_code SetSystemClock(INT64 difference);
+    // Moves the program's clock (the clock offset of kernel/Format.h, which GetQRVTimeOfDay and
+    // GetTimeOfDay add and the time service hands on to the consoles) by `difference`
+    // microseconds. Tests replace it, so that they leave their own process's clock alone.
+    virtual void MoveProgramClock(INT64 difference);
     // The clock of the log's repeat windows (monotonic); tests move it.
     virtual CLogThrottle::Clock::time_point GetLogClock() const;
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "client/DMComm.h"
 #include "client/DMLists.h"
@@ -16,6 +17,7 @@
 #include "console/upload/model/VexolaDataParser.h"
 #include "datamodel/DMDecoder.h"
 #include "datamodel/DMPort.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace DecoderWizard {
@@ -157,6 +159,26 @@ bool IsNetworkUnavailable(const CDMComm& client) {
         if (warning->GetText().find(kDecoderUDPUnavailableWarning) != std::string::npos)
             return true;
     return false;
+}
+
+std::string WarningToShow(const std::string& text) {
+    QRV_TRY {
+        const std::string_view marker = DMCommMessage::kClockDifferenceWarning;
+        const size_t at = text.find(marker);
+        if (at == std::string::npos)
+            return text;
+        const char* number = text.c_str() + at + marker.size();
+        char* end = nullptr;
+        errno = 0;
+        const long long difference = std::strtoll(number, &end, 10);
+        if (end == number || errno != 0 || difference == std::numeric_limits<long long>::min())
+            return text;
+        const QRVTIME magnitude = difference < 0 ? -static_cast<QRVTIME>(difference) : difference;
+        return text.substr(0, at) + CProgramContext::Translate(difference < 0 ? "lgLabel_Decoder_Clock_Behind"
+                                                                              : "lgLabel_Decoder_Clock_Ahead",
+                                                               TimeToString(magnitude, false, 3));
+    }
+    QRV_CATCH("WarningToShow()")
 }
 
 std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client,

@@ -106,6 +106,13 @@ std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client,
 // ports): the network list then stays empty whatever answers, and the page says why.
 bool IsNetworkUnavailable(const CDMComm& client);
 
+// A warning of the decoder manager as the page shows it. The server's report that the time base
+// decoder's clock differs from the computer's ("Computer clock out of sync: " and the difference
+// in microseconds, then figures for the log) is told in the program's language, with the
+// difference and that the timing follows the decoder's clock; its time of day stays in front.
+// Every other warning is shown as it came.
+std::string WarningToShow(const std::string& text);
+
 // How one cell is drawn.
 // Colours as 0x00BBGGRR.
 constexpr DWORD Rgb(BYTE red, BYTE green, BYTE blue) {

@@ -23,6 +23,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "platform/Path.h"
 
 namespace decoder_pages_test {
 
@@ -75,6 +76,16 @@ protected:
         ProgramTest::TearDown();
     }
 
+    // The network decoder connected through a port of its own, GPS synchronised.
+    void ConnectNetworkDecoder() {
+        feed.AddPort({.id = 2, .host = "10.0.0.7"});
+        feed.ModifyDecoder({.id = kNetworkDecoder,
+                            .port = 2,
+                            .connected = 1,
+                            .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
+                            .name = "Start/Finish",
+                            .options = kDecoderOptionGps});
+    }
     CDecoderWizardContext Context() {
         CDecoderWizardContext context;
         context.decoders = &feed.client;
@@ -244,13 +255,7 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
 // none, goes to the time base; a zone the time base has already is not sent again.
 TEST_F(DecoderWizardPagesTest, FinishAppliesTheProposedZoneOnlyWhileTheTimeBaseHasNone) {
     ZoneOfTheTest computer("EST5EDT,M3.2.0,M11.1.0");
-    feed.AddPort({.id = 2, .host = "10.0.0.7"});
-    feed.ModifyDecoder({.id = kNetworkDecoder,
-                        .port = 2,
-                        .connected = 1,
-                        .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
-                        .name = "Start/Finish",
-                        .options = kDecoderOptionGps});
+    ConnectNetworkDecoder();
     feed.Timebase(kNetworkDecoder, 0, CDMComm::kNoTimezone);
     for (const bool zoneKnown : {false, true}) {
         SCOPED_TRACE(zoneKnown ? "the time base has a zone" : "the time base has no zone");
@@ -275,6 +280,45 @@ TEST_F(DecoderWizardPagesTest, FinishAppliesTheProposedZoneOnlyWhileTheTimeBaseH
         EXPECT_EQ(feed.client.GetTimezoneIndex(), 8u);
         EXPECT_EQ(feed.client.GetUTCOffset(), OffsetToSend(-18000, std::time(nullptr)));
     }
+}
+
+// The server's report that the time base decoder's clock is off the computer's comes every
+// minute; in a German console the page tells it in German, the difference as a time, with the
+// news that the timing follows the decoder's clock. The figures stay in the server's log.
+TEST_F(DecoderWizardPagesTest, TheClockDifferenceIsToldInTheConsolesLanguage) {
+    const std::filesystem::path languages = m_folder.Path() / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    m_package.LoadLanguages();
+    ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    ConnectNetworkDecoder();
+    feed.Timebase(kNetworkDecoder, 0, 8);
+    feed.Warning(
+        "19:04:11 - Computer clock out of sync: 11435798630\t ComputerTime: 1767038651000000 "
+        "RTCTime: 0 UTCTime: 1767050086798630 Flags: 0 NetworkLag: none");
+    CConnectDecoderDialog wizard(nullptr, &look, Context());
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* info = dynamic_cast<CConnectDecoderCreatePage*>(wizard.GetCurrentPage());
+    ASSERT_NE(info, nullptr);
+    feed.Warning(
+        "19:05:12 - Computer clock out of sync: -45000210\t ComputerTime: 1 RTCTime: 0 UTCTime: 2 "
+        "Flags: 0 NetworkLag: 120");
+    std::vector<std::string> shown;
+    for (int i = 0; i < info->GetWarnings()->count(); ++i)
+        shown.push_back(info->GetWarnings()->item(i)->text().toStdString());
+    const std::string follows =
+        " Die Zeitnahme folgt der Uhr des Decoders: Flaggen, Laufstarts und jede Zeit, die der Server "
+        "vergibt, liegen auf ihr.";
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Decoder (1, 02-5A-3C-A5-1D-01): GPS synchronised.",
+                         "19:04:11 - Die Uhr des Zeitbasis-Decoders geht 3:10:35.798 gegenüber der Uhr des "
+                         "Server-Computers vor." +
+                             follows,
+                         "19:05:12 - Die Uhr des Zeitbasis-Decoders geht 0:00:45.000 gegenüber der Uhr des "
+                         "Server-Computers nach." +
+                             follows}));
+    Shot(wizard, "decoder-wizard-clock-german.png");
 }
 
 TEST_F(DecoderWizardPagesTest, TheAddressDialogTakesOnlyAHostAndItsCancelChangesNothing) {

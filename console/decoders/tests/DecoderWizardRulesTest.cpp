@@ -112,6 +112,34 @@ TEST(DecoderWizardTexts, TheInformationRowsShowTheShownDecoder) {
     EXPECT_TRUE(TimezoneEnabled(shown)) << "no options told, a receiver reported";
 }
 
+// The clock report is told with the difference as a time; other warnings, and a report whose
+// number cannot be read, show as they came.
+TEST(DecoderWizardTexts, TheClockReportTellsTheDifferenceAndThatTimingFollowsTheDecoder) {
+    const std::string follows =
+        " The timing follows the decoder's clock: flags, run starts and every time the server stamps lie on "
+        "it.";
+    struct Row {
+        const char* name;
+        std::string warning;
+        std::string shown;
+    } rows[] = {
+        {"4 s ahead", "10:00:01 - Computer clock out of sync: 4093223\t ComputerTime: 5 NetworkLag: none",
+         "10:00:01 - The time base decoder's clock is 0:00:04.093 ahead of the server computer's clock." +
+             follows},
+        {"45 s behind", "Computer clock out of sync: -45000000\t ComputerTime: 5",
+         "The time base decoder's clock is 0:00:45.000 behind the server computer's clock." + follows},
+        {"no number", "10:00:01 - Computer clock out of sync: x", "10:00:01 - Computer clock out of sync: x"},
+        {"the lowest number", "Computer clock out of sync: -9223372036854775808",
+         "Computer clock out of sync: -9223372036854775808"},
+        {"another warning", "10:00:01 - Sync reset because of change of timebase",
+         "10:00:01 - Sync reset because of change of timebase"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WarningToShow(row.warning), row.shown);
+    }
+}
+
 TEST(DecoderWizardRows, DecodersByWherePortsWithoutADecoderHeadingsAndTheManualEntry) {
     DecoderFeed feed;
     std::map<std::string, std::string> table;

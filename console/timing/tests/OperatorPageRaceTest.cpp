@@ -5,6 +5,9 @@
 // green flag row, the decoder plays the race, F8 shows the chequered flag and the stop button
 // (confirmed) ends the timing once the stop row is back from the server.
 //
+// With the decoder's clock three hours ahead of the computer's, F5 on the run control's own clock
+// gives the green flag on the decoder's clock, and the race clock counts from it.
+//
 // TARVEX_SHOTS=DIR saves the page while the race is on (run under Xvfb with QT_QPA_PLATFORM=xcb to
 // see it as a screen shows it).
 #include <QtCore/QCoreApplication>
@@ -25,7 +28,9 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
+#include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
+#include "console/timing/RunInfoDialog.h"
 #include "console/timing/RunListBuilder.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/TimingFrameWnd.h"
@@ -35,7 +40,8 @@
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
-#include "tools/decodersim/tests/SimulatedRace.h"
+#include "controls/QRVSegmentCtrl.h"
+#include "tools/decodersim/tests/ClockOffRace.h"
 
 namespace operator_page_race_test {
 
@@ -224,6 +230,62 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     EXPECT_TRUE(Enabled(CFlagButtonState::kGreen)) << "every colour is free once stopped";
     EXPECT_FALSE(Enabled(CFlagButtonState::kStop));
     consoletest::SaveShot(*m_page, "timing-page-stopped.png");
+}
+
+// The decoder's clock three hours ahead of the computer's. The real server follows it, this
+// console's clock follows the server's through the real time service, and so F5 gives the green
+// flag on the decoder's clock with the run control's own clock: the race clock of the run
+// information bar counts the seconds since the flag, not three hours, and so do the Total Times.
+class OperatorPageClockAheadTest : public ClockOffRace<OperatorPageRaceTest> {
+protected:
+    INT64 DecoderAhead() const override { return 11435798630; }
+};
+
+TEST_F(OperatorPageClockAheadTest, TheGreenFlagAndTheRaceClockFollowTheDecodersClock) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(FollowServerClock());
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    ASSERT_NO_FATAL_FAILURE(Choose(m_runId));
+
+    // F5 on the run control's own clock: the green flag lies on the decoder's.
+    const QRVTIME before = DecoderTimeOfDay();
+    m_page->ProcessKeyboardMessage(kF5, 0);
+    PumpUntil([&] { return Results().GetActiveRun() != nullptr && Rows(SLapRowWire::kRowFlag, 1, 0) == 1; },
+              "F5 did not start the run with a green flag");
+    const QRVTIME after = DecoderTimeOfDay();
+    CRMLapView* lapView = LapView();
+    QRVTIME green = 0;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetRowKind() == SLapRowWire::kRowFlag)
+            green = row->GetPassingTime();
+    EXPECT_GE(green, before - kConsoleClockTolerance);
+    EXPECT_LE(green, after + kConsoleClockTolerance);
+
+    // The field starts; the bar's race clock counts from the flag on the decoder's clock.
+    const QRVTIME start = DecoderTimeOfDay();
+    ASSERT_NO_FATAL_FAILURE(Cross(lapView, start, 0, m_race.crossings.size() / 2));
+    auto* results =
+        dynamic_cast<CResultFormView*>(Panel()->GetFrame()->GetView(CTimingFrameWnd::kResultPane));
+    ASSERT_NE(results, nullptr);
+    CRunInfoDialog* bar = results->GetRunInfo();
+    ASSERT_NE(bar, nullptr);
+    // The clock is read once it has counted a few of the server's seconds, the results shown.
+    auto clockShown = [&] {
+        QCoreApplication::processEvents();
+        const std::string shown = bar->GetDisplay()->GetText();
+        const QRVTIME now = DecoderTimeOfDay();
+        if (now - green < 3 * kSecond || bar->GetBestText().empty())
+            return false;
+        for (QRVTIME elapsed = (before - green) / kSecond * kSecond - kSecond;
+             elapsed <= now - green + kSecond; elapsed += kSecond)
+            if (shown == TimeToString(std::max<QRVTIME>(elapsed, 0), false, 0))
+                return true;
+        return false;
+    };
+    PumpUntil(clockShown, "the race clock shows " + bar->GetDisplay()->GetText());
+    EXPECT_LT(bar->GetDisplay()->GetText(), "0:01:00") << "the clock counts from the flag, not three hours";
+    consoletest::SaveShot(*m_page, "timing-page-decoder-clock-ahead.png");
 }
 
 // The run is the meeting's own, which the run selector does not list (it lists the runs of the

@@ -105,6 +105,8 @@ public:
     // What the module asked of the computer's clock; the failure it gets back.
     std::vector<INT64> clockSteps;
     std::error_code clockError;
+    // What it moved the program's own clock by instead.
+    std::vector<INT64> programSteps;
     // The clock of the log's repeat windows.
     CLogThrottle::Clock::time_point logClock = CLogThrottle::Clock::now();
 
@@ -119,6 +121,7 @@ protected:
         clockSteps.push_back(difference);
         return clockError;
     }
+    void MoveProgramClock(INT64 difference) override { programSteps.push_back(difference); }
 };
 
 // A P3 decoder at the other end of a port: the records the server sent it, read as they come.
@@ -922,10 +925,13 @@ TEST_F(DecoderManagerTest, PortsAConsoleAddsOrRemovesAreInTheSettingsFileAtOnce)
     EXPECT_EQ(saved("DecoderManager", "PortCount"), 0u);
 }
 
-TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskAndAFailureIsReported) {
+// Without the setting, or when the system refuses, the server's own clock follows the time base
+// decoder instead of the computer's.
+TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskElseTheProgramClockMoves) {
     Start();
     m_module->AdjustComputerClock(5000000);
     EXPECT_TRUE(m_module->clockSteps.empty());
+    EXPECT_EQ(m_module->programSteps, (std::vector<INT64>{5000000}));
     EXPECT_TRUE(AllWarnings().empty());
 
     m_module.reset();
@@ -936,6 +942,7 @@ TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskAndAFailur
     m_module->clockError = std::make_error_code(std::errc::operation_not_permitted);
     m_module->AdjustComputerClock(9);
     EXPECT_EQ(m_module->clockSteps, (std::vector<INT64>{-7, 9}));
+    EXPECT_EQ(m_module->programSteps, (std::vector<INT64>{9}));
     EXPECT_EQ(AllWarnings(),
               (std::vector<std::string>{"10:20:30 - Computer clock not set: " +
                                         std::make_error_code(std::errc::operation_not_permitted).message()}));

@@ -161,6 +161,11 @@ protected:
     virtual std::string DecoderUDPLines() const { return kQuietDecoders; }
     // The server program: the build's TarvexServer unless a test needs another.
     virtual const char* ServerProgram() const { return TARVEX_SERVER; }
+    // The decoder's clock before the server first hears it: by default held at the script's
+    // green flag.
+    virtual void SetDecoderClock(SimStation& decoder, const RaceSettings& settings) const {
+        decoder.SetClock(settings.green);
+    }
 
     void SetUp() override {
         const RaceSettings settings = RaceToRun();
@@ -176,7 +181,7 @@ protected:
         else
             m_decoder = SimStation::OpenSerialLine(decoder, error);
         ASSERT_NE(m_decoder, nullptr) << error;
-        m_decoder->SetClock(settings.green);
+        SetDecoderClock(*m_decoder, settings);
 
         // The decoder's port, opened as the operator left it.
         std::string port = "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\n";
