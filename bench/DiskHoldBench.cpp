@@ -44,14 +44,10 @@ int HoldSeconds() {
 
 class DiskHoldBench : public racebench::ShortLapRaceBench {
 protected:
-    // 50 competitors on laps of about a tenth of a second from now: the script's own rate is about
-    // the pace, so that the decoder's times are the computer's.
+    // The field of 50 (its transponders are the run's competitors); the crossings are made here,
+    // one every 2 ms of the decoder's clock from now, each competitor in turn.
     simrace::RaceSettings RaceToRun() const override {
-        simrace::RaceSettings race = ShortLapRace(50, static_cast<int>(1.1 * Crossings() / 50) + 2, 7,
-                                                  GetQRVTimeOfDay() / kSecond * kSecond, kSecond / 10);
-        race.paceStep = kSecond / 1000;
-        race.gridGap = kSecond / kRate;
-        return race;
+        return ShortLapRace(50, 2, 7, GetQRVTimeOfDay() / kSecond * kSecond, 10 * kSecond);
     }
     static size_t Crossings() {
         return static_cast<size_t>(kRate) * (kBeforeSeconds + HoldSeconds() + kAfterSeconds);
@@ -101,7 +97,8 @@ TEST_F(DiskHoldBench, ARaceAt500PerSecondThroughAFullDataFolder) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     ASSERT_NO_FATAL_FAILURE(ShowFlagsBeforeFirstCrossing());
-    const size_t total = std::min(m_race.crossings.size(), Crossings());
+    const size_t total = Crossings();
+    const QRVTIME from = GetQRVTimeOfDay();
     const int hold = HoldSeconds();
     const std::uintmax_t logBefore = LogBytes();
 
@@ -111,7 +108,8 @@ TEST_F(DiskHoldBench, ARaceAt500PerSecondThroughAFullDataFolder) {
         for (size_t i = 0; i < total; ++i) {
             // Pacing the decoder, not waiting for the server.
             std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * i / kRate));
-            m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+            m_decoder->Pass(m_race.competitors[i % m_race.competitors.size()].transponder,
+                            from + static_cast<QRVTIME>(i) * kSecond / kRate);
             sent = i + 1;
         }
     });

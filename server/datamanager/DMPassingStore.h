@@ -135,10 +135,10 @@ public:
     // The most stored passings that "PassingIDs.data" may leave out; half of what the start reads
     // back from the end of the passing file, so that a batch on top is still covered.
     static constexpr size_t kMaxUnrecorded = 32768;
-    // The most passings held while the passing file refuses (see Held): some 15 minutes of 400
-    // passings a second, about 100 MB. Beyond it a decoder's passings are not held but asked of
-    // the decoder again once the disk works (its memory keeps them); rows without a decoder
-    // number (flags, manual passings) are held all the same.
+    // The most passings held while the passing file refuses (see Held): over 13 minutes of 500
+    // passings a second, some 260 bytes each (about 105 MB). Beyond it a decoder's passings are
+    // not held but asked of the decoder again once the disk works (its memory keeps them); rows
+    // without a decoder number (flags, manual passings) are held all the same.
     static constexpr size_t kMaxHeldPassings = 400000;
 
     CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,
