@@ -15,11 +15,19 @@
 //               console answers from its event loop): the time to its answer, the median, the
 //               99th percentile and the longest, and how many took over 50 ms; every page step
 //               also a click on the page labels (Registration, back to Timing), timed the same way
+//   threads     the processor share of the server's busiest thread (its result manager) and of the
+//               console's (its user-interface thread) over the feed
 //   leaving     after the feed, as the operator leaves the long run: another event chosen in the
 //               event list (typed into it, as a keyboard chooses), until the console answers; the
 //               race's event again and the current-run button, the run loaded again (the longest
 //               answer while it loads); then the console closed (SIGTERM, the close without the
 //               question) until its process has ended
+//
+// Goals, checked under any platform (offscreen, or xcb on a real X server): the console under
+// TARVEX_LOAD_GOAL_MB (250) at the end of the feed and under TARVEX_LOAD_LEFT_GOAL_MB (150) once
+// another event is chosen; answers while fed with a 99th percentile under 16 ms and none (nor a
+// page click's) over 50 ms; the server's busiest thread under half a processor. A run that misses
+// one fails.
 //
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
 // crossings a second, which sets the field's size), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200),
@@ -41,9 +49,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "bench/RaceBenchSupport.h"
@@ -74,6 +84,45 @@ long Setting(const char* name, long otherwise) {
 
 double Mb(long kb) {
     return static_cast<double>(kb) / 1024.0;
+}
+
+// The processor time (clock ticks, user and system) of every thread of a process, by thread id.
+std::map<long, long> ThreadTicks(pid_t pid) {
+    std::map<long, long> ticks;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The name stands in brackets and may hold blanks: the fields are counted behind it.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                utime = std::atol(field.c_str());
+            if (i == 15)
+                stime = std::atol(field.c_str());
+        }
+        ticks[std::atol(task.path().filename().c_str())] = utime + stime;
+    }
+    return ticks;
+}
+
+// The share of one processor that the busiest thread of a process had between two readings.
+double BusiestThreadShare(const std::map<long, long>& before, const std::map<long, long>& after,
+                          double seconds) {
+    long most = 0;
+    for (const auto& [thread, ticks] : after) {
+        auto earlier = before.find(thread);
+        most = std::max(most, ticks - (earlier != before.end() ? earlier->second : 0));
+    }
+    return seconds > 0 ? static_cast<double>(most) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds
+                       : 0;
 }
 
 // The competitor chart's boxes in a picture of the window, by the look of a box: its first row
@@ -312,6 +361,8 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     CSentCrossings sentTimes;
     Clock::time_point fedFrom;
     Clock::time_point fedUntil;
+    std::map<long, long> serverTicks = ThreadTicks(m_server->GetPid());
+    std::map<long, long> consoleTicks = ThreadTicks(console.GetPid());
     std::thread feeder([&] {
         fedFrom = Clock::now();
         const QRVTIME first = m_race.crossings.front().time;
@@ -384,6 +435,9 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         std::this_thread::sleep_until(next);
     }
     feeder.join();
+    const double fedSeconds = std::chrono::duration<double>(fedUntil - fedFrom).count();
+    const double serverShare = BusiestThreadShare(serverTicks, ThreadTicks(m_server->GetPid()), fedSeconds);
+    const double consoleShare = BusiestThreadShare(consoleTicks, ThreadTicks(console.GetPid()), fedSeconds);
     const long endKb = ResidentKb(console.GetPid());
     const long serverKb = ResidentKb(m_server->GetPid());
     const Clock::time_point stopped = Clock::now();
@@ -430,7 +484,6 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
 
     std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), LoadAverage().c_str());
-    const double fedSeconds = std::chrono::duration<double>(fedUntil - fedFrom).count();
     std::printf("race: %d competitors, %zu crossings in %.0f s (%.0f/s, asked %ld/s)\n", competitors,
                 sent.load(), fedSeconds, static_cast<double>(sent.load()) / std::max(fedSeconds, 1e-3), rate);
     std::printf(
@@ -440,6 +493,11 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         std::printf(" %zuk %.1f / %.1f MB;", count / 1000, Mb(kb.first), Mb(kb.second));
     std::printf("\nconsole memory at the end %.1f MB, %lld s later %.1f MB (server %.1f MB)\n", Mb(endKb),
                 static_cast<long long>(settle.count()), Mb(settledKb), Mb(serverKb));
+    const double perCrossing = 1e6 * fedSeconds / static_cast<double>(std::max<size_t>(sent.load(), 1));
+    std::printf(
+        "busiest thread while fed: server %.3f of a processor (its result manager, %.0f us a crossing), "
+        "console %.3f (%.0f us a crossing)\n",
+        serverShare, serverShare * perCrossing, consoleShare, consoleShare * perCrossing);
     auto over = [](const std::vector<double>& values, double limit) {
         return std::count_if(values.begin(), values.end(), [&](double v) { return v > limit || v < 0; });
     };
@@ -474,6 +532,15 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
             EXPECT_EQ(ChartVerdict(seen.first, seen.second), "")
                 << "the chart does not follow the race at " << count << " crossings";
     }
+    // The goals, whatever the platform (offscreen or xcb): a run that misses one fails.
+    const double memoryGoal = static_cast<double>(Setting("TARVEX_LOAD_GOAL_MB", 250));
+    const double leftGoal = static_cast<double>(Setting("TARVEX_LOAD_LEFT_GOAL_MB", 150));
+    EXPECT_LT(Mb(endKb), memoryGoal) << "the console's memory at the end of the feed";
+    EXPECT_LT(Mb(switchedKb), leftGoal) << "the console's memory after another event was chosen";
+    EXPECT_LT(Percentile(answers, 0.99), 16.0) << "the 99th percentile of the answers while fed";
+    EXPECT_EQ(over(answers, 50), 0) << "answers while fed over 50 ms";
+    EXPECT_EQ(over(pageClicks, 50), 0) << "answers after a page click over 50 ms";
+    EXPECT_LT(serverShare, 0.5) << "the server's busiest thread while fed";
     EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
     EXPECT_EQ(console.Count("missing: "), 0u) << said();
     EXPECT_EQ(closeStatus, 0) << "the console did not end within " << kWait.count() << " s";

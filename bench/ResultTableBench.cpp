@@ -1,6 +1,7 @@
 // Result computation: passings through a live result table for fields of 20 to 2000 cars, the
-// full replay of a run of 10,000 laps, a first listener loading a run of 100,000 passings, and a
-// flag that arrives behind crossings it came before in runs of 10,000 and 300,000 passings.
+// result view following live passings for fields of 60 and 3,000, the full replay of a run of
+// 10,000 laps, a first listener loading a run of 100,000 passings, and a flag that arrives behind
+// crossings it came before in runs of 10,000 and 300,000 passings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,28 +11,48 @@
 
 #include "datamodel/LapRowWire.h"
 #include "server/results/ResultList.h"
+#include "server/results/tests/RMTestSupport.h"
 #include "server/results/tests/RaceHarness.h"
+#include "server/results/tests/ViewTestSupport.h"
+#include "server/views/ResultView.h"
 
 namespace {
 
 using namespace racetest;
 
-// A race of `field` cars over `laps` laps with lap times of about a minute that differ from car
-// to car and lap to lap, so that cars pass each other; passings in intake order, the Green flag
-// first.
-std::vector<CModifyPassing> RaceOf(int field, int laps) {
+// How the cars of a race lap: the grid's step over the line, the fastest lap, how much slower
+// each car is than the one before, and how much a lap varies either way (ms).
+struct SLaps {
+    QRVTIME gridStep;
+    QRVTIME fastest;
+    QRVTIME slowerPerCar;
+    int jitterMs;
+};
+
+// A race of `field` cars over `laps` laps whose times differ from car to car and lap to lap, so
+// that cars pass each other; passings in intake order, the Green flag first. By default laps of
+// about a minute, the grid crossing the line in 20 ms steps.
+std::vector<CModifyPassing> RaceOf(int field, int laps,
+                                   const SLaps& pace = {20000, 60 * kSecond, 3000, 1500}) {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> jitter(-1500, 1500);
+    std::uniform_int_distribution<int> jitter(-pace.jitterMs, pace.jitterMs);
     std::vector<CModifyPassing> passings{Flag(1, kT0, CLapRow::kGreen)};
     DWORD id = 2;
     for (int car = 1; car <= field; ++car) {
-        QRVTIME time = kT0 + car * 20000;  // the grid crosses the line in 20 ms steps
+        QRVTIME time = kT0 + car * pace.gridStep;
         for (int lap = 0; lap <= laps; ++lap) {
             passings.push_back(Passing(id++, car, time));
-            time += 60 * kSecond + car * 3000 + jitter(random) * 1000;
+            time += pace.fastest + car * pace.slowerPerCar + jitter(random) * 1000;
         }
     }
     return InIntakeOrder(passings);
+}
+
+// Laps of 5 to 7 seconds (the slowest car 2 seconds a lap slower than the fastest, each lap 0.3 s
+// either way), the grid crossing the line over one lap: 3,000 cars give 500 passings a second, 60
+// cars 10.
+SLaps ShortLaps(int field) {
+    return {6 * kSecond / field, 5 * kSecond, 2 * kSecond / field, 300};
 }
 
 RunSetup FieldOf(int field) {
@@ -81,6 +102,72 @@ void BM_ResultTableLivePassingWithTick(benchmark::State& state) {
     LivePassings(state, true);
 }
 BENCHMARK(BM_ResultTableLivePassingWithTick)->Arg(20)->Arg(100)->Arg(500);
+
+// The result view of the run following a live race as the result manager's thread runs it: each
+// passing through the data manager's message and told to the views, the module's timer every
+// 200 ms of race time (the pending gaps told), the rows messages built for one client. Per
+// passing for a field of 60 (10 passings a second) and of 3,000 (500 a second) on laps of about
+// 6 s: what a passing costs should not grow with the field (rows sent per passing are in the
+// counters; a tick sends the rows whose gaps changed since the last, at most the field).
+void BM_ResultViewLivePassing(benchmark::State& state) {
+    const int field = static_cast<int>(state.range(0));
+    const std::vector<CModifyPassing> passings = RaceOf(field, std::max(10, 60000 / field), ShortLaps(field));
+    const RunSetup setup = FieldOf(field);
+    std::unique_ptr<RaceHarness> harness;
+    std::unique_ptr<FakeModule> module;
+    std::unique_ptr<CResultView> view;
+    size_t next = passings.size();
+    QRVTIME lastTick = 0;
+    int64_t taken = 0;
+    int64_t rowsSent = 0;
+    for (auto _ : state) {
+        if (next == passings.size()) {
+            state.PauseTiming();
+            view.reset();
+            harness = std::make_unique<RaceHarness>(setup);
+            module = std::make_unique<FakeModule>();
+            harness->DeliverPassings({});
+            view = std::make_unique<CResultView>(module.get(), &harness->Data());
+            view->Initialize(CParameters("UniqueID", static_cast<DWORD>(kRunID)), "lgView_Results");
+            auto request = rmtest::MessageFrom(ViewMessage::kViewAttach, {}, viewtest::kConsole, 0x5555, 0);
+            const CViewConnection connection = view->Connect(*request, 1);
+            view->SendViewStructure(connection);
+            view->SendViewData(connection);
+            module->operations.sent.clear();
+            next = 0;
+            lastTick = passings.front().GetTimeOfDay();
+            state.ResumeTiming();
+        }
+        const CModifyPassing& passing = passings[next++];
+        harness->DeliverPassings({passing}, DataMessage::kPassingsAdd);
+        if (passing.GetTimeOfDay() - lastTick >= kSecond / 5) {
+            harness->Table().OnTimer();
+            lastTick = passing.GetTimeOfDay();
+        }
+        for (const auto& message : module->operations.sent) {
+            CMessage copy(message->GetCode(), 0, 0, 0);
+            copy = *message;
+            DWORD clientView = 0;
+            DWORD groups = 0;
+            copy >> clientView >> groups;
+            for (DWORD i = 0; i < groups; ++i) {
+                DWORD id = 0;
+                std::string name;
+                copy >> id >> name;
+            }
+            DWORD rows = 0;
+            copy >> rows;
+            rowsSent += rows;
+        }
+        module->operations.sent.clear();
+        ++taken;
+    }
+    view.reset();
+    state.SetItemsProcessed(taken);
+    state.counters["rows/passing"] =
+        taken > 0 ? static_cast<double>(rowsSent) / static_cast<double>(taken) : 0;
+}
+BENCHMARK(BM_ResultViewLivePassing)->Arg(60)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // The full replay of a stored run of 10,000 laps (cars x laps).
 void BM_ResultTableReplay10000Laps(benchmark::State& state) {

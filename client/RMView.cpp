@@ -138,6 +138,7 @@ void CRMView::Clear() {
         m_rows.clear();
         m_changedRows.clear();
         m_idToRow.clear();
+        m_rowIndex.clear();
         m_groupRowPool.clear();
         m_groups.clear();
         m_removedRows.clear();
@@ -256,8 +257,8 @@ CRMCell* CRMView::CellFind(const CRMViewRow* row, const std::string& name) const
 }
 
 CRMViewRow* CRMView::RowFind(DWORD rowId) const {
-    auto found = m_idToRow.find(rowId);
-    return found == m_idToRow.end() ? nullptr : found->second.get();
+    auto found = m_rowIndex.find(rowId);
+    return found == m_rowIndex.end() ? nullptr : found->second;
 }
 
 // ---- the server's messages --------------------------------------------------------------------------------
@@ -275,6 +276,7 @@ void CRMView::MessageToViewStructure(CMessage& message) {
             m_changedRows.clear();
             m_removedRows.clear();
             m_idToRow.clear();
+            m_rowIndex.clear();
             m_groupRowPool.clear();
             m_groups.clear();
             m_waitingForData = 1;
@@ -333,6 +335,7 @@ void CRMView::StoreRows(const std::vector<CViewRowRecord>& records, std::vector<
         } else {
             std::unique_ptr<CRMViewRow> made = NewRow(record);
             row = made.get();
+            m_rowIndex[record.rowId] = row;
             m_idToRow[record.rowId] = std::move(made);
             created.push_back(row);
         }
@@ -393,6 +396,7 @@ void CRMView::OnAllRows(CMessage& message) {
                 continue;
             }
             m_removedRows.push_back(std::move(entry->second));
+            m_rowIndex.erase(entry->first);
             entry = m_idToRow.erase(entry);
         }
         m_rows = rows;
@@ -476,6 +480,7 @@ void CRMView::OnRemoveRows(CMessage& message) {
             found->second->SetRow(record);
             taken.insert(found->second.get());
             m_removedRows.push_back(std::move(found->second));
+            m_rowIndex.erase(found->first);
             m_idToRow.erase(found);
         }
         std::erase_if(m_rows, [&](const CRMViewRow* row) { return taken.count(row) != 0; });

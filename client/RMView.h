@@ -58,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "client/RMRowPool.h"
@@ -301,6 +302,8 @@ private:
     std::vector<Cursor*> m_cursors;
     std::vector<CColumn> m_columns;
     std::map<DWORD, std::unique_ptr<CRMViewRow>> m_idToRow;
+    // The same rows for RowFind, which every row of every message asks: a field of thousands.
+    std::unordered_map<DWORD, CRMViewRow*> m_rowIndex;
     std::map<DWORD, std::string> m_groups;
     std::vector<std::unique_ptr<CRMViewRow>> m_groupRowPool;
     std::vector<CRMViewRow*> m_rows;

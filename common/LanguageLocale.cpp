@@ -1,7 +1,11 @@
 #include "common/LanguageLocale.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "common/Package.h"
@@ -41,6 +45,22 @@ void SplitName(const std::string& name, std::string& language, std::string& terr
     const std::size_t underscore = head.find('_');
     language = head.substr(0, underscore);
     territory = underscore == std::string::npos ? std::string() : head.substr(underscore + 1);
+}
+
+// The C library's locale of the program's language (the first of GetLocaleNames this machine
+// has), or none.
+struct LocaleFree {
+    void operator()(locale_t locale) const { freelocale(locale); }
+};
+using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFree>;
+
+LocaleHandle OpenProgramLocale() {
+    const CPackage* package = CPackage::GetProgramPackage();
+    const DWORD language = package != nullptr ? package->GetCurrentLanguageId() : 0x09;
+    for (const std::string& name : GetLocaleNames(language, GetDesktopLocaleName()))
+        if (locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr)))
+            return LocaleHandle(locale);
+    return nullptr;
 }
 
 }  // namespace
@@ -102,6 +122,36 @@ std::locale GetDateLocale() {
         }
     }
     return std::locale::classic();
+}
+
+std::string FormatShortDate(const std::tm& parts) {
+    const LocaleHandle locale = OpenProgramLocale();
+    std::string format = locale != nullptr ? nl_langinfo_l(D_FMT, locale.get()) : "%m/%d/%y";
+    // Two digits of a year leave its century to a guess.
+    for (std::size_t at = format.find("%y"); at != std::string::npos; at = format.find("%y", at))
+        format.replace(at, 2, "%Y");
+    if (format.empty())
+        format = "%Y-%m-%d";
+    char text[64] = {};
+    const std::size_t length = locale != nullptr
+                                   ? strftime_l(text, sizeof text, format.c_str(), &parts, locale.get())
+                                   : std::strftime(text, sizeof text, format.c_str(), &parts);
+    return std::string(text, length);
+}
+
+char GetShownDecimalSeparator() {
+    const LocaleHandle locale = OpenProgramLocale();
+    const char* radix = locale != nullptr ? nl_langinfo_l(RADIXCHAR, locale.get()) : ".";
+    return radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
+}
+
+std::string ShowDecimals(std::string pointText) {
+    const char separator = GetShownDecimalSeparator();
+    if (separator != '.')
+        for (char& c : pointText)
+            if (c == '.')
+                c = separator;
+    return pointText;
 }
 
 }  // namespace languagelocale

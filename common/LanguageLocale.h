@@ -8,6 +8,7 @@
 // Threads: any; the locale is looked up for each call.
 #pragma once
 
+#include <ctime>
 #include <locale>
 #include <string>
 #include <vector>
@@ -33,5 +34,15 @@ std::string GetDesktopLocaleName();
 // The first of GetLocaleNames for the program package's language (English without a package)
 // that this machine has; the classic locale when it has none.
 std::locale GetDateLocale();
+
+// The date of `parts` in the numeric short form of the same locale, with the whole year
+// ("30.12.2026" in German, "12/30/2026" in American English): the one form a program shows a date
+// in beside times and lists, where a weekday or a month's name would take room and read as words.
+std::string FormatShortDate(const std::tm& parts);
+// The decimal separator of that locale (',' in German, '.' in English).
+char GetShownDecimalSeparator();
+// A number written with a point (as files and settings keep it) as that locale shows it: the point
+// becomes the locale's separator; the text is otherwise left alone.
+std::string ShowDecimals(std::string pointText);
 
 }  // namespace languagelocale

@@ -114,10 +114,30 @@ std::string CExportTable::StringToHeader(const std::string& html) const {
     return "<TH>" + m_cellFont + html + "</FONT></TH>\r\n";
 }
 
+namespace {
+
+// A cell that is a number with decimals ("34.265", "-0.5") also carries its value and number
+// format as spreadsheets read them in any language (the value with a point, the format of the
+// en-US locale, 1033): a spreadsheet set to German would otherwise take the point for a thousands
+// separator and read 34265. Times ("1:02.345") and whole numbers read the same in every language.
+std::string NumberAttributes(const std::string& text) {
+    std::size_t at = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    const std::size_t point = text.find('.', at);
+    if (point == std::string::npos || point == at || point + 1 == text.size())
+        return {};
+    for (std::size_t i = at; i < text.size(); ++i)
+        if (i != point && (text[i] < '0' || text[i] > '9'))
+            return {};
+    return " sdval=\"" + text + "\" sdnum=\"1033;0;0." + std::string(text.size() - point - 1, '0') + "\"";
+}
+
+}  // namespace
+
 std::string CExportTable::StringToCell(const std::string& html) const {
+    const std::string start = "<TD" + NumberAttributes(html) + ">";
     if (m_cellFont.empty())
-        return "<TD>" + html + "</TD>";
-    return "<TD>" + m_cellFont + html + "</FONT></TD>\r\n";
+        return start + html + "</TD>";
+    return start + m_cellFont + html + "</FONT></TD>\r\n";
 }
 
 std::string CExportTable::ConvertTableToHTML(int rowLimit) const {

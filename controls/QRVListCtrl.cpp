@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "common/ProgramContext.h"
+#include "controls/FileFolder.h"
 #include "controls/ListLayout.h"
 #include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
@@ -30,7 +31,9 @@ namespace {
 
 constexpr int kSortPictureSize = 14;
 constexpr int kEmptyTextGap = 10;
-constexpr const char* kDefaultPrintNotice = "Printed with Tarvex race timing";
+constexpr const char* kDefaultPrintNotice = "lgLabel_Printed_With_Product";
+// The profile section of the list exports' last folder.
+constexpr const char* kExportSection = "ExportList";
 
 // The snapshot of a list, its export and its print-out hold UTF-8 (what the list's model shows);
 // the titles the callers give are the program's 8-bit texts.
@@ -152,8 +155,10 @@ void CQRVListCtrl::FitColumnsToRoom() {
         }
         const std::vector<int> widened = CListLayout::WidenIntoRoom(widths, needed, room);
         for (size_t i = 0; i < columns.size(); ++i)
-            if (widened[i] != widths[i])
+            if (widened[i] != widths[i]) {
                 m_header->resizeSection(columns[i], widened[i]);
+                OnColumnWidened(columns[i], widths[i], widened[i]);
+            }
     }
     QRV_CATCH("CQRVListCtrl::FitColumnsToRoom()")
 }
@@ -390,7 +395,9 @@ BOOL CQRVListCtrl::ExportToFileFor(QWidget* parent, const std::string& title, co
     std::string cleaned = name;
     CheckFilename(cleaned);
     const QString filter = Utf8(CListExport::GetFilterText());
-    CQRVFileDialogEx dialog(false, QString(), ToQString(cleaned),
+    // In the documents folder (or home) first, then in the folder of the last export: never in the
+    // folder the program was started from.
+    CQRVFileDialogEx dialog(false, QString(), CFileFolder::InProposed(kExportSection, ToQString(cleaned)),
                             CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist, filter,
                             parent);
     dialog.setWindowTitle(ToQString(title));
@@ -402,6 +409,7 @@ BOOL CQRVListCtrl::ExportToFileFor(QWidget* parent, const std::string& title, co
         dialog.selectNameFilter(filters[preselected - 1]);
     if (dialog.DoModal() != CQRVFileDialogEx::kOk)
         return false;
+    CFileFolder::Remember(kExportSection, dialog.GetPathName());
     return chosen(dialog.GetPathName().toStdString(),
                   static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
 }
@@ -430,9 +438,11 @@ BOOL CQRVListCtrl::ExportChosenFor(const std::string& title, const std::string& 
 }
 
 std::string CQRVListCtrl::GetPrintNotice() {
+    // The product's own notice speaks the program's language; one the operator set stays as set.
+    const std::string notice = CProgramContext::Translate(kDefaultPrintNotice);
     if (const CProfile* profile = CProfile::GetProgramProfile())
-        return ToUtf8(profile->GetProfileString("Export", "PrintNotice", kDefaultPrintNotice));
-    return kDefaultPrintNotice;
+        return ToUtf8(profile->GetProfileString("Export", "PrintNotice", notice));
+    return ToUtf8(notice);
 }
 
 BOOL CQRVListCtrl::Print(const std::string& title, const CQRVInterface& look) {

@@ -17,6 +17,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "common/LanguageLocale.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -308,7 +309,12 @@ bool TypedToDouble(std::string_view text, double& value, char userSeparator) {
 }
 
 bool TypedToDouble(std::string_view text, double& value) {
-    return TypedToDouble(text, value, GetUserDecimalSeparator());
+    if (TypedToDouble(text, value, GetUserDecimalSeparator()))
+        return true;
+    // The windows show numbers with the separator of the program's language, which may not be the
+    // desktop's: what a window shows is read back as it stands.
+    const char shown = languagelocale::GetShownDecimalSeparator();
+    return shown != GetUserDecimalSeparator() && TypedToDouble(text, value, shown);
 }
 
 INT64 StringToTime(const std::string& text) {

@@ -91,7 +91,8 @@ char GetUserDecimalSeparator();
 // two separators, a thousands grouping, an exponent, letters, a value beyond a double's range),
 // so that the window refuses the entry instead of keeping a part of it.
 bool TypedToDouble(std::string_view text, double& value, char userSeparator);
-// The same with the user's own separator.
+// The same with the user's own separator, or else with the one the program's language shows
+// numbers with (a German console on an English desktop shows and reads back "2,5").
 bool TypedToDouble(std::string_view text, double& value);
 
 // ---- Versions -----------------------------------------------------------------------------------

@@ -186,6 +186,18 @@ SETUP_TEXTS = {
 }
 EXTRA_KEYS += [key for key in SETUP_TEXTS if key.startswith("lgMsg")]
 PROSE_TEXTS.update(SETUP_TEXTS)
+
+# The texts a list's print-out and the console's splash window show of the product itself, and
+# what a console tells when the server it found has ended and could not be started again.
+PRODUCT_TEXTS = {
+    "lgLabel_Printed_With_Product": "Printed with Tarvex race timing",
+    "lgLabel_Splash_Description": "Transponder race timing for motor racing and karting\nOperator console",
+}
+EXTRA_KEYS += list(PRODUCT_TEXTS)
+PROSE_TEXTS.update(PRODUCT_TEXTS)
+CONSOLE_TEXTS["lgMsgError_Server_Not_Running"] = (
+    "The timing server is not running, and the console could not start it. Start the console again.")
+PROSE_TEXTS.update(CONSOLE_TEXTS)
 # The run settings dialog's notes beside its fields and rule values, the run schedule's subtitle
 # (read from their names they would say "Short Name Note" or "Perc Best Tm"), and what the
 # schedule's export tells the operator when its file cannot be written.

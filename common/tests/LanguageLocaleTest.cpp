@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+#include <stdexcept>
+
+#include "common/Package.h"
+#include "kernel/Format.h"
+
 namespace languagelocale_test {
 
 using namespace languagelocale;
@@ -37,6 +43,46 @@ TEST(LanguageLocaleTest, DatesFollowTheProgramsLanguageInTheDesktopsWayWhenItSpe
     EXPECT_EQ(GetLanguageId("de_DE.UTF-8"), 7u);
     EXPECT_EQ(GetLanguageId("fr"), 12u);
     EXPECT_EQ(GetLanguageId("C.UTF-8"), 9u);
+}
+
+// Without a package the program speaks English: the numeric date with the whole year, and the
+// point before decimals.
+TEST(LanguageLocaleTest, EnglishShowsTheShortDateWithTheWholeYearAndThePoint) {
+    std::tm parts{};
+    parts.tm_year = 2026 - 1900;
+    parts.tm_mon = 11;
+    parts.tm_mday = 30;
+    const std::string date = FormatShortDate(parts);
+    EXPECT_NE(date.find("2026"), std::string::npos) << date;
+    EXPECT_NE(date.find("30"), std::string::npos) << date;
+    EXPECT_EQ(date.find_first_not_of("0123456789/.-"), std::string::npos) << "no words: " << date;
+    EXPECT_EQ(GetShownDecimalSeparator(), '.');
+    EXPECT_EQ(ShowDecimals("1.2500 km"), "1.2500 km");
+}
+
+// A German program shows the German forms whatever the desktop speaks.
+TEST(LanguageLocaleTest, GermanShowsTheGermanDateAndComma) {
+    try {
+        std::locale german("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this machine has no German locale";
+    }
+    CPackage package;
+    package.Initialize();
+    package.AddLanguage(7, "Deutsch", "", 0);
+    CPackage::SetProgramPackage(&package);
+    package.SwitchLanguage(7);
+    std::tm parts{};
+    parts.tm_year = 2026 - 1900;
+    parts.tm_mon = 11;
+    parts.tm_mday = 30;
+    EXPECT_EQ(FormatShortDate(parts), "30.12.2026");
+    EXPECT_EQ(GetShownDecimalSeparator(), ',');
+    EXPECT_EQ(ShowDecimals("[1.2500 km]"), "[1,2500 km]");
+    double value = 0;
+    EXPECT_TRUE(TypedToDouble("2,5", value)) << "what the window shows is read back";
+    EXPECT_EQ(value, 2.5);
+    CPackage::SetProgramPackage(nullptr);
 }
 
 }  // namespace languagelocale_test

@@ -126,11 +126,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // restore list's run column, its cell of a passing of no run and the refusal to restore one,
     // its button that leaves passings out with its question, and the server's warnings of a data
     // folder that refuses writes, takes them again or failed one, and of a list journal's records
-    // not taken for three reasons, and the decoder wizard's two lines of the time base decoder's
-    // clock ahead of or behind the server computer's.
+    // not taken for three reasons, the decoder wizard's two lines of the time base decoder's
+    // clock ahead of or behind the server computer's, and the product's own words on a list
+    // print's foot and in the splash window.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u);
+                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -144,7 +145,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1 + 2},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1 + 2 + 2},
         {"lgButton_", 329 + 2 + 1},
         {"lgHeader_", 329 + 4 + 10 + 3 + 1},
         {"lgMenu_", 313},

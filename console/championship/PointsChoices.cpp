@@ -52,7 +52,7 @@ std::string PointsColumnText(const CPointsScheme& scheme) {
     for (int position = 1; position <= count; ++position) {
         if (!text.empty())
             text += ' ';
-        text += CPointsScheme::PointsText(scheme.PointsGetAt(position, 0, -1, true));
+        text += CPointsScheme::ShownPointsText(scheme.PointsGetAt(position, 0, -1, true));
     }
     return text;
 }
@@ -62,7 +62,7 @@ void CPointsTable::Load(const CPointsScheme* scheme) {
     if (scheme != nullptr && scheme->GetAssignType() == CPointsScheme::kTable)
         for (size_t i = 0; i < scheme->GetPoints().size(); ++i)
             m_texts.push_back(
-                CPointsScheme::PointsText(scheme->PointsGetAt(static_cast<int>(i + 1), 0, 20, true)));
+                CPointsScheme::ShownPointsText(scheme->PointsGetAt(static_cast<int>(i + 1), 0, 20, true)));
     m_texts.emplace_back();
 }
 

@@ -378,7 +378,7 @@ void CPointsEditDialog::PointsToListCtrl() {
             m_name->setText(ToQString(m_scheme->GetName()));
             for (int state = 0; state < 4; ++state) {
                 m_methods[state]->setCurrentIndex(MethodOf(*m_scheme, state));
-                m_fixed[state]->setText(ToQString(CPointsScheme::PointsText(FixedOf(*m_scheme, state))));
+                m_fixed[state]->setText(ToQString(CPointsScheme::ShownPointsText(FixedOf(*m_scheme, state))));
                 m_fixed[state]->setVisible(m_methods[state]->currentIndex() == CPointsScheme::kFixedPoints);
             }
             const bool ordinary = m_scheme->GetAssignType() == CPointsScheme::kTable;

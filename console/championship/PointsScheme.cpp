@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "common/XmlDocument.h"
 #include "kernel/Format.h"
@@ -118,6 +119,10 @@ std::string CPointsScheme::PointsText(double points) {
         if (c == ',')
             c = '.';
     return text;
+}
+
+std::string CPointsScheme::ShownPointsText(double points) {
+    return languagelocale::ShowDecimals(PointsText(points));
 }
 
 void CPointsScheme::LoadTextScheme(const std::string& fileName, const std::string& text) {

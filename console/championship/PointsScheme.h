@@ -88,9 +88,12 @@ public:
     static double ReadNumber(const std::string& text);
     // The leading decimal integer (blanks, sign, digits), saturated; 0 without digits.
     static long long ReadInteger(const std::string& text);
-    // Points as a scheme file and the lists show them: "%g" with a decimal point, "0" for
-    // magnitudes of 0.0001 or less.
+    // Points as a scheme file keeps them: "%g" with a decimal point, "0" for magnitudes of 0.0001
+    // or less.
     static std::string PointsText(double points);
+    // The same as the lists and fields show them: with the decimal separator of the program's
+    // language ("12,5" in German).
+    static std::string ShownPointsText(double points);
 
 private:
     void ReadXml(const std::string& text);

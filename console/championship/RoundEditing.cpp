@@ -5,6 +5,7 @@
 #include <set>
 
 #include "client/RMComm.h"
+#include "common/LanguageLocale.h"
 #include "console/championship/model/ModelText.h"
 #include "console/championship/model/Round.h"
 #include "datamodel/BaseCompetitor.h"
@@ -52,7 +53,9 @@ std::vector<SListRow> ListRows(const CRound& round) {
                  competitor->no, competitor->firstname, competitor->lastname, competitor->className}};
             for (int result = 0; result < round.ResultGetCount(); ++result) {
                 const CCompetitorResult* found = competitor->ResultFind(round.ResultGetAt(result)->id);
-                row.cells.push_back(found != nullptr ? PointsToString(found->points) : std::string("--"));
+                row.cells.push_back(found != nullptr
+                                        ? languagelocale::ShowDecimals(PointsToString(found->points))
+                                        : std::string("--"));
             }
             rows.push_back(std::move(row));
         }
@@ -77,7 +80,8 @@ SForm ReadCompetitor(const CRound& round, const CCompetitor* competitor) {
             const CCompetitorResult* found = competitor->ResultFind(round.ResultGetAt(row)->id);
             if (found == nullptr)
                 continue;
-            form.points[static_cast<std::size_t>(row)] = PointsToString(found->points);
+            form.points[static_cast<std::size_t>(row)] =
+                languagelocale::ShowDecimals(PointsToString(found->points));
             form.positions[static_cast<std::size_t>(row)] = found->position == 65535 || found->position == -1
                                                                 ? std::string("?")
                                                                 : std::to_string(found->position);

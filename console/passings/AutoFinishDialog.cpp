@@ -282,10 +282,13 @@ QPoint CAutoFinishDialog::PlaceBeside(const QRect& view, const QSize& box, const
         at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - box.height())));
         return at;
     };
+    // Below the view first, over the lap chart: the columns beside it hold what the operator works
+    // with while the finish nears (the results on the right, the page tabs and the run selector
+    // on the left).
     const QPoint candidates[] = {
-        {view.left() - kGap - box.width(), view.top()},
-        {view.right() + 1 + kGap, view.top()},
         {view.left(), view.bottom() + 1 + kGap},
+        {view.right() + 1 + kGap, view.top()},
+        {view.left() - kGap - box.width(), view.top()},
         {view.left(), view.top() - kGap - box.height()},
     };
     for (const QPoint& candidate : candidates) {
@@ -317,10 +320,14 @@ void CAutoFinishDialog::ShowCountdown(const std::string& captionKey, const std::
     if (!m_shown) {
         m_shown = true;
         if (QWidget* owner = parentWidget()) {
+            // The frame's title bar and borders count: a window not yet shown has none, and a box
+            // placed by its inside alone would reach over the view by their height.
+            ensurePolished();
+            const QSize frame = frameGeometry().size() - geometry().size();
+            const QSize box = size() + (frame.isEmpty() ? QSize(8, 30) : frame);
             const QRect view(owner->mapToGlobal(QPoint(0, 0)), owner->size());
             const QScreen* screen = owner->screen();
-            move(PlaceBeside(view, frameGeometry().size(),
-                             screen != nullptr ? screen->availableGeometry() : view));
+            move(PlaceBeside(view, box, screen != nullptr ? screen->availableGeometry() : view));
         }
         m_cancel->show();
         setWindowTitle(Tr(captionKey.c_str()));

@@ -40,9 +40,9 @@ public:
     ~CAutoFinishDialog() override;
 
     // Where the countdown shows (its top left, in screen coordinates): beside the passing view
-    // `view`, never over its rows, the operator watching them while the finish nears. Left of
-    // the view, else right of it, else below, else above it, each at the view's top or left edge
-    // and kept on `screen`; over the view's top right corner only when none of them fits.
+    // `view`, never over its rows, the operator watching them while the finish nears. Below the
+    // view (over the lap chart), else right of it, else left, else above it, each at the view's
+    // left or top edge and kept on `screen`; over the view's top right corner only when none fits.
     static QPoint PlaceBeside(const QRect& view, const QSize& box, const QRect& screen);
 
     // ---- CPassingTool ----

@@ -8,6 +8,7 @@
 
 #include "client/RMComm.h"
 #include "client/RMLapViewRow.h"
+#include "common/LanguageLocale.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "kernel/Format.h"
@@ -67,10 +68,7 @@ std::string Clock(QRVTIME time, INT64 runDay) {
     const std::optional<std::tm> date = recordtime::BreakDown(seconds);
     if (!date)
         return Clock(time);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d ", date->tm_year + 1900, date->tm_mon + 1,
-                  date->tm_mday);
-    return text + Clock(time % kDayMicroseconds);
+    return languagelocale::FormatShortDate(*date) + " " + Clock(time % kDayMicroseconds);
 }
 
 // The number column's colours of the flag in force (or of a flag row).

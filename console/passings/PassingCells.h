@@ -2,9 +2,10 @@
 // background and text colours and the row's picture, read from the facts of one lap row
 // (SPassingFacts), of the run (SPassingRunFacts) and of the competitors' best laps.
 //
-// Texts are language-independent: numbers as "%d", times through TimeToString with three
+// Texts are language-independent but for a date: numbers as "%d", times through TimeToString with three
 // decimals, in duration form ("1:02.345", no time "-.---") or clock form ("10:00:05.000", no
-// time "--:--:--.---"; a time on another day than the run's "2026-12-30 0:10:05.000"). A flag row shows its
+// time "--:--:--.---"; a time on another day than the run's after the date in the short form of the
+// program's language, "30.12.2026 0:10:05.000" in German). A flag row shows its
 // number, name, elapsed time and time of day only.
 //
 // Colours: a deleted row is silver with red text in every cell. Otherwise rows start black on

@@ -154,6 +154,29 @@ void CPassingListCtrl::WidenToCaptions() {
             GetHeaderCtrl()->resizeSection(column, GetCaptionWidth(column));
 }
 
+void CPassingListCtrl::WidenToShownTimes() {
+    // Only a time of day on another day than the run's is longer than the column's sample: it
+    // shows its date before it.
+    constexpr int kClockLength = 12;
+    const int column = CPassingCells::kTimeOfDay;
+    if (GetHeaderCtrl()->isSectionHidden(column) || m_model->GetCount() == 0)
+        return;
+    const auto [first, count] = ShownRows();
+    const int end = std::min(m_model->GetCount(), first + count);
+    int needed = 0;
+    const QFontMetrics metrics(font());
+    for (int row = std::max(0, first); row < end; ++row) {
+        const QString text = m_model->index(row, column).data().toString();
+        if (text.size() > kClockLength)
+            needed = std::max(needed, metrics.horizontalAdvance(text) + 14);
+    }
+    if (needed > GetHeaderCtrl()->sectionSize(column))
+        QTimer::singleShot(0, this, [this, column, needed] {
+            if (needed > GetHeaderCtrl()->sectionSize(column))
+                GetHeaderCtrl()->resizeSection(column, needed);
+        });
+}
+
 void CPassingListCtrl::FitColumns() {
     // The default widths, widened where this font needs more for the caption or for the
     // longest text the column shows (the times).
@@ -287,6 +310,8 @@ void CPassingListCtrl::OnRowRangeChanged() {
 
 void CPassingListCtrl::paintEvent(QPaintEvent* event) {
     CQRVFlatListCtrl::paintEvent(event);
+    QRVRunOutermost(
+        "CPassingListCtrl::paintEvent()", [this] { WidenToShownTimes(); }, ReportTo("Tarvex: error"));
     QRVRunOutermost(
         "CPassingListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
 }

@@ -147,6 +147,9 @@ private:
     // server's when it connects) and a saved layout may be from another language.
     void WidenToCaptions();
     int GetCaptionWidth(int column) const;
+    // The time-of-day column as wide as a time on another day shows on screen, with its date:
+    // paintEvent calls it, as such a row may arrive, move or scroll into sight at any time.
+    void WidenToShownTimes();
     void ShowLastRow();
     void FollowLater();
     void PaintSeparators();

@@ -197,6 +197,7 @@ void CRMCompetitorChart::OnNotifyStructure(CRMView* view) {
         columns.timeOfDay = view->ColumnFind("lgHeader_TimeOfDay");
         columns.lastLapTime = view->ColumnFind("lgHeader_LastTm");
         columns.flags = view->ColumnFind("lgHeader_RMFlags");
+        m_model.MarkSortDue();
     }
     QRV_CATCH("CRMCompetitorChart::OnNotifyStructure()")
 }
@@ -227,6 +228,7 @@ void CRMCompetitorChart::OnSubjectRemoved(CRMView* view) {
     m_view = nullptr;
     for (int i = 0; i < m_model.GetCount(); ++i)
         m_model.GetAt(i)->SetViewRow(nullptr);
+    m_model.MarkSortDue();
 }
 
 void CRMCompetitorChart::BuildSortMenu(CQRVMenu& menu) const {
@@ -255,7 +257,8 @@ void CRMCompetitorChart::OnDrawLapProgress() {
 
 void CRMCompetitorChart::OnRefresh() {
     QRV_TRY {
-        m_model.SortCompetitors(m_view);
+        // The layout follows every refresh: a box's look changes with the time alone.
+        m_model.SortCompetitorsIfDue(m_view);
         Relayout();
     }
     QRV_CATCH("CRMCompetitorChart::OnRefresh()")

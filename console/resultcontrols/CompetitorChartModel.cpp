@@ -51,6 +51,7 @@ CRMCompetitorChartModel::CRMCompetitorChartModel(Clock clock) : m_clock(std::mov
 
 void CRMCompetitorChartModel::ModifyCompetitor(CBaseCompetitor* competitor, CRMView* view, bool sort) {
     QRV_TRY {
+        m_sortDue = true;
         if (competitor == nullptr)
             return;
         if ((competitor->GetFlags() & 1) != 0) {
@@ -74,6 +75,7 @@ void CRMCompetitorChartModel::ModifyCompetitor(CBaseCompetitor* competitor, CRMV
 
 void CRMCompetitorChartModel::RemoveCompetitor(const CBaseCompetitor* competitor) {
     QRV_TRY {
+        m_sortDue = true;
         if (competitor == nullptr)
             return;
         auto found = m_index.find(competitor->GetID());
@@ -98,6 +100,7 @@ void CRMCompetitorChartModel::RemoveCompetitor(const CBaseCompetitor* competitor
 }
 
 void CRMCompetitorChartModel::ClearAll() {
+    m_sortDue = true;
     m_boxes.clear();
     m_index.clear();
     m_firstVisible = 0;
@@ -109,6 +112,7 @@ void CRMCompetitorChartModel::ClearAll() {
 
 void CRMCompetitorChartModel::SetViewRows(const std::vector<CRMViewRow*>& rows) {
     QRV_TRY {
+        m_sortDue = true;
         for (CRMViewRow* row : rows) {
             if (CRMCompetitorInfo* box = Find(row->GetRowID()))
                 box->SetViewRow(row);
@@ -119,6 +123,7 @@ void CRMCompetitorChartModel::SetViewRows(const std::vector<CRMViewRow*>& rows) 
 
 void CRMCompetitorChartModel::ClearViewRows(const CRMView& view) {
     QRV_TRY {
+        m_sortDue = true;
         for (const auto& row : view.GetRemovedRows()) {
             if (CRMCompetitorInfo* box = Find(row->GetRowID()))
                 box->SetViewRow(nullptr);
@@ -145,8 +150,28 @@ long long CRMCompetitorChartModel::ConvertToInt(const std::string& text) {
     return value;
 }
 
+bool CRMCompetitorChartModel::SortCompetitorsIfDue(const CRMView* view) {
+    QRV_TRY {
+        if (!m_sortDue) {
+            if (m_sortMode != kSortExpectedTime && m_sortMode != kSortTrackPosition)
+                return false;
+            const QRVTIME now = Now();
+            bool moved = m_sortedOnTrack.size() != m_boxes.size();
+            for (size_t i = 0; i < m_boxes.size() && !moved; ++i)
+                moved = m_boxes[i]->IsOnTrack(now) != m_sortedOnTrack[i];
+            if (!moved)
+                return false;
+        }
+        SortCompetitors(view);
+        return true;
+    }
+    QRV_CATCH("CRMCompetitorChartModel::SortCompetitorsIfDue()")
+}
+
 void CRMCompetitorChartModel::SortCompetitors(const CRMView* view) {
     QRV_TRY {
+        m_sortDue = false;
+        m_sortedOnTrack.clear();
         if (m_boxes.empty() || m_sortMode < kSortNumber || m_sortMode > kSortResult)
             return;
         const QRVTIME now = Now();
@@ -189,8 +214,10 @@ void CRMCompetitorChartModel::SortCompetitors(const CRMView* view) {
         }
         std::vector<std::unique_ptr<CRMCompetitorInfo>> sorted;
         sorted.reserve(m_boxes.size());
-        for (const SSortKey& key : keys)
+        for (const SSortKey& key : keys) {
             sorted.push_back(std::move(m_boxes[key.index]));
+            m_sortedOnTrack.push_back(key.onTrack);
+        }
         m_boxes = std::move(sorted);
     }
     QRV_CATCH("CRMCompetitorChartModel::SortCompetitors()")

@@ -62,10 +62,20 @@ public:
     CRMCompetitorInfo* GetAt(int index) const { return m_boxes[static_cast<size_t>(index)].get(); }
 
     // ---- order ----
-    void SetSortMode(int mode) { m_sortMode = mode; }
+    void SetSortMode(int mode) {
+        m_sortMode = mode;
+        m_sortDue = true;
+    }
     int GetSortMode() const { return m_sortMode; }
     // Sorts by the mode; the view (may be null) names the leader for the track-position mode.
     void SortCompetitors(const CRMView* view);
+    // The same, but only when the order can have changed since the last sort: boxes, rows or the
+    // columns changed (the model's own changes, and MarkSortDue for those made from outside), or
+    // in the two on-track orders a box went on or off track. The chart's refresh runs every
+    // 100 ms, also when no passing came: a field of thousands sorted for nothing cost a share of
+    // the console's thread. True when it sorted.
+    bool SortCompetitorsIfDue(const CRMView* view);
+    void MarkSortDue() { m_sortDue = true; }
     // ConvertToInt: the number that the digits of the text make, other characters skipped, at
     // most 127 digits; 0 without digits.
     static long long ConvertToInt(const std::string& text);
@@ -103,6 +113,10 @@ public:
 private:
     Clock m_clock;
     int m_sortMode = kSortTrackPosition;
+    // Something the order reads changed since the last sort; and what "on track" said of each
+    // box then, in box order.
+    bool m_sortDue = true;
+    std::vector<bool> m_sortedOnTrack;
     SCompetitorChartColumns m_columns;
     std::vector<std::unique_ptr<CRMCompetitorInfo>> m_boxes;
     std::map<DWORD, CRMCompetitorInfo*> m_index;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/RMComm.h"
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/setup/EventFormModel.h"
@@ -42,8 +43,7 @@ using dialogform::Tr;
 
 // The two parts of a track's entry: its name, then its length and unit.
 std::string TrackEntry(const CTrack& track) {
-    char length[64];
-    std::snprintf(length, sizeof(length), "%0.4lf", track.GetLength());
+    const std::string length = languagelocale::ShowDecimals(DoubleToString(track.GetLength(), "%0.4lf"));
     return track.GetName() + " \n [" + length + " " + track.GetAdditionalField(0) + "]";
 }
 

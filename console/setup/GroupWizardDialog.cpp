@@ -371,7 +371,7 @@ CGroupRunPage::CGroupRunPage(CWizardDialog* wizard) : CWizardPageCallback(kTempl
                         return CProgramContext::Translate(CRunSettingsModel::TypeRowKey(
                             CRunSettingsModel::RowOfRun(run->GetRunType(), run->GetFlags())));
                     default:
-                        return CRunSchedule::TimeText(run->GetDate(), CRunSchedule::IsTwelveHourClock());
+                        return CRunSchedule::TimeText(run->GetDate());
                 }
             },
             this);

@@ -166,9 +166,7 @@ void CRunDialog::SetViewRow(int runID, int containerID) {
 }
 
 QString CRunDialog::ClockFormat() {
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    return format.contains(QLatin1String("ap"), Qt::CaseInsensitive) ? QStringLiteral("hh:mm AP")
-                                                                     : QStringLiteral("HH:mm");
+    return QStringLiteral("HH:mm");
 }
 
 bool CRunDialog::StartOf(const QDate& date, const QTime& time, DWORD& seconds) {

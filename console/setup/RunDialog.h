@@ -99,7 +99,7 @@ public:
 
     // The start the pickers show, in record seconds; false when it is no valid record time.
     static bool StartOf(const QDate& date, const QTime& time, DWORD& seconds);
-    // "hh:mm AP" when the user's locale uses a 12-hour clock, else "HH:mm".
+    // "HH:mm": the 24-hour clock of every list and view of the console, whatever the desktop's.
     static QString ClockFormat();
 
     const CRunSettingsModel& GetModel() const { return m_model; }

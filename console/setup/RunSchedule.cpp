@@ -72,25 +72,14 @@ std::string CRunSchedule::DateText(DWORD seconds) {
     QRV_CATCH("CRunSchedule::DateText()")
 }
 
-std::string CRunSchedule::TimeText(DWORD seconds, bool twelveHours) {
+std::string CRunSchedule::TimeText(DWORD seconds) {
     QRV_TRY {
         const int minutes = static_cast<int>(seconds % kSecondsPerDay / 60);
-        const int hour = minutes / 60;
-        char text[64];
-        if (!twelveHours) {
-            std::snprintf(text, sizeof text, "%02d:%02d", hour, minutes % 60);
-            return text;
-        }
-        const QLocale locale;
-        const std::string suffix = FromQString(hour < 12 ? locale.amText() : locale.pmText());
-        std::snprintf(text, sizeof text, "%02d:%02d ", hour % 12 == 0 ? 12 : hour % 12, minutes % 60);
-        return text + suffix;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+        return text;
     }
     QRV_CATCH("CRunSchedule::TimeText()")
-}
-
-bool CRunSchedule::IsTwelveHourClock() {
-    return QLocale().timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
 }
 
 void CRunSchedule::Prepare(CRMComm* client, DWORD eventID) {
@@ -173,7 +162,7 @@ std::string CRunSchedule::CellText(int row, int column) const {
         }
         switch (column) {
             case ColumnTime:
-                return TimeText(entry.start, IsTwelveHourClock());
+                return TimeText(entry.start);
             case ColumnGroup: {
                 Cevent* group = m_client != nullptr ? m_client->EventFind(entry.groupID) : nullptr;
                 return group != nullptr ? group->GetName() : std::string();

@@ -47,10 +47,8 @@ public:
     static std::string TypeText(BYTE type, WORD flags);
     // The section date of record seconds, in the locale's short date form.
     static std::string DateText(DWORD seconds);
-    // The start time of record seconds on the locale's clock (`twelveHours`: "%I:%M %p").
-    static std::string TimeText(DWORD seconds, bool twelveHours);
-    // Whether the user's locale uses a 12-hour clock.
-    static bool IsTwelveHourClock();
+    // The start time of record seconds on the 24-hour clock every list of the console shows.
+    static std::string TimeText(DWORD seconds);
 
     // Lists the event's runs: every run that is not deleted and whose group's parent event is
     // the event, stable-sorted by start, with their section rows.

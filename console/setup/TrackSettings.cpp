@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/RMComm.h"
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "common/XmlDocument.h"
 #include "datamodel/BaseField.h"
@@ -65,8 +66,9 @@ bool StartsWithNoCase(const std::string& text, const std::string& start) {
     return true;
 }
 
+// As the operator reads and types it: with the decimal separator of the console's language.
 std::string FormatLength(double length) {
-    return DoubleToString(length, "%0.5lf");
+    return languagelocale::ShowDecimals(DoubleToString(length, "%0.5lf"));
 }
 
 }  // namespace

@@ -215,9 +215,15 @@ bool CConsoleApp::ConnectToServer() {
 
         if (StartStopped())
             return false;
+        // A server found running may have been ending (its operator stopped it as this console
+        // started): once its lock is free, this console starts the server as it would have.
         if (!MakeConnection()) {
-            ReportError(CProgramContext::Translate("lgMsgError_Server_Not_Running"));
-            return false;
+            if (!PrepareServer())
+                return false;  // told why
+            if (!MakeConnection()) {
+                ReportError(CProgramContext::Translate("lgMsgError_Server_Not_Running"));
+                return false;
+            }
         }
         m_frame->StartConnectionDeadline(m_options.connectionTimeout);
         return true;

@@ -62,8 +62,12 @@ bool CServerLauncher::IsPortAnswering() const {
 
 CServerLauncher::Result CServerLauncher::FindOrStartServer() {
     QRV_TRY {
-        if (IsServerRunning())
-            return WaitUntilReady(Outcome::Running, -1);
+        if (IsServerRunning()) {
+            Result found = WaitUntilReady(Outcome::Running, -1);
+            // A server that was ending as it was found lets its lock go: this one starts anew.
+            if (found.outcome != Outcome::Failed || found.failure != Failure::Ended)
+                return found;
+        }
 
         Result result;
         if (!IsExecutableFile(m_settings.program)) {
@@ -105,8 +109,14 @@ CServerLauncher::Result CServerLauncher::WaitUntilReady(Outcome outcome, pid_t p
                     outcome = Outcome::Running;
                 }
             }
-            if (IsServerRunning() && IsPortAnswering()) {
+            const bool running = IsServerRunning();
+            if (running && IsPortAnswering()) {
                 result.outcome = outcome;
+                return result;
+            }
+            if (!running && process == -1) {
+                // The server found (not started here) ended while it was waited for.
+                result.failure = Failure::Ended;
                 return result;
             }
             if (std::chrono::steady_clock::now() >= deadline) {

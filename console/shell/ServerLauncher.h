@@ -6,7 +6,8 @@
 //
 // What can go wrong is reported, never passed over: the server program is missing or cannot be
 // started, it ends before it is ready, or it is not ready within the time limit. A server started
-// meanwhile by someone else (the lock is held, our own start ended) is waited for like our own.
+// meanwhile by someone else (the lock is held, our own start ended) is waited for like our own; a
+// server found that ends while it is waited for (it was ending) is followed by one started here.
 //
 // The caller blocks while it waits; the console does so before its main window shows.
 // Threads: one object per thread. Qt-free.

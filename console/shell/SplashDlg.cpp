@@ -18,13 +18,6 @@
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-// The fixed text of the template.
-constexpr const char* kDescription = "Transponder race timing for motor racing and karting\nOperator console";
-
-}  // namespace
-
 CSplashDlg::CSplashDlg(QWidget* parent, CQRVInterface* look)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_look(look) {
     QRV_TRY {
@@ -40,7 +33,6 @@ CSplashDlg::CSplashDlg(QWidget* parent, CQRVInterface* look)
         AddControl(kIdVersion, QRect(331, 170, 53, 8));
         AddControl(kIdBuild, QRect(384, 170, 35, 8));
         AddControl(kIdRelease, QRect(340, 180, 74, 8));
-        GetControl(kIdDescription)->setText(QString::fromLatin1(kDescription));
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
@@ -117,6 +109,7 @@ void CSplashDlg::ShowProductTexts(const std::function<QLabel*(int id)>& control,
         const DWORD version = package.GetProductVersion();
         control(kIdVersion)->setText(ToQString("Version: " + VersionToString(version, false)));
         control(kIdBuild)->setText(QStringLiteral("Build: %1").arg(version & 0xFFFF));
+        control(kIdDescription)->setText(ToQString(package.GetTranslation("lgLabel_Splash_Description")));
         control(kIdCopyright)->setText(ToQString(package.GetTranslation("lgMsgGeneral_Copyright")));
         control(kIdRelease)->setText(ToQString(package.GetReleaseLabel()));
         // The template's places hold the template font's texts; a text that needs more room gets

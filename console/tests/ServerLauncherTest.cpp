@@ -140,6 +140,24 @@ TEST_F(ServerLauncherTest, ReportsAServerThatEndsBeforeItIsReady) {
     EXPECT_EQ(result.process, -1);
 }
 
+// A server that is ending when the console starts holds its lock a little longer but no longer
+// answers: once the lock is free, the launcher starts a server of its own and waits for it.
+TEST_F(ServerLauncherTest, StartsTheServerWhenTheOneFoundWasEnding) {
+    auto ending = platform::InstanceLock::TryAcquire(kLockName);
+    ASSERT_TRUE(ending);
+    ::setenv("TARVEX_FAKE_SERVER_MODE", "ready", 1);
+    CServerLauncher launcher(m_settings);
+    auto waiting = std::async(std::launch::async, [&] { return launcher.FindOrStartServer(); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the ending server is waited for";
+    ending.reset();
+    CServerLauncher::Result result = waiting.get();
+    Track(result.process);
+    EXPECT_EQ(result.outcome, CServerLauncher::Outcome::Started);
+    EXPECT_GT(result.process, 0);
+    EXPECT_TRUE(launcher.IsPortAnswering());
+}
+
 TEST_F(ServerLauncherTest, ReportsAMissingServerProgram) {
     for (const std::filesystem::path& program : {m_folder.Path() / "no-such-server", m_folder.Path()}) {
         SCOPED_TRACE(program.string());

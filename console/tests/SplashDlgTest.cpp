@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 
 #include <climits>
+#include <filesystem>
 
 #include "common/TarvexPackage.h"
 #include "console/shell/ConsolePictures.h"
@@ -163,6 +164,34 @@ TEST_F(SplashDlgTest, ShowsTheProductShapedAndCentredUntilItsTimerEndsIt) {
         EXPECT_TRUE(QRect(QPoint(0, 0), splash.size()).contains(control->geometry())) << id;
         EXPECT_GE(control->width(), control->sizeHint().width()) << id;
     }
+}
+
+// The product's description speaks the console's language, whole in its place, in English and in
+// the shipped German.
+TEST_F(SplashDlgTest, TheDescriptionSpeaksTheConsolesLanguage) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages";
+    std::filesystem::create_directories(m_folder.Path() / "Languages");
+    ASSERT_TRUE(
+        std::filesystem::copy_file(shipped / "Deutsch.lang", m_folder.Path() / "Languages" / "Deutsch.lang"));
+    m_package.LoadLanguages();
+    const DWORD english = m_package.GetCurrentLanguageId();
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        if (german) {
+            ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+        }
+        CSplashDlg splash(nullptr, &m_look);
+        splash.OnInitDialog();
+        QLabel* description = splash.GetControl(CSplashDlg::kIdDescription);
+        EXPECT_TRUE(description->text().startsWith(german ? QStringLiteral("Transponder-Zeitnahme")
+                                                          : QStringLiteral("Transponder race timing")))
+            << description->text().toStdString();
+        EXPECT_GE(description->width(), description->sizeHint().width());
+        EXPECT_TRUE(QRect(QPoint(0, 0), splash.size()).contains(description->geometry()));
+        consoletest::SaveShot(splash, german ? "splash-de.png" : "splash.png");
+    }
+    m_package.SwitchLanguage(english);
 }
 
 TEST(ConsolePicturesTest, MenuPicturesAreKeyedByMagenta) {

@@ -61,17 +61,19 @@ CRunListBuilder::List CRunListBuilder::Build(std::vector<Run> runs, DWORD eventI
         if (scheduleOrder) {
             std::string date = longDate(run.start);
             if (i == 0 || date != lastDate) {
-                list.items.push_back({true, date, kDateHeaderPicture, 0, QRV_NO_ID});
+                list.items.push_back({true, date, kDateHeaderPicture, 0, QRV_NO_ID, date});
                 lastDate = std::move(date);
             }
         } else if (i == 0 || run.groupId != runs[i - 1].groupId) {
-            list.items.push_back({true, run.groupName, kGroupHeaderPicture, 0, QRV_NO_ID});
+            list.items.push_back({true, run.groupName, kGroupHeaderPicture, 0, QRV_NO_ID, run.groupName});
         }
-        const std::string text = scheduleOrder ? timeOfDay(run.start) + " " + run.groupName + " - " + run.name
-                                               : timeOfDay(run.start) + " " + run.name;
+        const std::string shortText = timeOfDay(run.start) + " " + run.name;
+        const std::string text =
+            scheduleOrder ? timeOfDay(run.start) + " " + run.groupName + " - " + run.name : shortText;
         if (run.id == connectedRunId)
             list.selected = static_cast<int>(list.items.size());
-        list.items.push_back({false, text, RunPicture(run.flags, run.runType), kRunIndent, run.id});
+        list.items.push_back(
+            {false, text, RunPicture(run.flags, run.runType), kRunIndent, run.id, shortText});
     }
     return list;
 }

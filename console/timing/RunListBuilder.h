@@ -35,6 +35,9 @@ public:
         int picture = 0;
         int indent = 0;
         DWORD runId = QRV_NO_ID;  // QRV_NO_ID for a header
+        // A run's start and name without its group: what tells the runs of one group apart where
+        // the whole text has no room (the closed selector). The header's text for a header.
+        std::string shortText;
         bool operator==(const Item&) const = default;
     };
     struct List {

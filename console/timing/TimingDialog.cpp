@@ -28,6 +28,7 @@
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
+#include "console/timing/RunSelector.h"
 #include "console/timing/TimingCommands.h"
 #include "console/timing/TimingFrameWnd.h"
 #include "console/timing/TimingHost.h"
@@ -57,11 +58,6 @@ using dialogform::Units;
 
 QDateTime LocalStart(DWORD start) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(start));
-}
-
-bool TwelveHourClock() {
-    const QString format = QLocale().timeFormat(QLocale::ShortFormat);
-    return format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
 }
 
 // The run list's indent (in steps) of each item, shown in the drop-down only: the closed box
@@ -113,7 +109,7 @@ CTimingDialog::CTimingDialog(QWidget* parent)
         m_caption->setObjectName(QStringLiteral("RunCaption"));
         m_caption->setGeometry(Units(2, 5, 110, 8));
 
-        m_runList = new QComboBox(this);
+        m_runList = new CRunSelector(this);
         m_runList->setObjectName(QStringLiteral("RunList"));
         m_runList->setGeometry(Units(2, 15, 142, 12));
         m_runList->view()->setMinimumWidth(500);
@@ -459,21 +455,22 @@ void CTimingDialog::UpdateRuns() {
             }
             runs.push_back(std::move(entry));
         }
-        const bool twelveHours = TwelveHourClock();
         const CRunListBuilder::List list = CRunListBuilder::Build(
             std::move(runs), m_currentEventId, m_scheduleOrder, m_connectedRunId,
             [](DWORD start) {
                 return FromQString(QLocale().toString(LocalStart(start).date(), QLocale::LongFormat));
             },
-            [twelveHours](DWORD start) {
-                return FromQString(LocalStart(start).toString(twelveHours ? QStringLiteral("hh:mm AP")
-                                                                          : QStringLiteral("HH:mm")));
-            });
+            // The 24-hour clock of every list and view of the console (the run list of the
+            // registration page, the passings): one run's start reads the same everywhere.
+            [](DWORD start) { return FromQString(LocalStart(start).toString(QStringLiteral("HH:mm"))); });
         for (const CRunListBuilder::Item& item : list.items) {
             const QImage picture = m_runPictures->GetImage(item.picture);
             m_runList->addItem(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)),
                                ToQString(item.text), QVariant::fromValue<uint>(item.runId));
             m_runList->setItemData(m_runList->count() - 1, item.indent, kIndentRole);
+            m_runList->setItemData(m_runList->count() - 1, ToQString(item.shortText),
+                                   CRunSelector::kShortTextRole);
+            m_runList->setItemData(m_runList->count() - 1, ToQString(item.text), Qt::ToolTipRole);
             if (item.header) {
                 QFont bold = m_runList->font();
                 bold.setBold(true);

@@ -80,6 +80,31 @@ TEST(ExportHTMLTest, CellsWithoutFontStayOnTheRowsLine) {
     EXPECT_EQ(html.GetTableAsHTML(5), "<TABLE  width=\"90%\" align=\"center\">\r\n</TABLE>\r\n");
 }
 
+// A number with decimals carries its value and format as a spreadsheet of any language reads them
+// (a German one reads a bare "34.265" as 34265); times, whole numbers and texts stay bare.
+TEST(ExportHTMLTest, DecimalsCarryTheirValueForSpreadsheetsOfEveryLanguage) {
+    const struct {
+        const char* text;
+        const char* cell;
+    } rows[] = {
+        {"34.265", "<TD sdval=\"34.265\" sdnum=\"1033;0;0.000\">34.265</TD>"},
+        {"-0.5", "<TD sdval=\"-0.5\" sdnum=\"1033;0;0.0\">-0.5</TD>"},
+        {"12", "<TD>12</TD>"},
+        {"1:02.345", "<TD>1:02.345</TD>"},
+        {"1.2.3", "<TD>1.2.3</TD>"},
+        {".5", "<TD>.5</TD>"},
+        {"5.", "<TD>5.</TD>"},
+        {"Final 2.5", "<TD>Final 2.5</TD>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        CExportHTML html;
+        html.CreateTable(false, 1, 1, -1, false, 7);
+        html.TableFillCell(0, 0, row.text);
+        EXPECT_NE(html.GetTableAsHTML(1).find(row.cell), std::string::npos) << html.GetTableAsHTML(1);
+    }
+}
+
 TEST(ExportHTMLTest, HeaderOutsideTheTableIsAFault) {
     CExportHTML html;
     html.CreateTable(false, 2, 1, -1, false, 0);

@@ -11,8 +11,11 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "controls/FileFolder.h"
 #include "controls/Profile.h"
@@ -129,6 +132,41 @@ TEST(PrintFileProposalTest, TheListPrintDialogProposesTheFileBeforeItShows) {
     EXPECT_EQ(proposed,
               (home.Path() / "Papers" / "Winter Cup 2026 - Open Karts - Heat 1 - Passings.pdf").string());
     EXPECT_EQ(named, "Winter Cup 2026 - Open Karts - Heat 1 - Passings");
+}
+
+// A list's export (the passing list's among them) opens its save window in the documents folder
+// first, then in the folder of the export before: never in the folder the program started from.
+TEST(PrintFileProposalTest, TheListExportOpensInTheDocumentsThenInTheFolderLastUsed) {
+    controlstest::TestApplication();
+    TempFolder home;
+    printfiletest::ScopedDocuments scope(home.Path(), true);
+    CProfile profile((home.Path() / "Tarvex.ini").string());
+    CProfile::SetProgramProfile(&profile);
+    const std::filesystem::path elsewhere = home.Path() / "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::vector<QString> opened;
+    std::vector<std::string> written;
+    const auto exportAs = [&](const QString& file) {
+        WhenModal([&opened, file](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            opened.push_back(QDir::cleanPath(dialog->directory().absolutePath()));
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        return CQRVListCtrl::ExportToFileFor(nullptr, "Save Passings File", "Heat 1",
+                                             [&written](const std::string& path, int) -> BOOL {
+                                                 written.push_back(path);
+                                                 return 1;
+                                             });
+    };
+    ASSERT_TRUE(exportAs(QString::fromStdString((elsewhere / "heat.csv").string())));
+    ASSERT_TRUE(exportAs(QStringLiteral("heat again.csv")));
+    CProfile::SetProgramProfile(nullptr);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], QString::fromStdString((home.Path() / "Papers").string()));
+    EXPECT_EQ(opened[1], QString::fromStdString(elsewhere.string()));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], (elsewhere / "heat again.csv").string());
 }
 
 }  // namespace printfileproposal_test

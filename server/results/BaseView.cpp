@@ -164,6 +164,11 @@ void CBaseView::SendChangedRow(ENotifyKind kind, CBaseViewRow* row) {
 
 CBaseViewRow* CBaseView::RowFind(DWORD rowId) const {
     QRV_TRY {
+        auto indexed = m_rowIndex.find(rowId);
+        if (indexed == m_rowIndex.end())
+            return nullptr;
+        if (indexed->second != nullptr)
+            return indexed->second;
         for (const auto& row : m_rows)
             if (row->GetRowID() == rowId)
                 return row.get();
@@ -173,6 +178,9 @@ CBaseViewRow* CBaseView::RowFind(DWORD rowId) const {
 }
 
 CBaseViewRow* CBaseView::AppendRow(std::unique_ptr<CBaseViewRow> row) {
+    auto [indexed, added] = m_rowIndex.try_emplace(row->GetRowID(), row.get());
+    if (!added)
+        indexed->second = nullptr;
     m_rows.push_back(std::move(row));
     return m_rows.back().get();
 }
@@ -184,11 +192,16 @@ std::unique_ptr<CBaseViewRow> CBaseView::TakeRow(CBaseViewRow* row) {
         return nullptr;
     std::unique_ptr<CBaseViewRow> taken = std::move(*it);
     m_rows.erase(it);
+    // An id several rows carried stays marked as such: RowFind walks the rows for it.
+    auto indexed = m_rowIndex.find(taken->GetRowID());
+    if (indexed != m_rowIndex.end() && indexed->second == taken.get())
+        m_rowIndex.erase(indexed);
     return taken;
 }
 
 void CBaseView::ClearRows() {
     m_rows.clear();
+    m_rowIndex.clear();
 }
 
 // ---- columns ----

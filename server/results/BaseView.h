@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Parameters.h"
@@ -96,7 +97,8 @@ public:
     // client view id; the message goes either way.
     void BroadcastMessage(std::unique_ptr<CMessage> message);
 
-    // The first row with that id, or null.
+    // The first row with that id, or null. Found through an index: a view of thousands of rows
+    // looks up every changed row of every passing.
     CBaseViewRow* RowFind(DWORD rowId) const;
 
     const std::string& GetName() const { return m_name; }
@@ -191,6 +193,9 @@ private:
     CData* m_data;
     CParameters m_parameters;
     std::vector<std::unique_ptr<CBaseViewRow>> m_rows;
+    // The rows by id; null for an id that several rows carry (RowFind then walks the rows, as
+    // "first" follows the row order there).
+    std::unordered_map<DWORD, CBaseViewRow*> m_rowIndex;
     std::map<DWORD, std::string> m_groups;
     std::string m_name = "Uninitialized";
     std::vector<CViewConnection> m_connections;

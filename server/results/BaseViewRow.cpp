@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <ctime>
-#include <iomanip>
 #include <locale>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 
@@ -243,11 +241,12 @@ std::string CBaseViewRow::StatusToString(BYTE status, BYTE shortForm) {
 std::string CBaseViewRow::CurrentTimeToString() {
     QRV_TRY {
         const std::tm parts = recordtime::BreakDown(GetTimeOfDay()).value_or(std::tm{});
-        std::ostringstream text;
-        // In the language of the texts around it, not in the desktop's when that speaks another.
-        text.imbue(languagelocale::GetDateLocale());
-        text << std::put_time(&parts, "%c");
-        std::string result = text.str();
+        // In the language of the texts around it, not in the desktop's when that speaks another,
+        // and in the date form the consoles show dates in: the locale's full form ("%c") spells
+        // weekday and month as words ("Di 29 Dez 2026") where a German reader expects 29.12.2026.
+        char clock[16] = {};
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &parts);
+        std::string result = languagelocale::FormatShortDate(parts) + " " + clock;
         if (result.size() > kTimeTextMaximum)
             result.resize(kTimeTextMaximum);
         return result;

@@ -73,7 +73,8 @@ public:
     static std::string PointsToString(double points);
     // The long (shortForm 0) or short text of a competitor status.
     static std::string StatusToString(BYTE status, BYTE shortForm);
-    // The local time of the program's clock in the user's locale ("%c", at most 127 characters).
+    // The local time of the program's clock: the short date of the program's language and "%H:%M:%S"
+    // (at most 127 characters).
     // The locale is taken for this call only; the process locale stays as it is.
     static std::string CurrentTimeToString();
 

@@ -251,6 +251,8 @@ void CResultRow::SetPos(int ranking, WORD position, int markChange) {
         WORD& stored = m_positions.at(static_cast<size_t>(ranking));
         const WORD old = stored;
         stored = position;
+        if (old != position && m_table != nullptr)
+            m_table->NoteMoved(this);
         if (old == kNoPosition) {
             if (markChange != 0)
                 m_qualifyMarker = kMarkerNone;

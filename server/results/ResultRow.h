@@ -177,6 +177,9 @@ public:
     // fields a checkpoint saves and restores, as it tells of the table's map, not of the race.
     bool IsPendingChange() const { return m_pendingChange; }
     void SetPendingChange(bool pending) { m_pendingChange = pending; }
+    // The row waits among its table's moved rows (its own mark, like the pending one).
+    bool IsMoved() const { return m_moved; }
+    void SetMoved(bool moved) { m_moved = moved; }
     // Every lap row of the competitor in creation order; the open row last.
     const std::vector<std::unique_ptr<CLapRow>>& GetLapRows() const { return m_lapRows; }
 
@@ -200,4 +203,5 @@ private:
     const CTheMatrix* m_matrix;
     std::vector<std::unique_ptr<CLapRow>> m_lapRows;
     bool m_pendingChange = false;
+    bool m_moved = false;
 };

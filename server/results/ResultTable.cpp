@@ -157,6 +157,7 @@ void CResultTable::Clear() {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
         m_pagesAhead.reset();
         m_rowIndex.clear();
+        ForgetMovedRows();
         m_resultRows.clear();
         m_changedRows.clear();
         m_pendingChangedRows.clear();
@@ -195,6 +196,7 @@ void CResultTable::ResultsTrigger(ENotifyKind kind) {
     QRV_TRY {
         ResultsNotify(kind);
         m_changedRows.clear();
+        ForgetMovedRows();
     }
     QRV_CATCH("CResultTable::ResultsTrigger()")
 }
@@ -274,28 +276,42 @@ void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
         // Only the order that ranks the run moves the position markers.
         const int race = markers && IsRace() ? 1 : 0;
         const int qualifying = markers && !IsRace() ? 1 : 0;
+        // Where the row stood: behind it nobody changed or moved, so the gaps are worked out only
+        // as far as they change.
+        int from = IndexOf(row, *m_raceOrder, 0);
         int ahead = ResultSort(row, *m_raceOrder, 0, race, &CResultTable::CompareRaceOrder);
         CheckLeader();
         if (race != 0 && row == m_lastLeader)
             UpdateMarkers();
         if (m_replaying == 0)
-            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
+            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap, from);
         if (CResultList* classList = row->GetClassListA()) {
+            from = IndexOf(row, *classList, 2);
             ahead = ResultSort(row, *classList, 2, 0, &CResultTable::CompareRaceOrder);
             if (m_replaying == 0)
-                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap);
+                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap, from);
         }
+        from = IndexOf(row, *m_bestLapOrder, 1);
         ahead = ResultSort(row, *m_bestLapOrder, 1, qualifying, &CResultTable::CompareBestLapOrder);
         CheckLeader();
         if (m_replaying == 0)
-            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
+            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap, from);
         if (CResultList* classList = row->GetClassListB()) {
+            from = IndexOf(row, *classList, 3);
             ahead = ResultSort(row, *classList, 3, 0, &CResultTable::CompareBestLapOrder);
             if (m_replaying == 0)
-                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap);
+                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap, from);
         }
     }
     QRV_CATCH("CResultTable::SortIntoLists()")
+}
+
+int CResultTable::IndexOf(const CResultRow* row, const CResultList& list, int ranking) {
+    const WORD position = row->GetPos(ranking);
+    const int index = position == CResultRow::kNoPosition || position == 0 ? -1 : position - 1;
+    if (index >= 0 && index < list.GetSize() && list.GetAt(index) == row)
+        return index;
+    return list.Find(row);
 }
 
 CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
@@ -701,6 +717,24 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
         return ranking == 2 ? &m_raceClassLists : &m_bestLapClassLists;
     }
     QRV_CATCH("CResultTable::GetClassResultMap()")
+}
+
+void CResultTable::NoteMoved(CResultRow* row) {
+    // A replay and the end of a load tell the views everything.
+    if (m_replaying != 0 || m_loading != 0)
+        return;
+    // Its position cells change: the views hear of it with the pending rows at the latest.
+    AddPending(row);
+    if (row->IsMoved())
+        return;
+    row->SetMoved(true);
+    m_movedRows.push_back(row);
+}
+
+void CResultTable::ForgetMovedRows() {
+    for (CResultRow* row : m_movedRows)
+        row->SetMoved(false);
+    m_movedRows.clear();
 }
 
 void CResultTable::MarkPending(CResultRow* row) {

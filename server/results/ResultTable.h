@@ -18,8 +18,10 @@
 // competitor go to its result row, flags become flag rows (the flag state the following
 // passings are judged under), passings without competitor become unassigned rows. A counted
 // passing moves its row forward in the four lists; the gaps and differences of the rows from
-// the one ahead of it onwards follow at once. Work per live passing: moving the row (as many
-// steps as places gained) and the gaps behind the row ahead, so at most linear in the field.
+// the one ahead of it onwards follow at once, as far as they change (behind the place the row
+// left, the first row whose values stay ends the walk). Work per live passing: moving the row (as
+// many steps as places gained) and the gaps behind the row ahead that change, so at most linear
+// in the field. Only rows whose gap, difference, marker or position changed become pending.
 //
 // Checkpoints. Every few thousand passings of a replay, and of the live intake while it is the
 // same as a replay would be (passings in time order, no photocell queue, no replay pending), the
@@ -225,7 +227,11 @@ public:
     int CompareRaceOrder(const CResultRow* a, const CResultRow* b) const;
     int CompareBestLapOrder(const CResultRow* a, const CResultRow* b) const;
     void CheckLeader();
-    void CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction);
+    // The gaps and differences from the row at `start` to the end. With `settled` (an index) the
+    // rows behind it are known to hold what they held and stand where they stood: the walk ends at
+    // the first of them whose values come out unchanged, as all behind it then would.
+    void CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction,
+                            int settled = -1);
     // The gap value between two rows, or none.
     INT64 CalculateRaceGap(const CResultRow* ahead, const CResultRow* behind) const;
     INT64 CalculateQualGap(const CResultRow* ahead, const CResultRow* behind) const;
@@ -260,6 +266,13 @@ public:
     CResultRow* FindResultRow(DWORD competitorId) const;
     const RowMap& GetChangedRows() const { return m_changedRows; }
     const RowMap& GetPendingChangedRows() const { return m_pendingChangedRows; }
+    // The rows whose position in any order changed since the views were last told, outside a
+    // replay and a load (whose notifications tell everything): with the changed rows they are
+    // every row a view may have to refill, so that no view looks at the whole field for a
+    // passing. Each is among the pending changed rows too.
+    const std::vector<CResultRow*>& GetMovedRows() const { return m_movedRows; }
+    // Called by a row whose position changed.
+    void NoteMoved(CResultRow* row);
     const std::vector<SLeaderRecord>& GetLeaderHistory() const { return m_leaderHistory; }
     const std::vector<std::unique_ptr<CLapRow>>& GetFlagRows() const { return m_flagRows; }
     const std::vector<std::unique_ptr<CLapRow>>& GetUnassignedRows() const { return m_unassignedRows; }
@@ -308,12 +321,16 @@ private:
     void ScheduleRecalculate(int ticks);
     // The scheduled replay, when its time has come (the timer's ticks may wait behind passings).
     void RecalculateIfDue();
+    // The views have been told: the moved rows are forgotten.
+    void ForgetMovedRows();
     // Puts the row in the pending changed rows unless a replay runs.
     void MarkPending(CResultRow* row);
     // Puts the row in the pending changed rows (once: the row carries the mark).
     void AddPending(CResultRow* row);
     // Every list of both class maps emptied and deleted.
     void ClearClassLists();
+    // The row's index in the list (its stored position when that is right), -1 when not in it.
+    static int IndexOf(const CResultRow* row, const CResultList& list, int ranking);
     // ResultSort with the comparison `compare(a, b)` (-1 when `a` ranks ahead).
     template <class Comparison>
     int SortForward(CResultRow* row, CResultList& list, int ranking, int marker, Comparison compare);
@@ -350,6 +367,7 @@ private:
     std::vector<std::unique_ptr<CLapRow>> m_unassignedRows;
     RowMap m_changedRows;
     RowMap m_pendingChangedRows;
+    std::vector<CResultRow*> m_movedRows;
     std::unique_ptr<CResultList> m_raceOrder;
     std::unique_ptr<CResultList> m_bestLapOrder;
     ClassMap m_raceClassLists;

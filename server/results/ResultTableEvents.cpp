@@ -238,6 +238,7 @@ void CResultTable::OnRemoveCompetitors() {
         // The views read the removed rows during this call.
         ResultsNotify(ENotifyKind::Remove);
         m_changedRows.clear();
+        ForgetMovedRows();
         TriggerRecalculate();
     }
     QRV_CATCH("CResultTable::OnRemoveCompetitors()")
@@ -260,6 +261,11 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
             RemoveFromList(row, *list, 3, &CResultTable::CalculateQualGap);
         m_changedRows.erase(id);
         m_pendingChangedRows.erase(id);
+        // Kept aside until the next replay deletes it: no list of the views may point at it then.
+        if (row->IsMoved()) {
+            std::erase(m_movedRows, row);
+            row->SetMoved(false);
+        }
         row->SetPendingChange(false);
         // Until the replay that follows, the lap-row list, the passing queue, the start row and
         // the clock rows of other competitors may still point at its lap rows: the row is kept

@@ -157,7 +157,8 @@ void CResultTable::CheckLeader() {
     QRV_CATCH("CResultTable::CheckLeader()")
 }
 
-void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction) {
+void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking, GapFunction gapFunction,
+                                      int settled) {
     QRV_TRY {
         const int size = list.GetSize();
         if (size == 0)
@@ -172,6 +173,8 @@ void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking,
         }
         for (int i = start + 1; i < size; ++i) {
             CResultRow* row = list.GetAt(i);
+            const INT64 oldGap = row->GetGap(ranking);
+            const INT64 oldDiff = row->GetDiff(ranking);
             const INT64 gap = (this->*gapFunction)(ahead, row);
             if (gap == kNone) {
                 row->SetGap(ranking, 0);
@@ -184,7 +187,12 @@ void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking,
                     (gap >> 48) != 0 ? (aheadDiff & static_cast<UINT64>(kGapLapMask)) : aheadDiff;
                 row->SetDiff(ranking, static_cast<INT64>(static_cast<UINT64>(gap) + add));
             }
-            MarkPending(row);
+            // Only a row whose values changed waits for the views: behind a passing most keep
+            // theirs, and a field of thousands would send every row behind it with every tick.
+            if (row->GetGap(ranking) != oldGap || row->GetDiff(ranking) != oldDiff)
+                MarkPending(row);
+            else if (settled >= 0 && i > settled)
+                break;
             ahead = row;
         }
     }
@@ -249,12 +257,13 @@ void CResultTable::UpdateMarkers() {
             if (marker == CResultRow::kMarkerFinished || marker == CResultRow::kMarkerInPit)
                 continue;
             const INT64 behind = static_cast<INT64>(GetMaxLap()) - row->GetLeaderLap();
-            if (behind == 0 || behind == 1)
-                row->SetQualifyMarker(CResultRow::kMarkerNone);
-            else if (behind == 2)
-                row->SetQualifyMarker(CResultRow::kMarkerTwoLaps);
-            else
-                row->SetQualifyMarker(CResultRow::kMarkerThreeLaps);
+            const BYTE now = behind == 0 || behind == 1 ? CResultRow::kMarkerNone
+                             : behind == 2              ? CResultRow::kMarkerTwoLaps
+                                                        : CResultRow::kMarkerThreeLaps;
+            if (now == marker)
+                continue;
+            row->SetQualifyMarker(now);
+            MarkPending(row);
         }
     }
     QRV_CATCH("CResultList::UpdateMarkers()")

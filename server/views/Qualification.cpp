@@ -45,16 +45,6 @@ INT64 PercentOf(INT64 value, double percentage) {
     return static_cast<INT64>(scaled);
 }
 
-void ByBestLap(std::vector<SQualificationEntry>& entries, INT64 limit) {
-    for (SQualificationEntry& entry : entries)
-        entry.group = entry.bestLap <= limit ? 1 : 0;
-}
-
-void ByLaps(std::vector<SQualificationEntry>& entries, int minimum) {
-    for (SQualificationEntry& entry : entries)
-        entry.group = minimum <= entry.laps ? 1 : 0;
-}
-
 }  // namespace
 
 std::string NotClassifiedBaseText(CData* data) {
@@ -89,78 +79,114 @@ std::string NotClassifiedBaseText(CData* data) {
     QRV_CATCH("NotClassifiedBaseText()")
 }
 
+DWORD SQualificationRule::GroupOf(const SQualificationEntry& entry) const {
+    switch (kind) {
+        case EKind::BestLap:
+            return entry.bestLap <= limit ? 1 : 0;
+        case EKind::Laps:
+            return limit <= entry.laps ? 1 : 0;
+        case EKind::Position:
+            return entry.position < limit ? 1 : 0;
+        case EKind::None:
+            break;
+    }
+    return entry.group;
+}
+
+SQualificationRule QualificationRule(const CBaseRun& run, const std::string& baseText, size_t rowCount,
+                                     const std::function<SQualificationEntry(size_t)>& entryAt,
+                                     const SQualificationOptions& options) {
+    QRV_TRY {
+        SQualificationRule rule;
+        rule.text = baseText;
+        if (rowCount == 0)
+            return rule;
+        const std::string type = run.GetParameterString("type");
+        if (type.empty())
+            return rule;
+        const double percentage = ParameterDouble(run, "percentage");
+        const std::string percent = CBaseViewRow::PointsToString(percentage);
+        auto byBestLap = [&](INT64 limit) {
+            rule.kind = SQualificationRule::EKind::BestLap;
+            rule.limit = limit;
+        };
+        if (type == "bestlaptime") {
+            const SQualificationEntry leader = entryAt(0);
+            const INT64 best = leader.bestLap != QRVTIME_NONE ? leader.bestLap : 0;
+            const INT64 limit = PercentOf(best, percentage);
+            if (limit > 0) {
+                rule.text = fmt::sprintf("%s (%s%% = %s)", baseText, percent, TimeToString(limit, true, 3));
+                byBestLap(limit);
+            }
+        } else if (type == "bestlaptime_topx") {
+            int count = ParameterInt(run, "topx");
+            if (count > static_cast<int>(rowCount))
+                count = static_cast<int>(rowCount);
+            if (count < 1)
+                count = 1;
+            INT64 sum = 0;
+            const int rows = count;
+            for (int i = 0; i < rows; ++i) {
+                const QRVTIME best = entryAt(static_cast<size_t>(i)).bestLap;
+                if (best == QRVTIME_NONE)
+                    --count;
+                else
+                    sum += best;
+            }
+            const INT64 average = count > 0 ? sum / count : 0;
+            const INT64 limit = PercentOf(average, percentage);
+            if (limit > 0) {
+                rule.text = fmt::sprintf("%s (%s%% %s %d = %s)", baseText, percent,
+                                         CProgramContext::Translate("lgLabel_Top_X"), count,
+                                         TimeToString(limit, true, 3));
+                byBestLap(limit);
+            }
+        } else if (type == "minbestlaptime" && options.minimumRules) {
+            const INT64 limit = run.GetParameterValue("time");
+            if (limit > 0) {
+                rule.text = fmt::sprintf("%s (%s)", baseText, TimeToString(limit, true, 3));
+                byBestLap(limit);
+            }
+        } else if (type == "laps" || type == "lapsdown") {
+            const double share = static_cast<double>(entryAt(0).laps) / 100.0 * percentage;
+            int minimum = static_cast<int>(share);
+            if ((type == "laps" || !options.lapsDownRoundsDown) && share != static_cast<double>(minimum))
+                ++minimum;
+            rule.text = fmt::sprintf("%s (%s%% = %d %s)", baseText, percent, minimum,
+                                     CProgramContext::Translate("lgHeader_Laps"));
+            rule.kind = SQualificationRule::EKind::Laps;
+            rule.limit = minimum;
+        } else if (type == "minlaps" && options.minimumRules) {
+            const int minimum = ParameterInt(run, "minlaps");
+            rule.text =
+                fmt::sprintf("%s (%d %s)", baseText, minimum, CProgramContext::Translate("lgHeader_Laps"));
+            rule.kind = SQualificationRule::EKind::Laps;
+            rule.limit = minimum;
+        } else if (type == "position") {
+            const WORD first = static_cast<WORD>(run.GetParameterValue("maxpos"));
+            rule.text = fmt::sprintf("%s (%s %d)", baseText, CProgramContext::Translate("lgLabel_From_Pos"),
+                                     static_cast<int>(first));
+            rule.kind = SQualificationRule::EKind::Position;
+            rule.limit = first;
+        }
+        return rule;
+    }
+    QRV_CATCH("QualificationRule()")
+}
+
 std::string Qualify(const CBaseRun& run, const std::string& baseText,
                     std::vector<SQualificationEntry>& entries, const SQualificationOptions& options) {
     QRV_TRY {
         if (entries.empty())
             return baseText;
-        std::string text = baseText;
-        const std::string type = run.GetParameterString("type");
-        if (!type.empty()) {
-            const double percentage = ParameterDouble(run, "percentage");
-            const std::string percent = CBaseViewRow::PointsToString(percentage);
-            const SQualificationEntry& leader = entries.front();
-            if (type == "bestlaptime") {
-                const INT64 best = leader.bestLap != QRVTIME_NONE ? leader.bestLap : 0;
-                const INT64 limit = PercentOf(best, percentage);
-                if (limit > 0) {
-                    text = fmt::sprintf("%s (%s%% = %s)", baseText, percent, TimeToString(limit, true, 3));
-                    ByBestLap(entries, limit);
-                }
-            } else if (type == "bestlaptime_topx") {
-                int count = ParameterInt(run, "topx");
-                if (count > static_cast<int>(entries.size()))
-                    count = static_cast<int>(entries.size());
-                if (count < 1)
-                    count = 1;
-                INT64 sum = 0;
-                const int rows = count;
-                for (int i = 0; i < rows; ++i) {
-                    const QRVTIME best = entries[static_cast<size_t>(i)].bestLap;
-                    if (best == QRVTIME_NONE)
-                        --count;
-                    else
-                        sum += best;
-                }
-                const INT64 average = count > 0 ? sum / count : 0;
-                const INT64 limit = PercentOf(average, percentage);
-                if (limit > 0) {
-                    text = fmt::sprintf("%s (%s%% %s %d = %s)", baseText, percent,
-                                        CProgramContext::Translate("lgLabel_Top_X"), count,
-                                        TimeToString(limit, true, 3));
-                    ByBestLap(entries, limit);
-                }
-            } else if (type == "minbestlaptime" && options.minimumRules) {
-                const INT64 limit = run.GetParameterValue("time");
-                if (limit > 0) {
-                    text = fmt::sprintf("%s (%s)", baseText, TimeToString(limit, true, 3));
-                    ByBestLap(entries, limit);
-                }
-            } else if (type == "laps" || type == "lapsdown") {
-                const double share = static_cast<double>(leader.laps) / 100.0 * percentage;
-                int minimum = static_cast<int>(share);
-                if ((type == "laps" || !options.lapsDownRoundsDown) && share != static_cast<double>(minimum))
-                    ++minimum;
-                text = fmt::sprintf("%s (%s%% = %d %s)", baseText, percent, minimum,
-                                    CProgramContext::Translate("lgHeader_Laps"));
-                ByLaps(entries, minimum);
-            } else if (type == "minlaps" && options.minimumRules) {
-                const int minimum = ParameterInt(run, "minlaps");
-                text = fmt::sprintf("%s (%d %s)", baseText, minimum,
-                                    CProgramContext::Translate("lgHeader_Laps"));
-                ByLaps(entries, minimum);
-            } else if (type == "position") {
-                const WORD first = static_cast<WORD>(run.GetParameterValue("maxpos"));
-                text = fmt::sprintf("%s (%s %d)", baseText, CProgramContext::Translate("lgLabel_From_Pos"),
-                                    static_cast<int>(first));
-                for (SQualificationEntry& entry : entries)
-                    entry.group = entry.position < first ? 1 : 0;
-            }
-        }
+        const SQualificationRule rule = QualificationRule(
+            run, baseText, entries.size(), [&entries](size_t i) { return entries[i]; }, options);
+        for (SQualificationEntry& entry : entries)
+            entry.group = rule.GroupOf(entry);
         // Those placed at the bottom are never classified, whatever the rule says.
         for (auto it = entries.rbegin(); it != entries.rend() && IsBottomStatus(it->status); ++it)
             it->group = 0;
-        return text;
+        return rule.text;
     }
     QRV_CATCH("Qualify()")
 }

@@ -21,6 +21,7 @@
 // Threads: plain functions; the caller's thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,25 @@ struct SQualificationOptions {
     bool minimumRules = true;
     bool lapsDownRoundsDown = true;
 };
+
+// What the run's rule decides: a best-lap limit, a lap minimum, the first position that is not
+// classified, or nothing (rows keep their groups); and the title of group 0.
+struct SQualificationRule {
+    enum class EKind { None, BestLap, Laps, Position };
+    EKind kind = EKind::None;
+    INT64 limit = 0;
+    std::string text;
+
+    bool operator==(const SQualificationRule&) const = default;
+    // The entry's group by the rule alone (its own group when the rule decides nothing).
+    DWORD GroupOf(const SQualificationEntry& entry) const;
+};
+
+// The rule of the run over `rowCount` rows; `entryAt(i)` gives the entry of the i-th row of the
+// order and is asked only for the rows the rule reads (the leader, the first "topx").
+SQualificationRule QualificationRule(const CBaseRun& run, const std::string& baseText, size_t rowCount,
+                                     const std::function<SQualificationEntry(size_t)>& entryAt,
+                                     const SQualificationOptions& options = {});
 
 // The base wording of group 0 (see above); `data` may be null (no default run).
 std::string NotClassifiedBaseText(CData* data);

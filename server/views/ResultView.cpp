@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
@@ -27,7 +28,7 @@ constexpr WORD kRunFlagLatestDriver = 0x0002;
 CResultView::CResultView(CBaseModule* module, CData* data) : CBaseResultView(module, data) {}
 
 CResultView::~CResultView() {
-    m_changes = CRowChanges();
+    ForgetChanges();
     m_order.clear();
     m_classGroups.clear();
 }
@@ -71,7 +72,7 @@ int CResultView::OnInitialize() {
         if (GetRun()->GetLoadingFlag() == 0) {
             UpdateResultVector(ENotifyKind::All);
             // The connecting client gets the rows from SendViewData.
-            m_changes = CRowChanges();
+            ForgetChanges();
         }
         return 1;
     }
@@ -90,13 +91,35 @@ CResultViewRow* CResultView::CreateRow(CResultRow* result) {
     auto* created = static_cast<CResultViewRow*>(AppendRow(std::move(row)));
     m_order.push_back(created);
     m_changes.added.push_back(created);
+    created->SetListed(true);
     return created;
+}
+
+void CResultView::ListModified(CResultViewRow* row) {
+    if (row->IsListed())
+        return;
+    row->SetListed(true);
+    m_changes.modified.push_back(row);
+}
+
+void CResultView::ClearListed() {
+    for (CBaseViewRow* row : m_changes.added)
+        static_cast<CResultViewRow*>(row)->SetListed(false);
+    for (CBaseViewRow* row : m_changes.modified)
+        static_cast<CResultViewRow*>(row)->SetListed(false);
+}
+
+void CResultView::ForgetChanges() {
+    ClearListed();
+    m_changes = CRowChanges();
 }
 
 void CResultView::RemoveRow(CResultViewRow* row) {
     std::erase(m_order, row);
     std::erase(m_changes.added, row);
     std::erase(m_changes.modified, row);
+    m_tailRows.erase(row);
+    row->SetListed(false);
     m_changes.removed.push_back(TakeRow(row));
 }
 
@@ -127,8 +150,11 @@ void CResultView::UpdateResultVector(ENotifyKind kind) {
                 if (shown.count(row->GetRowID()) == 0) {
                     std::erase(m_order, row);
                     std::erase(m_changes.added, row);
+                    m_tailRows.erase(row);
                     DestroyRow(row);
                 }
+            // Every row was refilled: the groups are worked out for all of them.
+            m_groupsKnown = false;
         } else {
             for (const auto& [id, result] : run->GetChangedRows()) {
                 CResultViewRow* row = rowOf(result);
@@ -151,62 +177,117 @@ void CResultView::UpdateResultVector(ENotifyKind kind) {
                     }
                     if (row == nullptr)
                         row = CreateRow(result);
-                    else if (std::find(m_changes.modified.begin(), m_changes.modified.end(), row) ==
-                             m_changes.modified.end())
-                        m_changes.modified.push_back(row);
+                    else
+                        ListModified(row);
                 }
                 row->SetResult(result);
                 row->UpdateRow(GetData());
+                m_refilled.push_back(row);
             }
             // A row that moved because another one passed it need not be among the changed
-            // rows; clients must still see its new position.
-            for (CResultViewRow* row : m_order)
-                if (row->GetMark() != row->GetResult()->GetPos(GetSortType())) {
-                    row->UpdateRow(GetData());
-                    m_changes.modified.push_back(row);
-                }
+            // rows; clients must still see its new position. Every row whose position changed
+            // since the last notification is among the table's moved rows.
+            for (const CResultRow* result : run->GetMovedRows()) {
+                CResultViewRow* row = rowOf(result);
+                if (row == nullptr || row->GetResult() != result ||
+                    row->GetMark() == result->GetPos(GetSortType()))
+                    continue;
+                row->UpdateRow(GetData());
+                m_refilled.push_back(row);
+                // Not listed by a kind-1 notification: a refilled row it named is not sent.
+                ListModified(row);
+            }
         }
-        SortRows();
+        SortRows(kind == ENotifyKind::All);
         CheckQualification();
         CheckSortOnClass();
+        m_refilled.clear();
     }
     QRV_CATCH("CResultView::UpdateResultVector()")
 }
 
-void CResultView::SortRows() {
+void CResultView::SortRows(bool whole) {
     auto byMark = [](const CResultViewRow* a, const CResultViewRow* b) {
         return a->GetMark() < b->GetMark();
     };
-    // Most passings move nobody: a stable sort of rows in order would leave them as they are.
-    if (!std::is_sorted(m_order.begin(), m_order.end(), byMark))
+    // Only refilled rows changed their marks: the others keep their order, and the refilled ones
+    // are sorted alone and merged in. Most passings move nobody.
+    if ((!whole && m_refilled.empty()) || std::is_sorted(m_order.begin(), m_order.end(), byMark))
+        return;
+    if (whole || m_refilled.size() * 4 > m_order.size()) {
         std::stable_sort(m_order.begin(), m_order.end(), byMark);
+        return;
+    }
+    std::vector<CResultViewRow*> moved;
+    std::vector<CResultViewRow*> kept;
+    kept.reserve(m_order.size());
+    for (CResultViewRow* row : m_refilled)
+        row->SetSorting(true);
+    for (CResultViewRow* row : m_order)
+        (row->IsSorting() ? moved : kept).push_back(row);
+    for (CResultViewRow* row : moved)
+        row->SetSorting(false);
+    std::stable_sort(moved.begin(), moved.end(), byMark);
+    m_order.clear();
+    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), std::back_inserter(m_order), byMark);
 }
+
+namespace {
+
+SQualificationEntry EntryOf(const CResultViewRow& row) {
+    const CResultRow* result = row.GetResult();
+    const CBaseCompetitor* competitor = result->GetCompetitor();
+    return {result->GetCorrectedBestLap(), result->GetLaps(), row.GetMark(),
+            competitor != nullptr ? competitor->GetStatus() : -1, row.GetGroupID()};
+}
+
+bool IsAtBottom(const CResultViewRow& row) {
+    const CBaseCompetitor* competitor = row.GetResult()->GetCompetitor();
+    return competitor != nullptr && IsBottomStatus(competitor->GetStatus());
+}
+
+}  // namespace
 
 void CResultView::CheckQualification() {
     QRV_TRY {
-        if (m_order.empty() || m_sortOnClass != 0)
+        if (m_order.empty() || m_sortOnClass != 0) {
+            m_groupsKnown = false;
             return;
-        std::vector<SQualificationEntry> entries;
-        entries.reserve(m_order.size());
-        for (const CResultViewRow* row : m_order) {
-            const CResultRow* result = row->GetResult();
-            const CBaseCompetitor* competitor = result->GetCompetitor();
-            entries.push_back({result->GetCorrectedBestLap(), result->GetLaps(), row->GetMark(),
-                               competitor != nullptr ? competitor->GetStatus() : -1, row->GetGroupID()});
         }
-        m_notClassifiedText = Qualify(*GetRun(), NotClassifiedBaseText(GetData()), entries);
-        for (size_t i = 0; i < m_order.size(); ++i) {
-            CResultViewRow* row = m_order[i];
-            if (row->GetGroupID() == entries[i].group)
-                continue;
-            row->SetGroupID(entries[i].group);
+        const SQualificationRule rule =
+            QualificationRule(*GetRun(), NotClassifiedBaseText(GetData()), m_order.size(),
+                              [this](size_t i) { return EntryOf(*m_order[i]); });
+        // The trailing rows placed at the bottom, which no rule classifies.
+        std::unordered_set<const CResultViewRow*> tail;
+        for (auto it = m_order.rbegin(); it != m_order.rend() && IsAtBottom(**it); ++it)
+            tail.insert(*it);
+        auto classify = [&](CResultViewRow* row) {
+            const DWORD group = tail.count(row) != 0 ? 0 : rule.GroupOf(EntryOf(*row));
+            if (row->GetGroupID() == group)
+                return;
+            row->SetGroupID(group);
             // A row that only moved between the groups (the leader's laps moved the limit) must
             // reach the clients too.
-            if (std::find(m_changes.added.begin(), m_changes.added.end(), row) == m_changes.added.end() &&
-                std::find(m_changes.modified.begin(), m_changes.modified.end(), row) ==
-                    m_changes.modified.end())
-                m_changes.modified.push_back(row);
+            ListModified(row);
+        };
+        // A row the notification did not refill keeps what it had and so its group, unless the
+        // rule's limit moved or the row joined or left the trailing rows: the rows to work out
+        // are the refilled ones and those of both tails, all of them when the limit moved.
+        if (!m_groupsKnown || !(rule == m_rule)) {
+            for (CResultViewRow* row : m_order)
+                classify(row);
+        } else {
+            for (CResultViewRow* row : m_refilled)
+                classify(row);
+            for (const CResultViewRow* row : m_tailRows)
+                classify(const_cast<CResultViewRow*>(row));
+            for (const CResultViewRow* row : tail)
+                classify(const_cast<CResultViewRow*>(row));
         }
+        m_tailRows = std::move(tail);
+        m_rule = rule;
+        m_groupsKnown = true;
+        m_notClassifiedText = rule.text;
         ClearGroups();
         if (!m_notClassifiedText.empty())
             SetGroup(0, m_notClassifiedText);
@@ -218,32 +299,41 @@ void CResultView::CheckSortOnClass() {
     QRV_TRY {
         if (m_sortOnClass == 0)
             return;
-        m_classGroups.clear();
+        std::map<std::string, DWORD> classGroups;
         ClearGroups();
-        CResultTable::ClassMap* classes = GetRun()->GetClassResultMap(GetSortType());
-        if (classes == nullptr)
-            return;
-        DWORD index = 1;
-        for (const auto& [name, list] : *classes) {
-            if (list == nullptr || list->IsEmpty())
-                continue;
-            const CBaseCompetitor* competitor = list->GetAt(0)->GetCompetitor();
-            if (competitor == nullptr)
-                continue;
-            SetGroup(2 * index, m_notClassifiedText);
-            SetGroup(2 * index + 1, competitor->GetClass());
-            m_classGroups[competitor->GetClass()] = 2 * index;
-            ++index;
+        if (CResultTable::ClassMap* classes = GetRun()->GetClassResultMap(GetSortType())) {
+            DWORD index = 1;
+            for (const auto& [name, list] : *classes) {
+                if (list == nullptr || list->IsEmpty())
+                    continue;
+                const CBaseCompetitor* competitor = list->GetAt(0)->GetCompetitor();
+                if (competitor == nullptr)
+                    continue;
+                SetGroup(2 * index, m_notClassifiedText);
+                SetGroup(2 * index + 1, competitor->GetClass());
+                classGroups[competitor->GetClass()] = 2 * index;
+                ++index;
+            }
         }
-        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
-            CResultViewRow* row = *it;
+        auto group = [&](CResultViewRow* row) {
             const CBaseCompetitor* competitor = row->GetResult()->GetCompetitor();
             if (competitor == nullptr)
-                continue;
-            auto group = m_classGroups.find(competitor->GetClass());
-            if (group != m_classGroups.end())
-                row->SetGroupID(group->second + (row->GetGroupID() % 2 == 1 ? 1 : 0));
+                return;
+            auto found = classGroups.find(competitor->GetClass());
+            if (found != classGroups.end())
+                row->SetGroupID(found->second + (row->GetGroupID() % 2 == 1 ? 1 : 0));
+        };
+        // A row keeps its class group until it is refilled; all rows are grouped again when the
+        // classes' numbers moved.
+        if (!m_classGroupsKnown || classGroups != m_classGroups) {
+            for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
+                group(*it);
+        } else {
+            for (CResultViewRow* row : m_refilled)
+                group(row);
         }
+        m_classGroups = std::move(classGroups);
+        m_classGroupsKnown = true;
     }
     QRV_CATCH("CResultView::CheckSortOnClass()")
 }
@@ -254,9 +344,10 @@ void CResultView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
         if (kind == ENotifyKind::All) {
             // Clients replace every row they hold with an all-rows message: it carries them all.
             BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
-            m_changes = CRowChanges();
+            ForgetChanges();
             return;
         }
+        ClearListed();
         BroadcastChanges(m_changes);
     }
     QRV_CATCH("CResultView::OnNotify()")
@@ -267,8 +358,12 @@ std::vector<CBaseViewRow*> CResultView::GetOrderedRows() const {
 }
 
 void CResultView::ForgetRows() {
-    m_changes = CRowChanges();
+    ForgetChanges();
     m_order.clear();
+    m_tailRows.clear();
+    m_refilled.clear();
+    m_groupsKnown = false;
+    m_classGroupsKnown = false;
     ClearRows();
 }
 

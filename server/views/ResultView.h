@@ -24,9 +24,11 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "server/views/BaseResultView.h"
+#include "server/views/Qualification.h"
 
 class CResultViewRow;
 
@@ -54,8 +56,15 @@ private:
     void CheckQualification();
     void CheckSortOnClass();
     CResultViewRow* CreateRow(CResultRow* result);
-    // The view's rows in display order.
-    void SortRows();
+    // Lists the row among the modified rows unless it is listed (added or modified) already.
+    void ListModified(CResultViewRow* row);
+    // The rows collected for the messages are no longer marked as listed.
+    void ClearListed();
+    // The collected rows dropped unsent.
+    void ForgetChanges();
+    // The view's rows in display order: all of them, or (the rows not refilled being in order
+    // already) the refilled ones placed among the others.
+    void SortRows(bool whole);
     // Takes the row out of the view; it waits in the removed rows until they are sent.
     void RemoveRow(CResultViewRow* row);
 
@@ -67,7 +76,16 @@ private:
     // The rows in display order; CBaseView owns them.
     std::vector<CResultViewRow*> m_order;
     CRowChanges m_changes;
+    // The rows the current recomputation refilled (group 1, its new position): with a rule and
+    // class numbers unchanged they are the only rows whose groups can change.
+    std::vector<CResultViewRow*> m_refilled;
+    // What the classification gave last: the rule with its limit, the trailing rows placed at
+    // the bottom; false until it ran over every row (and after an all-rows recomputation).
+    SQualificationRule m_rule;
+    std::unordered_set<const CResultViewRow*> m_tailRows;
+    bool m_groupsKnown = false;
     std::map<std::string, DWORD> m_classGroups;
+    bool m_classGroupsKnown = false;
 };
 
 class CResultViewRow : public CBaseResultViewRow {
@@ -85,9 +103,18 @@ public:
     // The names of the competitor's drivers, in transponder order, joined by ", ".
     std::string GetDriversText() const;
 
+    // The view lists the row among the rows of its next message.
+    bool IsListed() const { return m_listed; }
+    void SetListed(bool listed) { m_listed = listed; }
+    // The view is placing the row again in its order.
+    bool IsSorting() const { return m_sorting; }
+    void SetSorting(bool sorting) { m_sorting = sorting; }
+
 private:
     int m_sortType;
     int m_extraColumns;
     int m_driverIdColumns;
     int m_customFields;
+    bool m_listed = false;
+    bool m_sorting = false;
 };

@@ -204,7 +204,8 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         dialog.OnEditButton();
         EXPECT_TRUE(edited);
-        EXPECT_EQ(dialog.GetList()->model()->index(0, 1).data().toString().toStdString(), "12.5");
+        // Shown in the German console's form; the scheme file keeps its point (below).
+        EXPECT_EQ(dialog.GetList()->model()->index(0, 1).data().toString().toStdString(), "12,5");
         dialog.OnOK();
     });
     general.GetEditSchemesButton()->click();

@@ -536,8 +536,9 @@ CBaseCompetitor* CImportCompetitor::FindRegistrationNumber(const std::string& ce
     std::string text = TrimSpaces(cell);
     std::replace(text.begin(), text.end(), ',', '.');
     const double shown = std::strtod(text.c_str(), nullptr);
-    // The digits the spreadsheet kept: a registration matches when it differs from the number
-    // shown by less than one in the last of them.
+    // The digits the spreadsheet kept: a registration matches when the number shown is it rounded
+    // to them, within half of one in the last of them ("815" is "0815", never "816"; "5.9256E+47"
+    // is "59256e43").
     const size_t mark = text.find_first_of("eE");
     int kept = 0;
     for (size_t i = 0; i < mark; ++i)
@@ -547,10 +548,32 @@ CBaseCompetitor* CImportCompetitor::FindRegistrationNumber(const std::string& ce
     for (CBaseCompetitor* c = m_client->CompetitorGetHead(m_target); c != nullptr;
          c = m_client->CompetitorGetNext(m_target)) {
         const std::optional<double> value = ReadAsNumber(c->GetCarRegistration());
-        if (!value || std::fabs(*value - std::fabs(shown)) > unit)
+        if (!value || std::fabs(*value - std::fabs(shown)) > unit / 2)
             continue;
         if (found != nullptr)
             return nullptr;  // more than one: none is the row's for certain
+        found = c;
+    }
+    return found;
+}
+
+CBaseCompetitor* CImportCompetitor::FindLostZeros(const std::string& car) const {
+    const auto digitsOnly = [](const std::string& text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digitsOnly(car) || car[0] == '0' || m_client->CompetitorFind(m_target, car) != nullptr)
+        return nullptr;
+    CBaseCompetitor* found = nullptr;
+    for (CBaseCompetitor* c = m_client->CompetitorGetHead(m_target); c != nullptr;
+         c = m_client->CompetitorGetNext(m_target)) {
+        const std::string& registration = c->GetCarRegistration();
+        const size_t first = registration.find_first_not_of('0');
+        if (first == 0 || first == std::string::npos || !digitsOnly(registration) ||
+            registration.compare(first, std::string::npos, car) != 0)
+            continue;
+        if (found != nullptr)
+            return nullptr;  // "0815" and "00815": none is the row's for certain
         found = c;
     }
     return found;
@@ -676,6 +699,9 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     if (asNumber) {
         existing = FindRegistrationNumber(car);
         car = existing != nullptr ? existing->GetCarRegistration() : std::string();
+    } else if (CBaseCompetitor* zeros = FindLostZeros(car)) {
+        existing = zeros;
+        car = zeros->GetCarRegistration();
     }
     if (!car.empty()) {
         if (existing == nullptr)

@@ -150,6 +150,10 @@ private:
     std::string Cell(const CImportRow& row, const char* key) const;
     std::string NewRegistration(const std::string& number, const std::string& className);
     CBaseCompetitor* FindRegistrationNumber(const std::string& cell) const;
+    // The one competitor of the target whose registration is `car` (all digits) behind leading
+    // zeros that a spreadsheet dropped ("0815" read back as 815), when no competitor holds `car`
+    // itself; none when none or several do.
+    CBaseCompetitor* FindLostZeros(const std::string& car) const;
     void ImportRow(CImportRow& row, bool& targetReported);
 
     CRMComm* m_client = nullptr;

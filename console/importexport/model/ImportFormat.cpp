@@ -4,7 +4,8 @@
 
 const std::array<ImportFormatField, ImportFormat::kFieldCount>& ImportFormat::Fields() {
     static const std::array<ImportFormatField, kFieldCount> fields = {{
-        {"No", "lgLabel_No:", "lgLabel_No"},
+        // The start number, under the number column's own key: "lgLabel_No" is the answer no.
+        {"No", "lgHeader_No:", "lgHeader_No"},
         {"FirstName", "lgLabel_First_Name:", "lgLabel_First_Name"},
         {"LastName", "lgLabel_Last_Name:", "lgLabel_Last_Name"},
         {"Class", "lgLabel_Class:", "lgLabel_Class"},

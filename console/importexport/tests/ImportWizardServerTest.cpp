@@ -765,6 +765,45 @@ TEST_F(ImportWizardServerTest, ASpreadsheetsFileIsReadAsItWroteItAndDoubtfulRows
     EXPECT_EQ(chooser.asked[1].fileName, m_consoleFolder.Path().string() + "/");
 }
 
+// A list sent through a spreadsheet and back lost the leading zeros of two registrations ("0815"
+// became 815, "007" 7) beside registrations that are numbers themselves: every row is its own
+// competitor again, and the finish page counts what the group holds afterwards.
+TEST_F(ImportWizardServerTest, ARoundTripThatChangedKeysCountsWhatTheGroupGot) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    AddCompetitor(group, "0815", "15", "Zero");
+    AddCompetitor(group, "007", "70", "Bond");
+    AddCompetitor(group, "816", "16", "Next");
+    AddCompetitor(group, "8", "80", "Eight");
+    const int before = Client().CompetitorGetCount(group);
+    CImportCompetitorDialog wizard(&Client(), &look, services);
+    CImportCompetitorCreatePage* create =
+        OpenOnFile(wizard, WriteFile("round trip.csv",
+                                     "No,Class,FirstName,LastName,CarRegistration\n"
+                                     "15,Senior,Zed,Zero,815\n"
+                                     "70,Senior,James,Bond,7\n"
+                                     "16,Senior,Ned,Next,816\n"
+                                     "80,Senior,Ate,Eight,8\n"
+                                     "99,Senior,New,Comer,IMP-99\n"));
+    ASSERT_NE(create, nullptr);
+    prompter.yes = {true, true, true};
+    Next(wizard);
+    auto* finish = Current<CImportCompetitorFinishPage>(wizard);
+    ASSERT_NE(finish, nullptr);
+    PumpUntil(
+        [&] {
+            const CBaseCompetitor* zero = Client().CompetitorFind(group, std::string("0815"));
+            const CBaseCompetitor* bond = Client().CompetitorFind(group, std::string("007"));
+            return Client().CompetitorFind(group, std::string("IMP-99")) != nullptr && zero != nullptr &&
+                   zero->GetFirstName() == "Zed" && bond != nullptr && bond->GetFirstName() == "James";
+        },
+        "the imported rows did not reach their competitors");
+    EXPECT_EQ(Client().CompetitorGetCount(group), before + 1) << "only the new comer is new";
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("816"))->GetFirstName(), "Ned");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("8"))->GetFirstName(), "Ate");
+    EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "1 competitors added, 4 competitors modified");
+    Shot(wizard, "import-6-finish-round-trip.png");
+}
+
 // In the shipped German the preview page says the same.
 TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
@@ -790,6 +829,8 @@ TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
             u"(Codepage 1252); die hervorgehobenen Zellen zeigen, was stattdessen importiert wird: "
             u"\u0141 \u2192 L, \u015B \u2192 s"_s);
         EXPECT_EQ(create->PreviewList()->model()->index(2, 2).data().toString(), u"M\u00FCller"_s);
+        // The number column reads "Nr.", never "Nein" (the answer no).
+        EXPECT_EQ(create->PreviewList()->model()->headerData(0, Qt::Horizontal).toString(), u"Nr."_s);
         consoletest::ExpectNothingClipped(wizard);
         Shot(wizard, "import-5-preview-letters-de.png");
     }

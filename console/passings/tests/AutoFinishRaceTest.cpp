@@ -86,6 +86,16 @@ TEST_F(AutoFinishRaceTest, FinishesOnLapsWithExactlyOneFlag) {
             EXPECT_TRUE(m_finish->GetPlusButton()->isVisible());
             consoletest::ExpectNothingClipped(*m_finish);
             consoletest::SaveShot(*m_finish, "auto-finish-countdown.png");
+            // Beside the passings, over the lap chart below them: neither the list's header and
+            // rows nor the results are covered.
+            const auto* passings =
+                dynamic_cast<const QWidget*>(m_frame->GetView(CTimingFrameWnd::kPassingPane));
+            const auto* chart =
+                dynamic_cast<const QWidget*>(m_frame->GetView(CTimingFrameWnd::kLapchartPane));
+            ASSERT_TRUE(passings != nullptr && chart != nullptr);
+            const QRect box = m_finish->frameGeometry();
+            EXPECT_FALSE(box.intersects(QRect(passings->mapToGlobal(QPoint(0, 0)), passings->size())));
+            EXPECT_TRUE(QRect(chart->mapToGlobal(QPoint(0, 0)), chart->size()).intersects(box));
         }
     }
     EXPECT_TRUE(countdownSeen) << "no countdown two laps before the finish";

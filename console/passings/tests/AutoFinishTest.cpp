@@ -478,8 +478,9 @@ TEST_F(AutoFinishDialogTest, LeavesStaggeredRunsAloneAndLetsGoOnServerLoss) {
     EXPECT_EQ(dialog.GetFollower().GetRunID(), QRV_NO_ID);
 }
 
-// The countdown shows beside the passing view, never over its rows: left of it where the screen
-// has room, else right, below or above; over the view's corner only on a screen without room.
+// The countdown shows beside the passing view, never over its rows: below it (over the lap chart)
+// where the screen has room, else right, left or above; over the view's corner only on a screen
+// without room.
 TEST(AutoFinishPlaceTest, TheCountdownSitsBesideThePassingViewNotOverItsRows) {
     const QSize box(180, 80);
     const struct {
@@ -488,9 +489,10 @@ TEST(AutoFinishPlaceTest, TheCountdownSitsBesideThePassingViewNotOverItsRows) {
         QRect screen;
         QPoint at;
     } rows[] = {
-        {"room on the left", QRect(300, 100, 400, 600), QRect(0, 0, 1600, 1000), QPoint(116, 100)},
-        {"left edge, room on the right", QRect(0, 100, 400, 600), QRect(0, 0, 1600, 1000), QPoint(404, 100)},
-        {"the width taken, room below", QRect(0, 0, 1600, 700), QRect(0, 0, 1600, 1000), QPoint(0, 704)},
+        {"room below", QRect(300, 100, 400, 600), QRect(0, 0, 1600, 1000), QPoint(300, 704)},
+        {"the height taken, room on the right", QRect(0, 100, 400, 900), QRect(0, 0, 1600, 1000),
+         QPoint(404, 100)},
+        {"room on the left only", QRect(1200, 100, 400, 900), QRect(0, 0, 1600, 1000), QPoint(1016, 100)},
         {"the width taken, room above", QRect(0, 300, 1600, 700), QRect(0, 0, 1600, 1000), QPoint(0, 216)},
         {"no room anywhere", QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 1000), QPoint(1420, 0)},
     };

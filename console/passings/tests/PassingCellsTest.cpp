@@ -100,6 +100,7 @@ TEST(PassingCellsTest, TextsOfPassingsAndFlagRows) {
 
 // A time on another day than the run's shows its date before it, so that a flag moved past
 // midnight reads in the order the list shows it; the run's own day shows the time alone.
+// (In English here: the test has no package, the German form is the passing list's test.)
 TEST(PassingCellsTest, ATimeOfAnotherDayThanTheRunsShowsItsDate) {
     constexpr QRVTIME kDay = 86'400 * kSecond;
     constexpr INT64 kRunDay = 20'816;  // 29 December 2026
@@ -111,8 +112,8 @@ TEST(PassingCellsTest, ATimeOfAnotherDayThanTheRunsShowsItsDate) {
         const char* text;
     } rows[] = {
         {"the run's day", kRunDay, kRunDay * kDay + 10 * 3'600 * kSecond, false, "10:00:00.000"},
-        {"the next day", kRunDay, (kRunDay + 1) * kDay + 10 * kSecond, false, "2026-12-30 0:00:10.000"},
-        {"a flag the day before", kRunDay, kRunDay * kDay - kSecond, true, "2026-12-28 23:59:59.000"},
+        {"the next day", kRunDay, (kRunDay + 1) * kDay + 10 * kSecond, false, "12/30/2026 0:00:10.000"},
+        {"a flag the day before", kRunDay, kRunDay * kDay - kSecond, true, "12/28/2026 23:59:59.000"},
         {"no run day known", -1, (kRunDay + 1) * kDay, false, "0:00:00.000"},
         {"no time", kRunDay, QRVTIME_NONE, false, "--:--:--.---"},
     };

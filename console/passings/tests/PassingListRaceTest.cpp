@@ -216,7 +216,7 @@ TEST_F(PassingListRaceTest, TheGreenFlagMovedToTheNextDayAndBackLeavesTheResults
         "the flag did not move to the next day on the server");
     // Below the run's passings in the list, it shows its day: the list reads in its order.
     const QString nextDate =
-        QDate(1970, 1, 1).addDays(nextDay / CQRVTimeEntry::kDay).toString(QStringLiteral("yyyy-MM-dd "));
+        QDate(1970, 1, 1).addDays(nextDay / CQRVTimeEntry::kDay).toString(QStringLiteral("MM/dd/yyyy "));
     PumpUntil(
         [&] {
             const QAbstractItemModel* shown = m_list->model();

@@ -3,6 +3,7 @@
 // lines of a race, a flag row's name shown whole over the cells it leaves empty, dragging a flag
 // row or a manual passing (what is sent, what is refused, the scrolling), and the export and
 // print-out read back as files (python's csv and html.parser, pdftotext).
+#include <QtCore/QDate>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
@@ -13,6 +14,7 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -105,6 +107,23 @@ protected:
         list.Connect(Run());
     }
     int TopRow() { return list.indexAt(QPoint(1, 1)).row(); }
+    // Runs `check` in English, then in the shipped German, with the run connected anew in each;
+    // English again afterwards.
+    void InEachLanguage(const std::function<void(bool german)>& check) {
+        const DWORD english = m_package.GetCurrentLanguageId();
+        m_package.LoadLanguages();
+        for (const bool german : {false, true}) {
+            SCOPED_TRACE(german ? "German" : "English");
+            if (german && m_package.SwitchLanguage(7) != 1) {
+                ADD_FAILURE() << "the shipped German is not beside the program";
+                break;
+            }
+            list.Disconnect();
+            list.Connect(Run());
+            check(german);
+        }
+        m_package.SwitchLanguage(english);
+    }
     // The list has done what the new rows asked of it (laid out, followed or not).
     void Settle() {
         QDeadlineTimer deadline(10000);
@@ -467,15 +486,7 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
 // shows whole at the columns' first widths, in English and in the shipped German; the captions,
 // laid out in English, show whole in German once a run is connected.
 TEST_F(PassingListTest, AFlagRowsNameRunsOnOverTheCellsItLeavesEmpty) {
-    const DWORD english = m_package.GetCurrentLanguageId();
-    m_package.LoadLanguages();
-    for (const DWORD language : {english, DWORD{7}}) {
-        SCOPED_TRACE(language == english ? "English" : "German");
-        if (language != english) {
-            ASSERT_EQ(m_package.SwitchLanguage(language), 1) << "the shipped German is beside the program";
-        }
-        list.Disconnect();
-        list.Connect(Run());
+    InEachLanguage([&](bool german) {
         for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
             const QString caption = list.model()->headerData(column, Qt::Horizontal).toString();
             EXPECT_GE(list.GetHeaderCtrl()->sectionSize(column),
@@ -495,8 +506,10 @@ TEST_F(PassingListTest, AFlagRowsNameRunsOnOverTheCellsItLeavesEmpty) {
                    .lapTime = 60 * kSecond}});
         Settle();
         ASSERT_EQ(list.GetItemCount(), 5);
+        // The extra flag stops the run: its row says so in German too (the product's English
+        // calls it so through its substitution, which this test's plain package does not make).
         EXPECT_EQ(list.model()->index(3, CPassingCells::kName).data().toString().toStdString(),
-                  CProgramContext::Translate("lgLabel_Extra_Flag"));
+                  german ? "Lauf gestoppt" : CProgramContext::Translate("lgLabel_Extra_Flag"));
         const long long cut = list.GetCellDrawer()->GetCutTexts();
         const long long drawn = list.GetCellDrawer()->GetDrawnCells();
         list.viewport()->repaint();
@@ -512,9 +525,114 @@ TEST_F(PassingListTest, AFlagRowsNameRunsOnOverTheCellsItLeavesEmpty) {
         const QImage whole = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         list.viewport()->update(list.visualRect(list.model()->index(3, CPassingCells::kLaps)));
         EXPECT_TRUE(painted() == whole);
-        consoletest::SaveShot(list,
-                              language == english ? "passing-list-flags.png" : "passing-list-flags-de.png");
-    }
+        consoletest::SaveShot(list, german ? "passing-list-flags-de.png" : "passing-list-flags.png");
+    });
+}
+
+// A passing on the day after the run's shows its date before its time, in the date form of the
+// console's language, and the time-of-day column makes room for both at the list's own width.
+TEST_F(PassingListTest, APassingOnTheNextDayShowsItsDateAndTimeWhole) {
+    const QDate nextDay = QDate(1970, 1, 1).addDays(kTen / (86'400 * kSecond) + 1);
+    InEachLanguage([&](bool german) {
+        LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+                  {.id = 2, .time = kTen + 60 * kSecond, .competitor = kSmith, .lap = 1, .leadLap = 1},
+                  {.id = 3,
+                   .time = kTen + 14 * 3'600 * kSecond + 5 * kSecond,
+                   .competitor = kSmith,
+                   .lap = 2,
+                   .leadLap = 2,
+                   .lapTime = 61 * kSecond}});
+        Settle();
+        ASSERT_EQ(list.GetItemCount(), 3);
+        const QString date =
+            nextDay.toString(german ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("MM/dd/yyyy"));
+        const QString text = list.model()->index(2, CPassingCells::kTimeOfDay).data().toString();
+        EXPECT_EQ(text, date + QStringLiteral(" 0:00:05.000"));
+        // Painted once, the column has made room: the text and the cell's margins.
+        list.viewport()->repaint();
+        QCoreApplication::processEvents();
+        const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+        EXPECT_GE(list.GetHeaderCtrl()->sectionSize(CPassingCells::kTimeOfDay),
+                  list.fontMetrics().horizontalAdvance(text) + margins)
+            << text.toStdString();
+        EXPECT_TRUE(list.viewport()->rect().contains(
+            list.visualRect(list.model()->index(2, CPassingCells::kTimeOfDay))))
+            << "the time of day in sight at the list's width";
+        consoletest::SaveShot(list, german ? "passing-list-next-day-de.png" : "passing-list-next-day.png");
+    });
+}
+
+// The passing list on paper: the stopped run's row and the footer beside the page number speak the
+// console's language, English or German.
+TEST_F(PassingListTest, ThePrintNamesTheStopAndItsFooterInTheConsolesLanguage) {
+    InEachLanguage([&](bool german) {
+        LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+                  {.id = 2, .time = kTen + 60 * kSecond, .flags = Flag(1, 3)}});
+        Settle();
+        const std::string text = PrintedText(german ? "gestoppt" : "stopped");
+        const std::string stop = german ? "Lauf gestoppt" : CProgramContext::Translate("lgLabel_Extra_Flag");
+        EXPECT_NE(text.find(stop), std::string::npos) << text;
+        EXPECT_NE(text.find(german ? "Gedruckt mit Tarvex Zeitnahme" : "Printed with Tarvex race timing"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(german ? "Seite 1/1" : "Page 1/1"), std::string::npos) << text;
+        if (german) {
+            EXPECT_EQ(text.find("Printed with"), std::string::npos) << text;
+        }
+    });
+}
+
+// The list printed in the shipped German, whose captions are longer than the English: every
+// name, flag and time prints whole on A4, the captions breaking or shortened where they must.
+TEST_F(PassingListTest, TheGermanListPrintsEveryNameFlagAndTimeWhole) {
+    const DWORD english = m_package.GetCurrentLanguageId();
+    m_package.LoadLanguages();
+    ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    list.Disconnect();
+    list.Connect(Run());
+    const std::string name = "Maximiliane von Hohenstein";
+    FromServer(
+        DataMessage::kCompetitorsAdd,
+        Concat({Le32(kRunID), clienttest::CompetitorList(
+                                  {{.id = 77, .registration = "L-7", .lastName = name, .number = "7"}})}));
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+              {.id = 2,
+               .time = kTen + 60 * kSecond,
+               .competitor = kSmith,
+               .lap = 1,
+               .leadLap = 1,
+               .lapTime = 60 * kSecond},
+              {.id = 3,
+               .time = kTen + 61 * kSecond,
+               .competitor = 77,
+               .lap = 1,
+               .leadLap = 1,
+               .lapTime = 61 * kSecond},
+              {.id = 4, .time = kTen + 62 * kSecond, .flags = Flag(3, 0)}});
+    Settle();
+    ASSERT_EQ(list.GetItemCount(), 4);
+    const std::string pdf = (m_files.Path() / "german.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    list.PrintTo(printer, list.GetTitle(), m_look, false);
+    if (const char* shots = std::getenv("TARVEX_SHOTS"))
+        std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "passing_list_print_de.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::vector<std::string> texts = pdfpages::PageTexts(QString::fromStdString(pdf));
+    ASSERT_EQ(1U, texts.size());
+    const std::string& text = texts.front();
+    const std::string flag = list.model()->index(0, CPassingCells::kName).data().toString().toStdString();
+    ASSERT_FALSE(flag.empty());
+    for (const std::string& whole : {name, std::string("Smith"), flag})
+        EXPECT_NE(std::string::npos, text.find(whole)) << whole << "\n" << text;
+    // No value loses a letter: the times of day, elapsed and lap times, numbers.
+    for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(QString::fromStdString(pdf)))
+        for (const pdfpages::SWord& word : sheet.words)
+            if (!word.text.empty() && std::isdigit(static_cast<unsigned char>(word.text.front())) != 0) {
+                EXPECT_EQ(std::string::npos, word.text.find("\u2026")) << "a value cut: " << word.text;
+            }
     m_package.SwitchLanguage(english);
 }
 

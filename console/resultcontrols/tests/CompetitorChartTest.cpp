@@ -243,6 +243,36 @@ TEST_F(ChartModelTest, TheFourOrdersWithTheLeaderOnAndOffTrack) {
     }
 }
 
+// The chart's refresh runs every 100 ms: it sorts again only when rows, boxes or the mode
+// changed, or (in the two on-track orders) when the time alone took a box off track.
+TEST_F(ChartModelTest, TheRefreshSortsOnlyWhenTheOrderCanHaveChanged) {
+    CRMCompetitorChart chart(nullptr, [this] { return now; });
+    chart.Initialize(nullptr, &server->client);
+    chart.Connect(kRunID);
+    server->ResultStructure();
+    server->ResultRows(ViewMessage::kRowsAll, Rows(false));
+    CRMCompetitorChartModel& model = chart.GetModel();
+    const CRMView* view = chart.GetResultsView();
+    model.SetSortMode(1);
+    EXPECT_TRUE(model.SortCompetitorsIfDue(view));
+    EXPECT_FALSE(model.SortCompetitorsIfDue(view)) << "nothing changed";
+    // Number 3 passed at 0:20 on laps of a minute: off track from 1:50.
+    now = At(1, 55);
+    EXPECT_TRUE(model.SortCompetitorsIfDue(view)) << "a box went off track";
+    const std::string refreshed = Order(model);
+    model.SortCompetitors(view);
+    EXPECT_EQ(Order(model), refreshed);
+    EXPECT_FALSE(model.SortCompetitorsIfDue(view));
+    // The number order does not read the time.
+    model.SetSortMode(0);
+    EXPECT_TRUE(model.SortCompetitorsIfDue(view)) << "another mode";
+    now = At(3, 0);
+    EXPECT_FALSE(model.SortCompetitorsIfDue(view));
+    server->ResultRows(ViewMessage::kRowsModify, Rows(true));
+    EXPECT_TRUE(model.SortCompetitorsIfDue(view)) << "rows came";
+    chart.Disconnect();
+}
+
 TEST(ChartNumberTest, ConvertToIntTakesTheDigitsOnly) {
     EXPECT_EQ(CRMCompetitorChartModel::ConvertToInt("12"), 12);
     EXPECT_EQ(CRMCompetitorChartModel::ConvertToInt("A1-2b"), 12);

@@ -61,9 +61,8 @@ TEST(RunSchedule, PicturesClockTextsAndExportFormats) {
         EXPECT_EQ(CRunSchedule::GetImage(row.flags, row.type), row.image)
             << row.flags << "/" << int(row.type);
 
-    EXPECT_EQ(CRunSchedule::TimeText(kDay1 + 14 * kHour + 5 * 60, false), "14:05");
-    EXPECT_EQ(CRunSchedule::TimeText(kDay1 + 14 * kHour + 5 * 60, true).substr(0, 6), "02:05 ");
-    EXPECT_EQ(CRunSchedule::TimeText(kDay1 + 30, true).substr(0, 6), "12:00 ");
+    EXPECT_EQ(CRunSchedule::TimeText(kDay1 + 14 * kHour + 5 * 60), "14:05");
+    EXPECT_EQ(CRunSchedule::TimeText(kDay1 + 30), "00:00");
 
     struct Export {
         const char* chosen;
@@ -159,9 +158,8 @@ protected:
                 rows.push_back("section: " + schedule.CellText(row, CRunSchedule::ColumnTime) + "|" +
                                schedule.CellText(row, CRunSchedule::ColumnGroup));
             else
-                rows.push_back(
-                    schedule.CellText(row, CRunSchedule::ColumnName) + " " +
-                    CRunSchedule::TimeText(schedule.GetRows()[static_cast<size_t>(row)].start, false));
+                rows.push_back(schedule.CellText(row, CRunSchedule::ColumnName) + " " +
+                               CRunSchedule::TimeText(schedule.GetRows()[static_cast<size_t>(row)].start));
         }
         return rows;
     }

@@ -1,7 +1,8 @@
 #include "console/timing/sides/RestoreRows.h"
 
-#include <fmt/format.h>
+#include <ctime>
 
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BasePassing.h"
 #include "kernel/Format.h"
@@ -90,7 +91,11 @@ std::string CRestoreRows::CellText(const Row& row, int column) const {
             unsigned month = 0;
             unsigned day = 0;
             CivilFromDays(days, year, month, day);
-            return fmt::format("{:02}/{:02}/{}", day, month, year);
+            std::tm parts{};
+            parts.tm_year = year - 1900;
+            parts.tm_mon = static_cast<int>(month) - 1;
+            parts.tm_mday = static_cast<int>(day);
+            return languagelocale::FormatShortDate(parts);
         }
         case kTransponder:
             return row.transponder == QRV_NO_ID ? CProgramContext::Translate("lgLabel_Unassigned")

@@ -5,7 +5,8 @@
 // finds each chosen row's passing in the client's current list by that key, and a row whose passing is no
 // longer offered is skipped.
 //
-// Columns: 0 the time of day (short form, 3 decimals), 1 its date ("%d/%m/%Y"), 2 the transponder
+// Columns: 0 the time of day (short form, 3 decimals), 1 its date (the short form of the
+// program's language, as every window of the console shows a date), 2 the transponder
 // ("Unassigned" without one), 3 the passing number, 4 hits, 5 signal strength, 6 noise.
 // Pictures (the passing-kind strip): a manual passing shows 1 in column 2; column 3 shows 2 for a
 // photocell passing, 5 for an invalid one, 4 for a deleted one (the later wins).

@@ -146,6 +146,9 @@ TEST(RunListBuilderTest, RunsOfTheCurrentEventInScheduleOrGroupOrder) {
     EXPECT_EQ(schedule.items[3].runId, 11u);
     EXPECT_EQ(schedule.items[4].runId, 12u);
     EXPECT_EQ(schedule.items[0].runId, QRV_NO_ID);
+    // Without its group a run reads by its start and name, as the closed selector shows it.
+    EXPECT_EQ(schedule.items[4].shortText, "600 Heat");
+    EXPECT_EQ(schedule.items[0].shortText, "day 1");
 
     // Group order: a header at every change of group, even between groups of one name.
     EXPECT_EQ(Lines(Build(runs, false, QRV_NO_ID)), (std::vector<std::string>{

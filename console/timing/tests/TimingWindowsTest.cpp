@@ -3,10 +3,12 @@
 // page selector, with the Decoder Settings and Scoreboard Settings entries reaching the timing
 // page.
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMdiArea>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
 #include "console/timing/OperatorPage.h"
+#include "console/timing/RunSelector.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/TimingFrameWnd.h"
 #include "console/timing/TimingView.h"
@@ -234,6 +237,38 @@ TEST_F(ConsolePagesTest, DecoderAndScoreboardSettingsReachTheTimingPage) {
     page->setEnabled(false);
     m_window->OnCommand(ConsoleCommand::kDecoderSettings);
     EXPECT_EQ(m_wizards, 1);
+}
+
+// The runs of one group with a long name, in the selector of a timing panel: closed, each run reads
+// by its start and name where its whole text has no room, so Final 1 to Final 7 are told apart;
+// the open list keeps both ends of a text it cuts.
+TEST_F(TimingWindowsTest, TheRunSelectorTellsTheRunsOfOneGroupApart) {
+    CTimingDialog panel;
+    panel.show();
+    auto* selector = dynamic_cast<CRunSelector*>(panel.GetRunList());
+    ASSERT_NE(selector, nullptr);
+    for (int final = 1; final <= 7; ++final) {
+        const QString time = QStringLiteral("%1:51").arg(13 + final);
+        selector->addItem(time +
+                          QStringLiteral(" Sommerpokal der Kartfreunde Senior Kart - Final %1").arg(final));
+        selector->setItemData(final - 1, time + QStringLiteral(" Final %1").arg(final),
+                              CRunSelector::kShortTextRole);
+    }
+    std::set<QString> shown;
+    for (int final = 1; final <= 7; ++final) {
+        selector->setCurrentIndex(final - 1);
+        const QString text = selector->GetShownText();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Final %1").arg(final))) << text.toStdString();
+        shown.insert(text);
+        if (final == 7)
+            consoletest::SaveShot(*selector, "run-selector-closed.png");
+    }
+    EXPECT_EQ(shown.size(), 7u) << "each run reads as itself";
+    EXPECT_EQ(selector->view()->textElideMode(), Qt::ElideMiddle);
+    // A text with room shows whole.
+    EXPECT_EQ(CRunSelector::ShownText(QStringLiteral("20:51 Final 2"), QStringLiteral("20:51 Final 2"), 500,
+                                      selector->fontMetrics()),
+              QStringLiteral("20:51 Final 2"));
 }
 
 }  // namespace timing_windows_test

@@ -617,7 +617,9 @@ std::map<int, std::string> SubscriberRows(HarnessServices& services) {
 // 9,000 passings stored and 5,000 taken live; with a photocell queue photocells pair with some crossings and
 // stay unpaired beside others. The rows the queue held at the checkpoint get back the times they had then:
 // crossings of the flag's batch just behind the checkpoint push the crossing it was taken at out of a
-// short queue before the photocell that paired with it comes, which a whole replay never pairs.
+// short queue before the photocell that paired with it comes, which a whole replay never pairs. A photocell
+// that waited in the queue at the checkpoint and left it unpaired afterwards (its passing time then its own)
+// waits again with no passing time: a second photocell just behind it stays unpaired as in the whole replay.
 TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay) {
     struct Case {
         const char* name;
@@ -628,6 +630,9 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
         // A crossing and its photocell at the stored replay's latest checkpoint, and a crossing for
         // each slot of the queue between the two in the flag's batch (no other photocells).
         bool pairAtCheckpoint = false;
+        // Two photocells alone at the checkpoint, 30 ms apart, with no crossing near: the first waits
+        // in the queue when the checkpoint is taken, both leave it unpaired.
+        bool unpairedAtCheckpoint = false;
     };
     const Case cases[] = {
         {"a second late", 0, 1, 0, true},
@@ -640,6 +645,7 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
         {"photocells, a second late", 2000, 1, 0, true},
         {"photocells, ten minutes late", 2000, 600, 0, true},
         {"a paired crossing pushed out of the queue behind the checkpoint", 200, 1, 0, true, true},
+        {"photocells left unpaired behind the checkpoint", 2000, 1, 0, true, false, true},
     };
     constexpr int kField = 20;
     for (const Case& c : cases) {
@@ -653,7 +659,8 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
             for (int lap = 0; lap < 700; ++lap) {
                 passings.push_back(Passing(0, car, time));
                 // Beside some crossings a photocell: near enough to pair, or too far.
-                if (c.photocellTimeout != 0 && !c.pairAtCheckpoint && percent(random) < 60) {
+                if (c.photocellTimeout != 0 && !c.pairAtCheckpoint && !c.unpairedAtCheckpoint &&
+                    percent(random) < 60) {
                     const int apart = percent(random);
                     passings.push_back(Passing(0, -1,
                                                time + (apart < 40   ? 20000
@@ -680,6 +687,16 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
                         kFinishLine, kPassingKindPhotocell1);
         }
 
+        if (c.unpairedAtCheckpoint) {
+            const QRVTIME second = checkpointTime + 30 * kMillisecond;
+            ASSERT_LT(passings[atCheckpoint - 1].GetTimeOfDay() + 50 * kMillisecond, checkpointTime);
+            ASSERT_LT(second + 50 * kMillisecond, passings[atCheckpoint + 2].GetTimeOfDay());
+            passings[atCheckpoint] = Passing(static_cast<DWORD>(atCheckpoint + 1), -1, checkpointTime,
+                                             kFinishLine, kPassingKindPhotocell1);
+            passings[atCheckpoint + 1] = Passing(static_cast<DWORD>(atCheckpoint + 2), -1, second,
+                                                 kFinishLine, kPassingKindPhotocell1);
+        }
+
         RunSetup setup;
         for (int car = 1; car <= kField; ++car)
             setup.competitors.push_back(Driver(static_cast<DWORD>(car), car % 2 == 0 ? "A" : "B"));
@@ -702,6 +719,12 @@ TEST(LapRowStream, ALateFlagReplayedFromACheckpointGivesTheRowsOfTheWholeReplay)
             ASSERT_EQ(lapRow(atCheckpoint)->GetPhotocellTime(), checkpointTime + 20 * kMillisecond)
                 << "the photocell paired with the crossing the checkpoint was taken at";
         }
+        if (c.unpairedAtCheckpoint)
+            for (size_t index : {atCheckpoint, atCheckpoint + 1}) {
+                ASSERT_NE(lapRow(index), nullptr);
+                ASSERT_EQ(lapRow(index)->GetPassingTime(), passings[index].GetTimeOfDay())
+                    << "the photocell left the queue unpaired, with its own time";
+            }
 
         const QRVTIME last = passings.back().GetTimeOfDay();
         const QRVTIME time = c.secondsBack < 0     ? passings[passings.size() - 40].GetTimeOfDay()

@@ -339,7 +339,7 @@ TEST(ViewRowTest, TheCurrentTimeTextFollowsTheProgramClockAndLeavesTheProcessLoc
 }
 
 // "Printed <date>" reads in the language of the texts around it: an English program on a German
-// desktop writes an English date, a German program a German one.
+// desktop writes an English date, a German program a German one, each in its numeric form.
 TEST(ViewRowTest, TheCurrentTimeTextSpeaksTheProgramsLanguageNotTheDesktops) {
     try {
         std::locale german("de_DE.UTF-8");
@@ -356,18 +356,18 @@ TEST(ViewRowTest, TheCurrentTimeTextSpeaksTheProgramsLanguageNotTheDesktops) {
     // Tuesday, 29 December 2026, local time.
     const INT64 target = INT64{1798538400} + GetTimezoneCorrection();
     SetClockOffset((target - platform::GetUtcMicroseconds() / 1000000) * 1000000);
+    // The date in the language's numeric form, no weekday or month in words.
     const struct {
         const char* name;
         DWORD language;
-        const char* day;
-        const char* month;
-    } rows[] = {{"English", 9, "Tue", "Dec"}, {"German", 7, "Di", "Dez"}};
+        const char* date;
+    } rows[] = {{"English", 9, "12/29/2026 "}, {"German", 7, "29.12.2026 "}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         package.SwitchLanguage(row.language);
         const std::string text = CBaseViewRow::CurrentTimeToString();
-        EXPECT_NE(text.find(row.day), std::string::npos) << text;
-        EXPECT_NE(text.find(row.month), std::string::npos) << text;
+        EXPECT_EQ(text.rfind(row.date, 0), 0u) << text;
+        EXPECT_EQ(text.find_first_of("ADFJMNOSTadfjmnost"), std::string::npos) << "a word: " << text;
     }
     SetClockOffset(0);
     CPackage::SetProgramPackage(nullptr);

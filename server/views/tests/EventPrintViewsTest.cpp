@@ -272,13 +272,14 @@ TEST_F(EventPrintViewsTest, FooterWithEventTextsAndWebAddressSettings) {
                   (std::vector<std::string>{"lgFooter_Value1", "lgFooter_Value2", "lgFooter_Value3"}));
         std::vector<std::string> rows = CellTexts(copy);
         ASSERT_EQ(rows.size(), 5u);
-        // The print time in the C locale's "%c" of the program's local clock.
+        // The print time of the program's local clock: the English short date, the 24-hour time.
         auto printed = [](DWORD seconds) {
             const std::time_t time = seconds;
             std::tm parts{};
             gmtime_r(&time, &parts);
             char text[128];
-            return "Printed " + std::string(text, std::strftime(text, sizeof text, "%c", &parts)) + "||";
+            return "Printed " +
+                   std::string(text, std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &parts)) + "||";
         };
         EXPECT_TRUE(rows[0] == printed(before) || rows[0] == printed(after)) << rows[0];
         rows.erase(rows.begin());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,116 @@ TEST(ResultViewTest, ARemovedAndAnAddedCompetitorLeaveNoGapInThePositionsBeforeT
     EXPECT_EQ(positions("lgHeader_Pos"), before);
     race.Connect(2);
     EXPECT_EQ(Describe(race.Copy(2)), Describe(race.Copy()));
+}
+
+// The lines of `live` that `fresh` does not have and the other way round.
+std::string Differences(const std::vector<std::string>& live, const std::vector<std::string>& fresh) {
+    std::string text;
+    for (const std::string& line : live)
+        if (std::find(fresh.begin(), fresh.end(), line) == fresh.end())
+            text += "live:  " + line + "\n";
+    for (const std::string& line : fresh)
+        if (std::find(live.begin(), live.end(), line) == live.end())
+            text += "fresh: " + line + "\n";
+    // Rows of equal positions (a class order) are in no defined order: only what they hold counts.
+    if (text.empty() && live.size() != fresh.size())
+        text = "a row twice";
+    return text;
+}
+
+// Every row's id, position (its sort position and its position cell) and group.
+std::vector<std::string> Positions(const ViewCopy& copy) {
+    std::vector<std::string> lines;
+    for (const CViewRowRecord& row : copy.rows)
+        lines.push_back(std::to_string(row.rowId) + " m" + std::to_string(row.mark) + " pos" +
+                        std::to_string(Number(copy, row.rowId, "lgHeader_Pos")) + " g" +
+                        std::to_string(row.groupId));
+    return lines;
+}
+
+// A field large enough to pass each other all the time, live with and without a timer tick after
+// each passing, with competitors added and removed: after every tick the client of the live view
+// holds exactly what a view opened afresh on the table shows, for every order and every rule. A
+// live view refills only the rows a passing changed or moved; a row it forgets, a group it leaves
+// stale or a class group gone wrong shows here; positions and groups are compared after every
+// passing.
+TEST(ResultViewTest, ALiveClientHoldsWhatAFreshViewShowsAfterEveryTickOfARandomRace) {
+    struct Case {
+        const char* name;
+        BYTE runType;
+        int sortType;
+        std::vector<std::pair<std::string, std::string>> rule;
+    };
+    const std::vector<Case> cases = {
+        {"race, no rule", kRunTypeRace, 0, {}},
+        {"race, laps", kRunTypeRace, 0, {{"type", "laps"}, {"percentage", "75"}}},
+        {"race, position", kRunTypeRace, 0, {{"type", "position"}, {"maxpos", "12"}}},
+        {"race by class", kRunTypeRace, 2, {}},
+        {"qualifying, best lap", kRunTypeQualifying, 1, {{"type", "bestlaptime"}, {"percentage", "101"}}},
+        {"qualifying, top 3",
+         kRunTypeQualifying,
+         1,
+         {{"type", "bestlaptime_topx"}, {"percentage", "101"}, {"topx", "3"}}},
+        {"qualifying by class", kRunTypeQualifying, 3, {}},
+    };
+    constexpr int kCars = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(11);
+        std::vector<CModifyCompetitor> cars;
+        for (int car = 1; car <= kCars; ++car) {
+            // A few do not start and a few are placed at the bottom; the grid is out of number order.
+            const BYTE status = car % 11 == 0 ? kCompetitorDns : (car % 13 == 0 ? kCompetitorDnfYes : 0);
+            CModifyCompetitor competitor =
+                Named(static_cast<DWORD>(car), std::string(1, static_cast<char>('A' + car % 3)),
+                      "Car" + std::to_string(car), status);
+            competitor.SetStartPosition(static_cast<WORD>((car * 7) % kCars + 1));
+            cars.push_back(competitor);
+        }
+        ViewedRace race(Race(cars, c.runType));
+        race.SetRunParameters(c.rule);
+        CParameters parameters;
+        parameters.Add("SortType", c.sortType);
+        race.Open(parameters);
+        race.Load({Flag(1, At(0), CLapRow::kGreen)});
+
+        std::vector<CModifyPassing> passings;
+        std::uniform_real_distribution<double> lap(55.0, 65.0);
+        DWORD id = 10;
+        for (int car = 1; car <= kCars; ++car) {
+            if (car % 11 == 0)
+                continue;
+            // Some are slower and some stop early: the leader laps them (their markers move).
+            const double pace = car % 5 == 0 ? 1.5 : 1.0;
+            const int laps = car % 7 == 0 ? 2 : 7;
+            double at = 0.5 + 0.1 * car;
+            for (int lapsDone = 0; lapsDone < laps; ++lapsDone, at += pace * lap(random))
+                passings.push_back(racetest::Passing(id++, car, At(at)));
+        }
+        passings = racetest::InIntakeOrder(passings);
+        std::bernoulli_distribution tick(0.3);
+        for (size_t i = 0; i < passings.size(); ++i) {
+            race.Harness().DeliverPassings({passings[i]}, DataMessage::kPassingsAdd);
+            if (tick(random))
+                race.Harness().Table().OnTimer();
+            race.Deliver();
+            // Gaps may wait for the timer; positions and the classification never do.
+            ASSERT_EQ(Differences(Positions(race.Copy()), Positions(race.FreshCopy(parameters))), "")
+                << "positions after passing " << i;
+            if (i == passings.size() / 3)
+                race.ChangeCompetitors(DataMessage::kCompetitorsAdd, {Named(kCars + 1, "B", "Late")});
+            if (i == passings.size() / 2)
+                race.ChangeCompetitors(DataMessage::kCompetitorsRemove, {cars[4]});
+            if (i % 20 != 0 && i + 1 != passings.size())
+                continue;
+            race.Harness().Table().OnTimer();
+            race.Deliver();
+            SCOPED_TRACE("after passing " + std::to_string(i));
+            const ViewCopy fresh = race.FreshCopy(parameters);
+            ASSERT_EQ(Differences(Describe(race.Copy()), Describe(fresh)), "");
+            ASSERT_EQ(race.Copy().groups, fresh.groups);
+        }
+    }
 }
 
 TEST(ResultViewTest, SortTypeDefaultsByRunTypeAndUnknownValuesGiveTheRaceOrder) {

@@ -164,6 +164,23 @@ public:
     std::vector<CViewRows> rawRows;
 
     ViewCopy& Copy(DWORD id = 1) { return m_clients.Copy(kConsole, id); }
+    // What a client of a view opened now with the parameters gets: every row worked out afresh
+    // from the table as it stands. The view goes again at once.
+    ViewCopy FreshCopy(CParameters parameters = {}) {
+        parameters.Add("UniqueID", kRunID);
+        FakeModule module;
+        TView view(&module, &m_harness->Data());
+        view.Initialize(parameters, "");
+        auto request =
+            rmtest::MessageFrom(ViewMessage::kViewAttach, {}, kConsole, kClientProcess, kClientComputer);
+        const CViewConnection connection = view.Connect(*request, 1);
+        view.SendViewStructure(connection);
+        view.SendViewData(connection);
+        ViewClients clients;
+        for (const auto& message : module.operations.sent)
+            clients.Apply(*message);
+        return clients.Copy(kConsole, 1);
+    }
     TView& View() { return *m_view; }
     RaceHarness& Harness() { return *m_harness; }
     void CloseView() { m_view.reset(); }

@@ -234,7 +234,7 @@ TEST(RestoreRowsTest, RowsAreKeyedCopiesWithTheirTextsPicturesAndColours) {
 
     const CRestoreRows::Row& plain = rows.GetRow(0);
     EXPECT_EQ(rows.CellText(plain, CRestoreRows::kTime), "14:05:07.250");
-    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kDate), "18/12/2026");
+    EXPECT_EQ(rows.CellText(plain, CRestoreRows::kDate), "12/18/2026") << "the English short form";
     EXPECT_EQ(rows.CellText(plain, CRestoreRows::kTransponder), "4711");
     EXPECT_EQ(rows.CellText(plain, CRestoreRows::kNumber), "7");
     EXPECT_EQ(rows.CellText(plain, CRestoreRows::kHits), "42");
