@@ -383,6 +383,64 @@ protected:
         EXPECT_NE(std::string::npos, firstPage.find(title)) << title << "\n" << firstPage;
     }
 
+    // The tables of laps side by side on each sheet (a table and its continuation copies), each
+    // told by its "Diff" caption: every one holds rows, and its first row is a competitor's label,
+    // "(number) name", whether its block begins there or goes on from the column before.
+    static void CheckLapColumns(const QString& pdf) {
+        const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(pdf);
+        for (std::size_t index = 0; index < sheets.size(); ++index) {
+            std::vector<pdfpages::SWord> words = sheets[index].words;
+            std::sort(words.begin(), words.end(),
+                      [](const pdfpages::SWord& a, const pdfpages::SWord& b) { return a.xMin < b.xMin; });
+            std::vector<const pdfpages::SWord*> diffs;
+            for (const pdfpages::SWord& word : words)
+                if (word.text == "Diff")
+                    diffs.push_back(&word);
+            ASSERT_FALSE(diffs.empty()) << "sheet " << index + 1;
+            // The header band: the captions, some of them on two lines, around "Diff".
+            std::vector<const pdfpages::SWord*> header;
+            double headerBottom = 0;
+            for (const pdfpages::SWord& word : words)
+                if (word.yMin > diffs[0]->yMin - 12 && word.yMin < diffs[0]->yMax + 4) {
+                    header.push_back(&word);
+                    headerBottom = std::max(headerBottom, word.yMax);
+                }
+            // A table begins right of the last caption before the first "Lap" caption right of
+            // the "Diff" of the one before (its values end left of its captions).
+            std::vector<double> starts = {0};
+            for (std::size_t d = 0; d + 1 < diffs.size(); ++d) {
+                auto lap = std::find_if(header.begin(), header.end(), [&](const pdfpages::SWord* word) {
+                    return word->text == "Lap" && word->xMin > diffs[d]->xMax;
+                });
+                ASSERT_NE(header.end(), lap) << "sheet " << index + 1;
+                ASSERT_NE(header.begin(), lap);
+                starts.push_back((*(lap - 1))->xMax + 0.5);
+            }
+            starts.push_back(sheets[index].width);
+            double footer = sheets[index].height;
+            for (const pdfpages::SWord& word : words)
+                if (word.text == "Printed")
+                    footer = std::min(footer, word.yMin);
+            for (std::size_t table = 0; table < diffs.size(); ++table) {
+                SCOPED_TRACE("sheet " + std::to_string(index + 1) + ", table " + std::to_string(table + 1));
+                std::vector<const pdfpages::SWord*> body;
+                for (const pdfpages::SWord& word : words)
+                    if (word.yMin > headerBottom && word.yMax < footer && word.xMin >= starts[table] &&
+                        word.xMin < starts[table + 1])
+                        body.push_back(&word);
+                ASSERT_FALSE(body.empty()) << "a table head without rows";
+                double top = footer;
+                for (const pdfpages::SWord* word : body)
+                    top = std::min(top, word->yMin);
+                // The leftmost word of the top line (body is ordered left to right).
+                const pdfpages::SWord* first =
+                    *std::find_if(body.begin(), body.end(),
+                                  [&](const pdfpages::SWord* word) { return word->yMin < top + 1; });
+                EXPECT_EQ('(', first->text.front()) << "the first row shows \"" << first->text << "\"";
+            }
+        }
+    }
+
     const SimCompetitor& Competitor(const std::string& number) {
         for (const SimCompetitor& competitor : m_race.competitors)
             if (competitor.number == number)
@@ -445,8 +503,9 @@ protected:
                 break;
             }
             case EBody::kLapGroups:
+                // A competitor's label opens its block and again every column it goes on in.
                 for (const SResult& result : m_results) {
-                    EXPECT_EQ(1u, LinesWith(all, "(" + result.number + ") " + result.name).size())
+                    EXPECT_FALSE(LinesWith(all, "(" + result.number + ") " + result.name).empty())
                         << result.name << "\n"
                         << all;
                     EXPECT_FALSE(LinesWith(all, result.bestTime).empty()) << result.bestTime;
@@ -551,6 +610,8 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
                     all += text;
                 }
                 CheckBody(report.body, all);
+                if (report.body == EBody::kLapGroups)
+                    CheckLapColumns(pdf);
                 // A merge's legend names each of its sources once, on the first page.
                 if (report.subject == ESubject::kPointsMerge) {
                     EXPECT_EQ(1, pdfpages::Pages(pdf));
