@@ -162,6 +162,28 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
     return widths;
 }
 
+std::vector<std::string> CTable::CutOnPaper() const {
+    std::vector<std::string> cut;
+    CRMView* view = DataView();
+    if (view == nullptr || m_rotated || view->GetRows().empty())
+        return cut;
+    const std::vector<int> widths = ShownWidths(true);
+    const std::vector<tablepaper::SNeeds>& needs = TextNeeds(*view);
+    for (std::size_t i = 0; i < widths.size() && i < needs.size(); ++i) {
+        if (widths[i] <= 0 || needs[i].value <= widths[i])
+            continue;
+        const CTableColumn& column = m_record.ColumnAt(i);
+        // The caption as printed on one line; a column without one goes by its view column.
+        std::string caption = column.headerText;
+        std::replace(caption.begin(), caption.end(), '^', ' ');
+        caption = FromQString(ToQString(caption).simplified());
+        if (caption.empty())
+            caption = CProgramContext::Translate(column.key.c_str());
+        cut.push_back(caption);
+    }
+    return cut;
+}
+
 int CTable::NameColumn() const {
     for (std::size_t i = 0; i < m_record.Columns().size(); ++i)
         if (m_record.ColumnAt(i).key == "lgHeader_Name")
@@ -240,7 +262,7 @@ CTable::~CTable() {
         Detach(GetView(), 1);
 }
 
-void CTable::Initialize(int selector, int id) {
+void CTable::Initialize(CTableEditKey /*writer*/, int selector, int id) {
     QRV_TRY {
         auto column = std::make_unique<CTableColumn>();
         column->width = CTableColumn::kDefaultWidth;

@@ -180,9 +180,13 @@ public:
     // rows are sorted by class and the view has no status).
     std::string CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark);
 
+    // The captions of the columns whose widest value the sheet leaves too little room on paper
+    // even when every other column has given way (the value prints shortened), in column order;
+    // none for a table without rows or laid out rotated.
+    std::vector<std::string> CutOnPaper() const;
+
     // A table made with the editor's tool: one column; with a selector the given run's view.
-    // A new table, so no edit of a stored one.
-    void Initialize(int selector, int id);
+    void Initialize(CTableEditKey writer, int selector, int id);
     // The edits of the record from outside the table, each by a writer CTableEditKey names.
     // Replaces every column by one per key, looking like the former first column. Keys and
     // titles of unequal length are refused; a width missing for a key throws "vector".

@@ -591,7 +591,10 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
             for (const SReport& report : kReports) {
                 SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter") +
                              (printer ? " with a printer" : " without a printer"));
+                const std::size_t told = m_prompter.told.size();
                 const QString pdf = Print(report.file, subjects.at(report.subject), paper, printer);
+                // Every value fits: nothing is said before printing.
+                EXPECT_EQ(told, m_prompter.told.size()) << m_prompter.told.back();
                 const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
                 ASSERT_FALSE(pages.empty());
                 CheckSheets(pdf, report, paper, pages.front());
@@ -638,6 +641,39 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
     printtest::SaveShot(preview.grab().toImage(), "print_preview_letter_landscape.png");
     preview.CancelButton()->click();
     EXPECT_FALSE(preview.isVisible());
+}
+
+// A name longer than the sheet holds beside the other columns' values: the operator is told
+// before it prints shortened, the message naming the column, and the report prints as the
+// template lays it out.
+TEST_F(ShippedReportsRaceTest, AValueTheSheetCannotHoldIsSaidBeforeItPrintsShortened) {
+    ASSERT_NO_FATAL_FAILURE(Race());
+    const std::string longName =
+        "Hohenstein-Wartenberg-Schaumburg-Lippe-Sigmaringen-Hechingen-Leuchtenberg-Falkenstein";
+    const SimCompetitor& renamed = m_race.competitors.at(2);
+    Results()
+        .CompetitorGetModify(m_runId, Results().CompetitorFindOnTx(m_runId, renamed.transponder))
+        ->SetLastName(longName);
+    Results().Synchronize();
+    PumpUntil(
+        [&] {
+            for (CBaseCompetitor* c = Results().CompetitorGetHead(m_runId); c != nullptr;
+                 c = Results().CompetitorGetNext(m_runId))
+                if (c->GetLastName() == longName)
+                    return true;
+            return false;
+        },
+        "the long name did not come back");
+    m_printers.present = false;
+    const std::size_t told = m_prompter.told.size();
+    const QString pdf = Print("Race.pmt", m_runId, CPaper::kA4, false);
+    ASSERT_EQ(told + 1, m_prompter.told.size());
+    EXPECT_EQ(CProgramContext::Translate("lgMsgWarning_Values_Cut_On_Paper", std::string("Name")),
+              m_prompter.told.back());
+    const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ(std::string::npos, pages[0].find(longName)) << pages[0];
+    EXPECT_NE(std::string::npos, pages[0].find("Hohenstein")) << pages[0];
 }
 
 // Merges of two and of five sources, with a car numbered 101 and a long name: the legend names
