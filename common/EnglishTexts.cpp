@@ -2809,6 +2809,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgWarning_Unable_Open_File", "The file could not be opened. Check that it exists and that you may read it."},
     {"lgMsgWarning_Unable_to_delete_Run", "Unable to delete %s.\nStop %s first, and then delete %s"},
     {"lgMsgWarning_Unknown_file_format", "The file's format is not known, so it cannot be read."},
+    {"lgMsgWarning_Values_Cut_On_Paper", "The sheet has no room for every value of these columns; they print shortened: %s. A landscape report has more room."},
     {"lgText_StopTheRace", "A simulated race is running. Do you want to stop it and change the settings\?"},
     {"lgText_Unknown", "Unknown"},
     {"lgText_Unrelated", "Unrelated"},
