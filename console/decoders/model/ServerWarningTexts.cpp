@@ -86,7 +86,8 @@ constexpr CKnownWarning kKnownWarnings[] = {
     {"lgLabel_Decoder_Warning_Restore_Left_Out"},
     {"lgLabel_Decoder_Warning_Restore_Not_Stored"},
     // The server's warnings that it translates itself.
-    {"lgMsgGeneral_Listen_Port_Unavailable", 0,
+    {"lgMsgGeneral_Listen_Port_Unavailable",
+     0,
      {"lgLabel_Service_Scoreboard_Output", "lgLabel_Service_Web_Server", "lgLabel_Service_Time_Service"}},
     {"lgMsgGeneral_Data_Folder_Not_Writable"},
     {"lgMsgGeneral_Data_Folder_Writable_Again"},
@@ -146,7 +147,8 @@ bool MatchFrom(std::string_view wording, std::string_view text, std::vector<std:
     return text.empty();
 }
 
-std::optional<std::string> Translated(const CKnownWarning& known, const char* wording, std::vector<std::string> parts) {
+std::optional<std::string> Translated(const CKnownWarning& known, const char* wording,
+                                      std::vector<std::string> parts) {
     std::vector<CTranslationArg> args;
     args.reserve(parts.size());
     size_t index = 0;
@@ -158,10 +160,11 @@ std::optional<std::string> Translated(const CKnownWarning& known, const char* wo
             continue;
         std::string& part = parts[index];
         if (static_cast<int>(index) == known.namedPart) {
-            const char* const* name = std::find_if(known.names.begin(), known.names.end(), [&](const char* key) {
-                const char* english = key != nullptr ? FindEnglishText(key) : nullptr;
-                return english != nullptr && part == english;
-            });
+            const char* const* name =
+                std::find_if(known.names.begin(), known.names.end(), [&](const char* key) {
+                    const char* english = key != nullptr ? FindEnglishText(key) : nullptr;
+                    return english != nullptr && part == english;
+                });
             if (name == known.names.end())
                 return std::nullopt;
             part = CProgramContext::Translate(*name);
