@@ -24,6 +24,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,11 @@ inline constexpr DWORD kAnyClientView = 0xFFFFFFFF;
 
 class CBaseView {
 public:
+    // The most rows one add, modify or remove message carries. A timer tick of a large field can
+    // change every row of it: the client's window thread handles a message in one go, and turns
+    // to its window between messages.
+    static constexpr size_t kRowsPerMessage = 200;
+
     CBaseView(CBaseModule* module, CData* data);
     virtual ~CBaseView();
     CBaseView(const CBaseView&) = delete;
@@ -167,7 +173,8 @@ protected:
         }
     }
 
-    // The rows in one message of the kind to every connection; nothing for no rows.
+    // The rows in messages of the kind to every connection, each of at most kRowsPerMessage rows
+    // (an all-rows message is always one); nothing for no rows.
     void BroadcastRows(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows);
     // One add, one modify and one remove message, in that order, each only when it has rows;
     // the removed rows are destroyed afterwards.
