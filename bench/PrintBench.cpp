@@ -1,13 +1,15 @@
 // A race report printed from its template: the time from the template's arrival to the last PDF
-// page of a 500-competitor race (the template read into the document, its results table bound and
-// its view's rows arriving, the pages counted and every page drawn into a PDF file). The template
-// is a results table of twenty rows a page under a title, so the report has 25 pages.
-// Goal: under 2 s.
+// page of a race of 500, 1,000 and 2,000 competitors (the template read into the document, its
+// results table bound and its view's rows arriving, the pages counted and every page drawn into a
+// PDF file). The template is a results table of twenty rows a page under a title, so the report
+// of 500 has 25 pages. Goal: 500 under 2 s, and a print's cost in proportion to its rows: 2,000
+// within 4.5 times the 500's.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -32,7 +34,6 @@ using viewfeed::Number;
 using viewfeed::Text;
 using viewfeed::Time;
 
-constexpr int kCompetitors = 500;
 constexpr int kRowsPerPage = 20;
 
 const std::vector<CVGColumn> kColumns = {
@@ -62,7 +63,7 @@ std::vector<BYTE> ReportTemplate(CRMComm& client) {
     auto table =
         std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table->SetBox(QRect(110, 60, 660, 30 + 20 + kRowsPerPage * 18));
-    table->SelectedColumns({50, 50, 200, 60, 50, 90, 80, 80},
+    table->SelectedColumns(STableFixtureEdit::Key(), {50, 50, 200, 60, 50, 90, 80, 80},
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_Gap", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Class", "Laps", "Total", "Gap", "Best"});
@@ -77,19 +78,19 @@ std::vector<BYTE> ReportTemplate(CRMComm& client) {
     return std::vector<BYTE>(block.GetData(), block.GetData() + block.GetDataLength());
 }
 
-std::vector<viewfeed::Row> Results() {
+std::vector<viewfeed::Row> Results(int competitors) {
     std::vector<viewfeed::Row> rows;
-    for (DWORD i = 1; i <= kCompetitors; ++i) {
+    for (DWORD i = 1; i <= static_cast<DWORD>(competitors); ++i) {
         const INT64 best = 60000000 + static_cast<INT64>(i % 97) * 10000;
         rows.push_back({i,
                         {Number(i), Text(std::to_string(i)), Text("Driver " + std::to_string(i)), Text("A"),
-                         Number(30 - i / 100), Time(30 * best),
+                         Number(30 - std::min<DWORD>(i / 100, 29)), Time(30 * best),
                          Time(static_cast<INT64>(i) * 250000, kColumnDifference), Time(best)}});
     }
     return rows;
 }
 
-void BM_RaceReport500CompetitorsToPdf(benchmark::State& state) {
+void BM_RaceReportToPdf(benchmark::State& state) {
     BenchApplication();
     FakeHostModule module;
     CRMComm client(&module);
@@ -97,7 +98,7 @@ void BM_RaceReport500CompetitorsToPdf(benchmark::State& state) {
     client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
     viewfeed::Feed feed(client);
     const std::vector<BYTE> bytes = ReportTemplate(client);
-    const std::vector<viewfeed::Row> rows = Results();
+    const std::vector<viewfeed::Row> rows = Results(static_cast<int>(state.range(0)));
     QTemporaryDir folder;
     CNoFiles files;
     CMainWnd window(&client, nullptr);
@@ -144,6 +145,12 @@ void BM_RaceReport500CompetitorsToPdf(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.counters["last_ms"] = lastMs;
 }
-BENCHMARK(BM_RaceReport500CompetitorsToPdf)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceReportToPdf)
+    ->ArgName("competitors")
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

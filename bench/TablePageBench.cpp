@@ -57,7 +57,7 @@ void BM_TablePageRepaint(benchmark::State& state) {
     auto table =
         std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table->SetBox(QRect(110, 110, 660, 30 + 20 + kRows * 13));
-    table->SelectedColumns({50, 50, 260, 60, 120, 120},
+    table->SelectedColumns(STableFixtureEdit::Key(), {50, 50, 260, 60, 120, 120},
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Laps", "Total", "Best"});

@@ -2,8 +2,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 
-#include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
 #include "controls/TextCodec.h"
 
@@ -13,11 +13,22 @@ QString CFileFolder::Choose(const QString& remembered, const QString& fallback) 
     return fallback;
 }
 
+QString CFileFolder::DocumentsOrHome(const QString& documents, const QString& home) {
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QDir::cleanPath(documents);
+    return QDir::cleanPath(home);
+}
+
+QString CFileFolder::DocumentsOrHome() {
+    return DocumentsOrHome(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                           QDir::homePath());
+}
+
 QString CFileFolder::Proposed(const std::string& section) {
     const CProfile* profile = CProfile::GetProgramProfile();
     const QString remembered =
         profile != nullptr ? ToQString(profile->GetProfileString(section, kKey)) : QString();
-    return Choose(remembered, CPrintFileProposal::GetFolder());
+    return Choose(remembered, DocumentsOrHome());
 }
 
 QString CFileFolder::InProposed(const std::string& section, const QString& file) {

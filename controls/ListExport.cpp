@@ -278,11 +278,14 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
         auto width = [&](std::size_t c) { return c < list.widths.size() ? std::max(0, list.widths[c]) : 0; };
         // The columns fill the page between its margins: a list wider than the sheet is narrowed,
         // never printed past its edge. Each column gets the room its caption and its widest text
-        // need where the sheet holds them, and the others share what is left in the list's
-        // proportions (their longer texts end in an ellipsis).
+        // need where the sheet holds them; else the room its widest text needs, where the sheet
+        // holds every column's, the captions sharing what is left; else the others share what is
+        // left in the list's proportions (their longer texts end in an ellipsis).
         const double room = pageWidth - 2 * kMargin;
         std::vector<double> shares(columns, 0.0);
         std::vector<double> wants(columns, 0.0);
+        // Per column: what its widest value needs (its caption's need where it has no value).
+        std::vector<double> values(columns, 0.0);
         // Per column: its caption on one line, and on two where it breaks between words.
         std::vector<double> wholeCaption(columns, 0.0);
         std::vector<CaptionLines> split(columns);
@@ -298,6 +301,7 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                     return static_cast<double>(measure(FontBold, text));
                 });
                 wants[c] = std::max(wholeCaption[c], texts) + kCellGap + 1.0;
+                values[c] = texts > 0 ? texts + kCellGap + 1.0 : wants[c];
                 // A caption wider than its column's texts may take a second line first.
                 if (wholeCaption[c] > texts && !split[c].second.empty())
                     wants[c] =
@@ -319,10 +323,49 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                     wants[c] = std::max(wants[c], wholeCaption[c] + kCellGap + 1.0);
                 wanted = oneLine;
             }
+            double valuesWanted = 0;
+            for (std::size_t c = 0; c < columns; ++c)
+                valuesWanted += std::min(values[c], wants[c]);
             if (wanted <= room + 1e-6) {
                 // Room to spare goes to the columns in the list's proportions.
                 for (std::size_t c = 0; c < columns; ++c)
                     shares[c] = wants[c] + (proportion > 0 ? (room - wanted) * shares[c] / proportion : 0.0);
+            } else if (valuesWanted <= room + 1e-6) {
+                // A value is whole before a caption: every column gets what its widest value needs,
+                // and the captions wider than their values take what is left, the least lacking
+                // first, so that as many as can print whole; a caption still too wide breaks onto a
+                // second line or is shortened.
+                double spare = room - valuesWanted;
+                std::vector<std::size_t> lacking;
+                for (std::size_t c = 0; c < columns; ++c) {
+                    shares[c] = std::min(values[c], wants[c]);
+                    if (wants[c] > shares[c])
+                        lacking.push_back(c);
+                }
+                std::stable_sort(lacking.begin(), lacking.end(), [&](std::size_t a, std::size_t b) {
+                    return wants[a] - shares[a] < wants[b] - shares[b];
+                });
+                // First every caption its first two letters and the ellipsis, so that none
+                // vanishes; then the least lacking whole.
+                for (std::size_t c : lacking) {
+                    const std::string& caption = list.captions[c];
+                    std::size_t cut = 0;
+                    for (int letters = 0; cut < caption.size() && letters < 2; ++letters)
+                        do
+                            ++cut;
+                        while (cut < caption.size() &&
+                               (static_cast<unsigned char>(caption[cut]) & 0xC0) == 0x80);
+                    const double least = std::min(
+                        wants[c], measure(FontBold, caption.substr(0, cut) + "\u2026") + kCellGap + 1.0);
+                    const double given = std::clamp(least - shares[c], 0.0, spare);
+                    shares[c] += given;
+                    spare -= given;
+                }
+                for (std::size_t c : lacking) {
+                    const double given = std::clamp(wants[c] - shares[c], 0.0, spare);
+                    shares[c] += given;
+                    spare -= given;
+                }
             } else {
                 // The columns with the widest texts give way, the widest first, until the others
                 // (their captions on two lines where need be) fit whole; those that give way share

@@ -1,8 +1,6 @@
 #include "controls/PrintFileProposal.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
 #include <QtPrintSupport/QPrinter>
 
 #include "controls/FileFolder.h"
@@ -19,13 +17,11 @@ bool IsForbidden(QChar c) {
 }  // namespace
 
 QString CPrintFileProposal::GetFolder(const QString& documents, const QString& home) {
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return QDir::cleanPath(documents);
-    return QDir::cleanPath(home);
+    return CFileFolder::DocumentsOrHome(documents, home);
 }
 
 QString CPrintFileProposal::GetFolder() {
-    return GetFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
+    return CFileFolder::DocumentsOrHome();
 }
 
 QString CPrintFileProposal::GetFileName(const QString& title) {

@@ -1,6 +1,7 @@
 // Where a print into a file proposes to write, the same for every print of the programs: the
 // user's documents folder (the home folder when the desktop names none or it does not exist, never
-// the folder the program happened to start from) and a name made from what is printed.
+// the folder the program happened to start from; CFileFolder::DocumentsOrHome, which this file
+// builds on) and a name made from what is printed.
 //
 // Plain functions of their inputs, besides GetFolder() and PreparePrinter, which ask
 // QStandardPaths (so a test points them elsewhere with XDG_CONFIG_HOME and HOME). Threads: any

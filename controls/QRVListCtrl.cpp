@@ -155,8 +155,10 @@ void CQRVListCtrl::FitColumnsToRoom() {
         }
         const std::vector<int> widened = CListLayout::WidenIntoRoom(widths, needed, room);
         for (size_t i = 0; i < columns.size(); ++i)
-            if (widened[i] != widths[i])
+            if (widened[i] != widths[i]) {
                 m_header->resizeSection(columns[i], widened[i]);
+                OnColumnWidened(columns[i], widths[i], widened[i]);
+            }
     }
     QRV_CATCH("CQRVListCtrl::FitColumnsToRoom()")
 }

@@ -135,6 +135,9 @@ protected:
                  const QModelIndex& index) const override;
 
     void OnPaint();
+    // A column FitColumnsToRoom widened from `from` to `to` pixels: for a list whose widths are
+    // stored elsewhere, which must take the width the operator gave, not the one shown.
+    virtual void OnColumnWidened(int /*column*/, int /*from*/, int /*to*/) {}
 
     COLORREF m_backgroundColour = 0xFFFFFF;
     COLORREF m_textColour = 0x000000;

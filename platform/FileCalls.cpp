@@ -1,6 +1,7 @@
 #include "platform/FileCalls.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +39,12 @@ int FileCalls::Rename(const char* from, const char* to) {
 }
 int FileCalls::Unlink(const char* path) {
     return ::unlink(path);
+}
+int FileCalls::MkDir(const char* path, unsigned mode) {
+    return ::mkdir(path, static_cast<mode_t>(mode));
+}
+int FileCalls::RmDir(const char* path) {
+    return ::rmdir(path);
 }
 int FileCalls::Close(int fd) {
     return ::close(fd);

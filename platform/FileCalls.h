@@ -1,7 +1,7 @@
 // The system calls through which the data files are changed: opened, written, synced, renamed,
-// cut and removed. Every writer of the data folder (the file helpers, CDMFile, the journals)
-// makes these calls here instead of calling the system itself, so that a test can stand between
-// the program and the disk: count the calls of one change, stop the program at any of them,
+// cut and removed, and their folders made and removed. Every writer of the data folder (the file helpers,
+// CDMFile, the journals) makes these calls here instead of calling the system itself, so that a test can
+// stand between the program and the disk: count the calls of one change, stop the program at any of them,
 // model a power failure from what was synced, or let a chosen kind of call fail as a full or
 // broken disk would. The program itself never installs anything: without a test's calls every
 // function is the system call of the same name, errno and all.
@@ -29,6 +29,8 @@ public:
     virtual int FTruncate(int fd, off_t length);
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
+    virtual int MkDir(const char* path, unsigned mode);
+    virtual int RmDir(const char* path);
     virtual int Close(int fd);
 
 protected:

@@ -356,4 +356,83 @@ bool WalkFolder(const std::filesystem::path& root, const std::function<bool(cons
     return WalkLevel(root, "", 0, visit, recursive, stopped);
 }
 
+bool CreateFolders(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+    if (path.empty())
+        return false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            ec = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        CreateFolders(parent, ec);
+        if (ec)
+            return false;
+    }
+    if (GetFileCalls().MkDir(path.c_str(), 0755) != 0) {
+        if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return false;
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (!SyncFolder(parent.empty() ? std::filesystem::path(".") : parent))
+        ec = std::make_error_code(std::errc::io_error);
+    return true;
+}
+
+bool RemoveFile(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+    if (GetFileCalls().Unlink(path.c_str()) == 0)
+        return true;
+    if (errno != ENOENT)
+        ec = std::error_code(errno, std::generic_category());
+    return false;
+}
+
+bool RemoveFileDurably(const std::filesystem::path& path, std::error_code& ec) {
+    if (!RemoveFile(path, ec))
+        return false;
+    if (!SyncFolder(path.parent_path()))
+        ec = std::make_error_code(std::errc::io_error);
+    return true;
+}
+
+std::uintmax_t RemoveTree(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            ec = std::error_code(errno, std::generic_category());
+        return 0;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return RemoveFile(path, ec) ? 1 : 0;
+    std::uintmax_t removed = 0;
+    std::vector<std::filesystem::path> entries;
+    std::error_code listed;
+    for (std::filesystem::directory_iterator it(path, listed);
+         !listed && it != std::filesystem::directory_iterator(); it.increment(listed))
+        entries.push_back(it->path());
+    if (listed) {
+        ec = listed;
+        return 0;
+    }
+    for (const std::filesystem::path& entry : entries) {
+        std::error_code failed;
+        removed += RemoveTree(entry, failed);
+        if (failed && !ec)
+            ec = failed;
+    }
+    if (ec)
+        return removed;
+    if (GetFileCalls().RmDir(path.c_str()) != 0) {
+        ec = std::error_code(errno, std::generic_category());
+        return removed;
+    }
+    return removed + 1;
+}
+
 }  // namespace platform

@@ -65,6 +65,20 @@ std::vector<std::string> RemoveStaleTempFiles(const std::filesystem::path& folde
 // Flushes a folder's entry table to disk, after a rename or a removal inside it.
 bool SyncFolder(const std::filesystem::path& folder);
 
+// The changes of folders and removals, made through the file calls (platform/FileCalls.h) as
+// every change of a data folder is. CreateFolders makes `path` and every missing folder above it
+// (true when it made `path`; false with `ec` clear when it was there already, false with `ec`
+// set when a step failed); a made folder's entry is synced in its parent, so that it outlives a
+// power failure. RemoveFile removes one entry that is no folder (true when it was there; a
+// missing one is no error). RemoveTree removes `path` and, for a folder, everything below it; a
+// symbolic link is removed itself, never followed. It returns the entries removed; `ec` tells of
+// the first that could not be.
+bool CreateFolders(const std::filesystem::path& path, std::error_code& ec);
+bool RemoveFile(const std::filesystem::path& path, std::error_code& ec);
+// RemoveFile, then the folder synced, so that the entry stays gone after a power failure.
+bool RemoveFileDurably(const std::filesystem::path& path, std::error_code& ec);
+std::uintmax_t RemoveTree(const std::filesystem::path& path, std::error_code& ec);
+
 struct FolderEntry {
     std::filesystem::path path;  // full path
     std::string relative;        // path relative to the walked root, '/'-separated

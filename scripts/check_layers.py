@@ -296,6 +296,12 @@ def check(root):
                 continue
             if target.split("/")[0] not in top_folders or "/" not in target:
                 continue  # beside the file, generated, or from a package
+            # A test's fixtures hold the tests' own keys and fakes: the programs never see them,
+            # whichever unit the fixture lies in (the benchmarks build on them as tests do).
+            if "/tests/" in "/" + target and not is_test and not path.startswith("bench/"):
+                problems.append(f"{where}: includes \"{target}\", a test's file, from code the "
+                                "programs are built of")
+                continue
             target_unit = layers.unit_of(target)
             if target_unit is None:
                 problems.append(f"{where}: includes \"{target}\", whose folder has no line in "

@@ -1,5 +1,6 @@
 #include "console/passings/AutoFinish.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "datamodel/BaseRun.h"
@@ -48,6 +49,7 @@ void CAutoFinish::Connect(const CAutoFinishRows* rows, BYTE runType, WORD raceLa
     m_finished = false;
     m_flagSeen = false;
     m_lateRows = false;
+    m_newestTime = QRVTIME_NONE;
     UpdateRun(runType, raceLaps, raceTime);
 }
 
@@ -69,12 +71,28 @@ void CAutoFinish::Disconnect() {
 }
 
 void CAutoFinish::OnRowsLoaded() {
-    for (size_t i = 0; i < Count(); ++i)
-        if (IsFinishFlag(m_rows->At(i).flags)) {
+    m_newestTime = QRVTIME_NONE;
+    for (size_t i = 0; i < Count(); ++i) {
+        const SAutoFinishRow row = m_rows->At(i);
+        if (IsFinishFlag(row.flags)) {
             m_finished = true;
             m_flagSeen = true;
             return;
         }
+        NoteTime(row);
+    }
+}
+
+void CAutoFinish::NoteTime(const SAutoFinishRow& row) {
+    if (row.timeOfDay != QRVTIME_NONE && (m_newestTime == QRVTIME_NONE || row.timeOfDay > m_newestTime))
+        m_newestTime = row.timeOfDay;
+}
+
+int CAutoFinish::GetLeaderLap() const {
+    int lap = 0;
+    for (size_t i = 0; i < Count(); ++i)
+        lap = std::max(lap, m_rows->At(i).leadLap);
+    return lap;
 }
 
 void CAutoFinish::OnRowAdded(const SAutoFinishRow& row) {
@@ -87,8 +105,11 @@ void CAutoFinish::OnRowAdded(const SAutoFinishRow& row) {
         return;
     // A passing earlier than the newest (one restored from a decoder's memory) moves the laps of
     // every row after it: the server's changes of those rows tell the leader's lap from then on.
-    if (Count() > 0 && row.timeOfDay != QRVTIME_NONE && row.timeOfDay < m_rows->At(Count() - 1).timeOfDay)
+    // The rows a lap view holds need not be in time order (a view loaded after a restart appends
+    // what comes): the newest time seen decides.
+    if (row.timeOfDay != QRVTIME_NONE && m_newestTime != QRVTIME_NONE && row.timeOfDay < m_newestTime)
         m_lateRows = true;
+    NoteTime(row);
     if (row.leadLap >= m_finishLaps - 2 && row.leadLap <= m_finishLaps) {
         m_actions.ShowCountdown("lgLabel_Prepare_for_Finish_on_Laps", "lgLabel_Laps_Remaining", true);
         ShowLapsLeft();
@@ -104,7 +125,7 @@ void CAutoFinish::OnRowsModified() {
         return;
     // Late passings may carry the leader past the finish lap at once: the finish then goes where
     // it would have gone live, before the leader's passing that completed that lap.
-    const int leadLap = m_rows->At(Count() - 1).leadLap;
+    const int leadLap = GetLeaderLap();
     if (leadLap >= m_finishLaps - 2) {
         m_actions.ShowCountdown("lgLabel_Prepare_for_Finish_on_Laps", "lgLabel_Laps_Remaining", true);
         ShowLapsLeft();
@@ -204,18 +225,19 @@ void CAutoFinish::OnLapTimer() {
     // A finish flag given during the pause is the finish; a cancel during it holds too.
     if (!m_connected || m_flagSeen || m_finishLaps <= 0)
         return;
-    // The oldest of the newest rows at or past the finish lap is the leader's finishing passing.
-    const SAutoFinishRow* finishing = nullptr;
-    SAutoFinishRow row;
+    // The earliest passing at or past the finish lap is the leader's finishing passing, in
+    // whatever order the view holds its rows.
+    QRVTIME finishing = QRVTIME_NONE;
     for (size_t i = Count(); i-- > 0;) {
         const SAutoFinishRow candidate = m_rows->At(i);
-        if (candidate.leadLap < m_finishLaps)
-            break;
-        row = candidate;
-        finishing = &row;
+        if (candidate.leadLap < m_finishLaps || RowKind(candidate.flags) == SLapRowWire::kRowFlag ||
+            candidate.timeOfDay == QRVTIME_NONE)
+            continue;
+        if (finishing == QRVTIME_NONE || candidate.timeOfDay < finishing)
+            finishing = candidate.timeOfDay;
     }
-    if (finishing != nullptr)
-        InsertFinishFlag(finishing->timeOfDay - kBeforePassing);
+    if (finishing != QRVTIME_NONE)
+        InsertFinishFlag(finishing - kBeforePassing);
 }
 
 void CAutoFinish::InsertFinishFlag(QRVTIME timeOfDay) {

@@ -115,6 +115,9 @@ public:
 private:
     size_t Count() const { return m_rows != nullptr ? m_rows->Count() : 0; }
     void ShowLapsLeft();
+    void NoteTime(const SAutoFinishRow& row);
+    // The highest lead lap of the rows: the leader's, whatever order the rows are in.
+    int GetLeaderLap() const;
     void InsertFinishFlag(QRVTIME timeOfDay);
     // Where the time finish goes when no passing lies before it: the green flag plus the finish
     // time, else now.
@@ -131,4 +134,6 @@ private:
     bool m_flagSeen = false;
     // A row earlier than the newest was added since the run was taken up.
     bool m_lateRows = false;
+    // The latest time of day of the rows seen (QRVTIME_NONE: none).
+    QRVTIME m_newestTime = QRVTIME_NONE;
 };

@@ -464,6 +464,40 @@ TEST(ListPrintLayoutTest, CaptionsTakeASecondLineAndTheWidestColumnGivesWayBefor
     EXPECT_EQ(wide[0].texts[list.captions.size() + 1].y, 55 + 15);
 }
 
+// Captions longer than their values (a translation's: "Verstrichene Zeit" over "1:00.000") on a
+// sheet that holds every value but not every caption: no value is cut, the captions take what is
+// left, the least lacking first, and one still too wide is shortened.
+TEST(ListPrintLayoutTest, ValuesPrintWholeBeforeLongCaptionsTakeRoom) {
+    const auto measure = [](CListPrintLayout::FontKind, const std::string& text) {
+        return static_cast<int>(text.size()) * 10;
+    };
+    CListSnapshot list;
+    list.captions = {"Name", "Verstrichene Zeit", "Fahrzeug-Transponder", "Tageszeit"};
+    list.widths = {100, 50, 50, 50};
+    list.rows = {{"Maximiliane von Hohenstein", "1:00.000", "12", "10:00:00.000"},
+                 {"Bo Dahl", "12:00.000", "3", "10:01:00.000"}};
+    const auto pages = CListPrintLayout::Layout(list, "T", "N", 600, 970, measure);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<CListPrintLayout::CText> captions;
+    std::vector<CListPrintLayout::CText> cells;
+    for (const auto& text : pages[0].texts)
+        (text.font == CListPrintLayout::FontBold ? captions : cells).push_back(text);
+    for (const auto& cell : cells) {
+        if (cell.width > 0 && cell.y > 55) {
+            EXPECT_GE(cell.width, measure(cell.font, cell.text)) << cell.text << " is cut";
+        }
+    }
+    std::vector<std::string> shown;
+    for (const auto& caption : captions)
+        shown.push_back(caption.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Name", "Verstrichene", "Zeit", "Fahrzeug-Transponder",
+                                               "Tageszeit"}));
+    EXPECT_GE(captions[1].width, measure(captions[1].font, "Verstrichene")) << "the least lacking first";
+    EXPECT_LT(captions[3].width, measure(captions[3].font, "Fahrzeug-Transponder"))
+        << "the caption no sheet holds beside the values is the one shortened";
+    EXPECT_LE(captions[4].x + captions[4].width, 590) << "inside the right margin";
+}
+
 TEST(ListPrintLayoutTest, NarrowOrEmptyListsStayInsideTheMargins) {
     for (const std::vector<int>& widths : {std::vector<int>{10}, std::vector<int>{0}, std::vector<int>{}}) {
         CListSnapshot list;

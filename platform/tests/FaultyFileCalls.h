@@ -18,6 +18,9 @@
 // disk sync, and thousands of them cost minutes on a busy machine). Torn writes are not modelled:
 // a crash ends a process between two calls, and a power failure keeps only synced bytes.
 //
+// Folders made and removed (mkdir, rmdir) are counted as calls; the power-loss model keeps the
+// folders as they are and models only their files' entries.
+//
 // Calls outside the folder go to the system untouched and uncounted. Threads: one thread makes
 // the calls the model sees (the data manager's).
 #pragma once
@@ -42,7 +45,19 @@
 
 namespace faultyfiles {
 
-enum class CallKind { Open, Write, PWrite, FSync, FDataSync, FTruncate, Rename, Unlink, FolderSync };
+enum class CallKind {
+    Open,
+    Write,
+    PWrite,
+    FSync,
+    FDataSync,
+    FTruncate,
+    Rename,
+    Unlink,
+    FolderSync,
+    MkDir,
+    RmDir
+};
 
 inline const char* KindName(CallKind kind) {
     switch (kind) {
@@ -64,6 +79,10 @@ inline const char* KindName(CallKind kind) {
             return "unlink";
         case CallKind::FolderSync:
             return "folder fsync";
+        case CallKind::MkDir:
+            return "mkdir";
+        case CallKind::RmDir:
+            return "rmdir";
     }
     return "?";
 }
@@ -227,6 +246,21 @@ public:
             return -1;
         Keep(path);
         return FileCalls::Unlink(path);
+    }
+
+    int MkDir(const char* path, unsigned mode) override {
+        if (!Below(path))
+            return FileCalls::MkDir(path, mode);
+        if (!Count(CallKind::MkDir, path))
+            return -1;
+        return FileCalls::MkDir(path, mode);
+    }
+    int RmDir(const char* path) override {
+        if (!Below(path))
+            return FileCalls::RmDir(path);
+        if (!Count(CallKind::RmDir, path))
+            return -1;
+        return FileCalls::RmDir(path);
     }
 
 private:

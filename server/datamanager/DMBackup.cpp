@@ -143,7 +143,7 @@ CDMBackups::CDMBackups(CDMListServices& services, fs::path backupRoot, DMBackupH
     : m_services(services), m_root(std::move(backupRoot)), m_hooks(std::move(hooks)) {
     QRV_TRY {
         std::error_code ignored;
-        fs::create_directories(m_root, ignored);
+        platform::CreateFolders(m_root, ignored);
     }
     QRV_CATCH("CDMBackups::CDMBackups()")
 }
@@ -162,7 +162,7 @@ std::optional<fs::path> CDMBackups::ResolveFolder(const std::string& folder, std
         if (IsWorkFolderText(folder)) {
             const fs::path work = GetWorkFolder();
             std::error_code ec;
-            fs::create_directories(work, ec);
+            platform::CreateFolders(work, ec);
             struct stat info {};
             if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
                 return refuse("the work folder is no folder");
@@ -288,14 +288,14 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         const fs::path backup = m_services.GetBackupFolder();
         const fs::path staging = data / kStagingFolder;
         std::error_code ec;
-        fs::remove_all(staging, ec);  // what a crashed restore left
-        if (!fs::create_directories(staging, ec))
+        platform::RemoveTree(staging, ec);  // what a crashed restore left
+        if (!platform::CreateFolders(staging, ec))
             return refuse("the staging folder " + staging.string() + " cannot be made");
         struct StagingCleanup {
             fs::path path;
             ~StagingCleanup() {
                 std::error_code ignored;
-                fs::remove_all(path, ignored);
+                platform::RemoveTree(path, ignored);
             }
         } cleanup{staging};
 
@@ -324,7 +324,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
             m_hooks.saveData();
         if (m_hooks.closePassingStore)
             m_hooks.closePassingStore();
-        fs::create_directories(backup, ec);
+        platform::CreateFolders(backup, ec);
 
         struct Replaced {
             std::string name;
@@ -422,8 +422,8 @@ void CDMBackups::EmptyWorkFolder() {
         for (fs::directory_iterator it(work, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
             entries.push_back(it->path());
         for (const fs::path& entry : entries) {
-            // remove_all takes a symbolic link itself, never what it leads to.
-            fs::remove_all(entry, ec);
+            // A symbolic link goes itself, never what it leads to.
+            platform::RemoveTree(entry, ec);
             if (ec)
                 m_services.WriteLog("Work folder entry " + entry.string() +
                                     " cannot be removed: " + ec.message() + ".");

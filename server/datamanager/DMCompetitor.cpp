@@ -356,9 +356,11 @@ void CDMCompetitorContainer::OnAddCompetitors(DWORD ownerId, CMessage& message) 
             if (record->GetStartPosition() == 0xFFFF)
                 record->SetStartPosition(static_cast<WORD>(GetCount() + 1));
 
+            // The first transponder it carries, in whatever slot (an empty first slot is common).
             CDMCompetitor* holder = nullptr;
-            if (m_keepsTransponderMap) {
-                const DWORD holderId = FindOnTx(record->GetTransponder(0));
+            const std::vector<DWORD> carried = NonZeroTransponders(*record);
+            if (m_keepsTransponderMap && !carried.empty()) {
+                const DWORD holderId = FindOnTx(carried.front());
                 if (holderId != QRV_NO_ID)
                     holder = FindCompetitor(holderId);
             }
@@ -581,8 +583,10 @@ CDMCompetitor* CDMCompetitorContainer::AddCompetitorToMap(std::unique_ptr<CDMCom
     QRV_TRY {
         if (competitor == nullptr)
             return nullptr;
-        if (m_keepsTransponderMap && competitor->GetTransponder(0) != 0 &&
-            !CompetitorToTransponderMap(*competitor))
+        // Every transponder it carries enters the map, the first slot empty or not; one whose
+        // transponders are all held by others is refused.
+        if (m_keepsTransponderMap && !CompetitorToTransponderMap(*competitor) &&
+            !NonZeroTransponders(*competitor).empty())
             return nullptr;
         // One value per competitor field, whatever the record brought.
         competitor->CheckFields(m_fields);

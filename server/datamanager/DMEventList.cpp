@@ -176,7 +176,7 @@ void CDMEventList::LoadCompetitorDatabase() {
 
             if (refusal.empty()) {
                 if (isSetup) {
-                    std::filesystem::remove(path, ec);
+                    platform::RemoveFileDurably(path, ec);
                     m_dataManager.WriteLog(std::string(kCompetitorsSetupFile) +
                                            " file converted from version: " + VersionToString(version, true));
                 }
@@ -242,6 +242,7 @@ void CDMEventList::Save(int changedOnly) {
         for (const auto& [id, event] : m_events)
             if (!event->IsDeleted())
                 event->Write(block);
+        m_journal.Seal(block);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
                                 m_currentRefused)) {

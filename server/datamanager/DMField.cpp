@@ -11,6 +11,7 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
@@ -281,7 +282,7 @@ void CDMFieldFile::Load(CDMFieldList& fields, const std::function<void()>& setDe
                 if (older && setAside) {
                     // Its bytes are kept aside; left in place it would win over "FieldInfo.data" at
                     // every start.
-                    std::filesystem::remove(path, ec);
+                    platform::RemoveFileDurably(path, ec);
                 } else if (!older && !setAside && !empty) {
                     m_keepCurrentFile = true;
                 }
@@ -308,7 +309,7 @@ bool CDMFieldFile::Save(const CDMFieldList& fields, int onlyIfChanged) {
             m_warned = false;
             if (!m_convertedFile.empty()) {
                 std::error_code ec;
-                std::filesystem::remove(m_convertedFile, ec);
+                platform::RemoveFileDurably(m_convertedFile, ec);
                 m_services.WriteLog(std::string(kOlderFileName) + " file converted from version: " +
                                     VersionToString(m_convertedVersion, true));
                 m_convertedFile.clear();

@@ -49,6 +49,37 @@ DWORD CountWholeFrom(const std::string& bytes, std::size_t at) {
     return count;
 }
 
+// A seal: the record a list writes before its file is replaced, naming the base of the new file.
+constexpr DWORD kSealMark = 0xFFFFFFFF;
+constexpr DWORD kSealSize = 12;
+
+// Whether the whole record at `at`, of `length`, is a seal; `next` takes the base it names.
+bool SealAt(const std::string& bytes, std::size_t at, DWORD length, DMJournalBase& next) {
+    if (length != kSealSize || DwordAt(bytes, at + kHeaderSize) != kSealMark)
+        return false;
+    next = DMJournalBase{DwordAt(bytes, at + kHeaderSize + 4), DwordAt(bytes, at + kHeaderSize + 8)};
+    return true;
+}
+
+// Where the records end that a file of `base` holds already: after the last seal that names it,
+// found walking the whole records from the start; 0 when none does. `records` takes their count.
+std::size_t StaleEnd(const std::string& bytes, DMJournalBase base, DWORD& records) {
+    std::size_t end = 0;
+    DWORD count = 0;
+    records = 0;
+    DWORD length = 0;
+    for (std::size_t at = 0; at < bytes.size() && ShapeAt(bytes, at, length) == Shape::Whole;
+         at += kHeaderSize + length) {
+        ++count;
+        DMJournalBase next;
+        if (SealAt(bytes, at, length, next) && next == base) {
+            end = at + kHeaderSize + length;
+            records = count;
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 DMJournalBase CDMJournal::BaseOf(std::string_view fileBytes) {
@@ -88,7 +119,15 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base, con
     std::optional<std::string> bytes = platform::ReadWholeFile(path);
     if (!bytes)
         return fail("the file could not be read");
-    std::size_t at = 0;
+    // Records that a replaced file took in are stale, not damage: a crash came between the
+    // replacement and the journal's emptying. The file holds them; they go without a copy.
+    std::size_t at = StaleEnd(*bytes, base, damage.stale);
+    if (at != 0 && at == bytes->size()) {
+        if (!m_file.Truncate(0) || !m_file.Sync())
+            return fail(m_file.GetError());
+        at = 0;
+        bytes->clear();
+    }
     while (at < bytes->size()) {
         DWORD length = 0;
         const Shape shape = ShapeAt(*bytes, at, length);
@@ -101,6 +140,11 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base, con
                 bytes->size() - at - kHeaderSize >= length)
                 damage.notTaken += CountWholeFrom(*bytes, at + kHeaderSize + length);
             break;
+        }
+        // A seal naming another file belongs to a replacement that did not happen.
+        if (DMJournalBase next; SealAt(*bytes, at, length, next)) {
+            at += kHeaderSize + length;
+            continue;
         }
         const DMJournalBase recordBase{DwordAt(*bytes, at + 8), DwordAt(*bytes, at + 12)};
         const std::string_view payload(bytes->data() + at + kHeaderSize, length);
@@ -146,12 +190,24 @@ bool CDMJournal::Append(std::string_view payload, std::string* error) {
     return true;
 }
 
+bool CDMJournal::Seal(DMJournalBase next, std::string* error) {
+    if (!m_file.IsOpen() || m_end == 0)
+        return true;
+    std::string payload;
+    platform::AppendLittleEndian(payload, kSealMark);
+    platform::AppendLittleEndian(payload, next.size);
+    platform::AppendLittleEndian(payload, next.crc);
+    return Append(payload, error);
+}
+
 bool CDMJournal::Reset(DMJournalBase base, std::string* error) {
     m_base = base;
     if (!m_file.IsOpen() || m_end == 0)
         return true;
     m_end = 0;
-    if (m_file.Truncate(0) && m_file.Sync())
+    // No sync: what a power failure keeps of the old records ends in the seal that names the new
+    // file, and the next append's sync makes the emptying durable with it.
+    if (m_file.Truncate(0))
         return true;
     if (error)
         *error = m_file.GetError();

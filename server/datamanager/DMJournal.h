@@ -17,9 +17,13 @@
 // were; when it cannot, the file is left as it is and Open fails, so damage is never erased. The
 // appends then go after the last record taken.
 //
-// Reset empties the journal with a sync: records of an earlier base left by a crash would
-// otherwise be told as damage at the next start. The file is created once, with a sync of its
-// folder; a symbolic link is refused. Threads: the data manager's module thread.
+// Before the list file is replaced, Seal appends a record that names the new file's base; Reset
+// then empties the journal. Records that a crash or a power failure left between the two (the
+// new file in place, the journal not yet empty) end in a seal naming the file loaded: Open drops
+// them as stale (the file holds them), without a copy and without a word of damage, and a seal
+// naming another file (a replacement that did not happen) is passed over. So Reset needs no
+// sync of its own. The file is created once, with a sync of its folder; a symbolic link is
+// refused. Threads: the data manager's module thread.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +56,8 @@ struct DMJournalDamage {
     // (their CRC holds) found after it by their lengths.
     DWORD taken = 0;
     DWORD notTaken = 0;
+    // Records dropped as stale: a file replaced after them holds them (see Seal).
+    DWORD stale = 0;
 };
 
 class CDMJournal {
@@ -73,6 +79,9 @@ public:
     // One write and one fdatasync. False (with `error`) when either failed; what was written is
     // cut off again, as far as the file allows.
     bool Append(std::string_view payload, std::string* error = nullptr);
+    // The list file is about to be replaced by one of `next`: a record says so, one write and one
+    // fdatasync (none when the journal is empty). False (with `error`) when it failed.
+    bool Seal(DMJournalBase next, std::string* error = nullptr);
     // The list file was replaced by one of `base`: the records before are in it. False (with
     // `error`) when the journal could not be emptied: its old records then follow the new ones,
     // and the next start keeps them aside as of another file.

@@ -89,6 +89,9 @@ DWORD CDMListJournal::Replay(DMListSource source, const std::function<bool(CData
         DMJournalDamage damage;
         std::string error;
         const bool opened = m_journal.Open(path, LoadedBase(source), accept, keepAside, damage, &error);
+        if (damage.stale != 0)
+            m_services.WriteLog(std::string(m_fileName) + ": " + std::to_string(damage.stale) +
+                                " record(s) dropped as stale: " + m_names.currentFile + " holds them.");
         if (damage.stop != DMJournalStop::None)
             Tell(damage, keptAs);
         if (!opened) {
@@ -132,6 +135,17 @@ bool CDMListJournal::Append(const CDatablock& block) {
         return false;
     }
     QRV_CATCH("CDMListJournal::Append()")
+}
+
+void CDMListJournal::Seal(const CDatablock& block) {
+    QRV_TRY {
+        std::string error;
+        // Without the seal a crash before the journal is emptied is told as damage at the next
+        // start, nothing lost: the save goes on.
+        if (!m_journal.Seal(CDMJournal::BaseOf(BytesOf(block)), &error))
+            m_services.WriteLog(std::string(m_fileName) + " could not be sealed (" + error + ").");
+    }
+    QRV_CATCH("CDMListJournal::Seal()")
 }
 
 void CDMListJournal::Reset(const CDatablock& block) {

@@ -4,15 +4,16 @@
 //
 // What it drops: a record cut short at the end (a crash during its append, never told to
 // anyone), a record that fails its check, one written against another list file than the one
-// loaded (another data folder, or a file that a crash replaced before the journal was emptied),
-// and a record whose payload the list cannot read (a newer program's); each with every record
-// after it, for later records build on it. What it keeps: before anything is cut, the journal as
-// it was, copied aside as "<journal>.refused" next to it, the way every refused data file is;
-// when no copy can be made the journal is left whole and closed, and the list saves its file
-// whole instead. What it tells: every drop in the log (which list, how many records taken and
-// not taken, and why); a drop of whole records (not a record cut short) also to the operator
-// (the server's warning list). A failed append is logged and noted as a write failure with its
-// reason (CDMServices::NoteWriteFailure).
+// loaded (another data folder), and a record whose payload the list cannot read (a newer
+// program's); each with every record after it, for later records build on it. Records the list
+// file took in before a crash kept the journal from being emptied are stale: sealed before the
+// file was replaced (Seal), they are dropped with a line in the log and nothing else. What it keeps: before
+// anything is cut, the journal as it was, copied aside as "<journal>.refused" next to it, the way every
+// refused data file is; when no copy can be made the journal is left whole and closed, and the list saves its
+// file whole instead. What it tells: every drop in the log (which list, how many records taken and not taken,
+// and why); a drop of whole records (not a record cut short) also to the operator (the server's warning
+// list). A failed append is logged and noted as a write failure with its reason
+// (CDMServices::NoteWriteFailure).
 //
 // Ownership: borrows the services, which outlive it. Threads: the data manager's module thread.
 #pragma once
@@ -41,6 +42,8 @@ public:
     // One record of the bytes of `block` (its data), appended and synced; false when the journal
     // is not open or the append failed (logged).
     bool Append(const CDatablock& block);
+    // The list file is about to be replaced by the bytes of `block` (CDMJournal::Seal).
+    void Seal(const CDatablock& block);
     // The list file was replaced by the bytes of `block`.
     void Reset(const CDatablock& block);
     void Discard() { m_journal.Discard(); }

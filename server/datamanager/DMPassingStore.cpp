@@ -182,6 +182,7 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         // "PassingIDs.data", or a passing restored twice): a decoder passing is stored once.
         const size_t offered = passings.size();
         std::erase_if(passings, [this](const CDMPassing& passing) { return !NoteStored(passing); });
+        DropStoredCopies(passings);
         if (passings.size() != offered)
             m_services.WriteLog("Passings: " + std::to_string(offered - passings.size()) +
                                 " decoder passings already stored were not stored again.");
@@ -395,6 +396,42 @@ bool CDMPassingStore::NoteStored(const CDMPassing& passing) {
     return m_storedNumbers[passing.GetDecoderID() & kDecoderIdMask].Insert(passing.GetDecoderPassingNr());
 }
 
+void CDMPassingStore::DropStoredCopies(std::vector<CDMPassing>& passings) {
+    QRV_TRY {
+        // A passing numbered below its decoder's last stored one may have been stored in an
+        // earlier life of the store, which the numbers known since the start do not cover: a
+        // restore that a crash cut between the passing file and the decoder manager's own file.
+        // Rare (restores only), so the passing file itself is searched for it.
+        const auto key = [](const CDMPassing& passing) {
+            return std::make_pair(passing.GetDecoderID() & kDecoderIdMask, passing.GetDecoderPassingNr());
+        };
+        std::multimap<std::pair<DWORD, DWORD>, size_t> candidates;
+        for (size_t i = 0; i < passings.size(); ++i) {
+            if (!IsNumberedDecoderPassing(passings[i]))
+                continue;
+            auto last = m_decoderMap.find(passings[i].GetDecoderID() & kDecoderIdMask);
+            if (last != m_decoderMap.end() && passings[i].GetDecoderPassingNr() <= last->second)
+                candidates.emplace(key(passings[i]), i);
+        }
+        if (candidates.empty())
+            return;
+        std::vector<bool> stored(passings.size(), false);
+        ForEachStoredPassing([&](const CDMPassing& held) {
+            const auto [from, to] = candidates.equal_range(key(held));
+            for (auto it = from; it != to; ++it) {
+                const CDMPassing& offered = passings[it->second];
+                // A run timed to the millisecond stores the decoder time so rounded.
+                const QRVTIME apart = held.GetDecoderRTCTime() - offered.GetDecoderRTCTime();
+                if (apart > -1000 && apart < 1000 && held.GetTransponderNr() == offered.GetTransponderNr())
+                    stored[it->second] = true;
+            }
+        });
+        size_t at = 0;
+        std::erase_if(passings, [&](const CDMPassing&) { return stored[at++]; });
+    }
+    QRV_CATCH("CDMPassingStore::DropStoredCopies()")
+}
+
 void CDMPassingStore::ForgetStored(const CDMPassing& passing) {
     if (!IsNumberedDecoderPassing(passing))
         return;
@@ -525,6 +562,15 @@ void CDMPassingStore::ReadPassingIDMap() {
 
 DWORD CDMPassingStore::RebuildPassingIDMap() {
     QRV_TRY {
+        // In id order, which is the order of arrival, as they were stored.
+        ForEachStoredPassing([this](const CDMPassing& passing) { NoteLastPassing(passing); });
+        return static_cast<DWORD>(m_decoderMap.size());
+    }
+    QRV_CATCH("CDMPassingStore::RebuildPassingIDMap()")
+}
+
+void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit) {
+    QRV_TRY {
         const DWORD count = m_passings.GetNextPassingID();
         CKXBuffer block(kRebuildChunk * m_passings.GetRecordSize());
         try {
@@ -535,11 +581,10 @@ DWORD CDMPassingStore::RebuildPassingIDMap() {
                 if (read == 0)
                     break;
                 block.Reset();
-                // In id order, which is the order of arrival, as they were stored.
                 for (DWORD i = 0; i < read; ++i) {
                     CDMPassing passing(0);
                     passing.Read(block);
-                    NoteLastPassing(passing);
+                    visit(passing);
                 }
                 first += read;
             }
@@ -547,9 +592,8 @@ DWORD CDMPassingStore::RebuildPassingIDMap() {
             // The passing file logged why; what was read so far serves.
             CQRVExceptionPtr owned(exception);
         }
-        return static_cast<DWORD>(m_decoderMap.size());
     }
-    QRV_CATCH("CDMPassingStore::RebuildPassingIDMap()")
+    QRV_CATCH("CDMPassingStore::ForEachStoredPassing()")
 }
 
 void CDMPassingStore::RecordPassingIDs() {

@@ -66,6 +66,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -159,12 +160,18 @@ private:
     // Notes a numbered decoder passing as stored; false when it was already. Others: true.
     bool NoteStored(const CDMPassing& passing);
     void ForgetStored(const CDMPassing& passing);
+    // Drops the passings that the passing file holds already though the numbers known since the
+    // start do not say so: each numbered below its decoder's last stored one is looked for there
+    // by its decoder, number, decoder time and transponder.
+    void DropStoredCopies(std::vector<CDMPassing>& passings);
     // Notes the passings stored after the last "PassingIDs.data" was written, and their
     // decoders' last passings.
     void NoteUnrecordedTail();
     // Enters every stored passing, in id order, into the decoder map; returns the number of
     // decoders in it. A read that fails ends the walk (the passing file logs it).
     DWORD RebuildPassingIDMap();
+    // Hands every stored passing, in id order, to `visit`; a read that fails ends the walk.
+    void ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit);
 
     CDMServices& m_services;
     CDMPassingList& m_passings;

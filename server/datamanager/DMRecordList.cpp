@@ -122,7 +122,7 @@ DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
                 outcome.version = version;
                 if (candidate.source == DMListSource::Setup) {
                     std::error_code ec;
-                    std::filesystem::remove(candidate.path, ec);
+                    platform::RemoveFileDurably(candidate.path, ec);
                     services.WriteLog(names.setupFile +
                                       " file converted from version: " + VersionToString(version, true));
                 }

@@ -249,6 +249,7 @@ void CDMRunList::Save(int changedOnly) {
         for (const auto& [id, run] : m_runs)
             if (!run->IsDeleted())
                 run->Write(block);
+        m_journal.Seal(block);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         if (DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
                                m_currentRefused)) {

@@ -3,6 +3,7 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "server/datamanager/DMTxTranslation.h"
 #include "server/datamanager/Datablock.h"
 
@@ -33,7 +34,7 @@ void CDMTxTranslationList::Load() {
                                                    m_translations[id] = std::move(translation);
                                                });
         if (fromSetup && result == DMLoadResult::Loaded) {
-            std::filesystem::remove(setup, ec);
+            platform::RemoveFileDurably(setup, ec);
             m_dataManager.WriteLog(std::string(kSetupFileName) +
                                    " file converted from version: " + VersionToString(fileVersion, true));
         }

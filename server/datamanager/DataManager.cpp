@@ -331,7 +331,7 @@ void CDataManager::OnInitialize() {
         m_dataFolder = CProgramContext::GetProgramFolder() / "Data";
         m_backupFolder = m_dataFolder / "Backup";
         std::error_code ignored;
-        std::filesystem::create_directories(m_backupFolder, ignored);
+        platform::CreateFolders(m_backupFolder, ignored);
         m_logOpen = OpenLog(kLogName, 0) != 0;
         for (const std::filesystem::path& folder : {m_dataFolder, m_backupFolder})
             for (const std::string& name : platform::RemoveStaleTempFiles(folder))

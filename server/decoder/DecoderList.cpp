@@ -2,7 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -14,6 +20,7 @@
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "kernel/RoadStamps.h"
+#include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "server/decoder/BaseDecoder.h"
 #include "server/decoder/DecodedRecords.h"
@@ -37,12 +44,79 @@ constexpr WORD kTimeFlagSet = 0x0001;
 // What P98 decoders answer in place of the request id.
 constexpr QRVTIME kP98RequestID = 0x00000000CAFECAFELL;
 constexpr INT64 kMicroseconds = 1000000;
-// Bytes of one held-back passing in the file: decoder id, numbering, passing number, left out,
-// the record; in the first version decoder id, passing number, the record.
-constexpr DWORD kRestoredEntrySize = 4 * sizeof(DWORD) + CBasePassing::kMessageSize;
+// Bytes of one held-back passing in the file: decoder id, numbering, passing number, state, the
+// record, its CRC-32; in the second version without the CRC; in the first version decoder id,
+// passing number, the record.
+constexpr DWORD kRestoredEntrySize = 4 * sizeof(DWORD) + CBasePassing::kMessageSize + sizeof(DWORD);
+constexpr DWORD kSecondRestoredEntrySize = 4 * sizeof(DWORD) + CBasePassing::kMessageSize;
 constexpr DWORD kFirstRestoredEntrySize = 2 * sizeof(DWORD) + CBasePassing::kMessageSize;
 constexpr DWORD kNoNumbering = 0xFFFFFFFF;
 constexpr DWORD kRestoredHeaderSize = 2 * sizeof(DWORD);
+// The states of an entry.
+constexpr DWORD kEntryOffered = 0;
+constexpr DWORD kEntryLeftOut = 1;
+constexpr DWORD kEntrySent = 2;
+// No sound file is larger: the table never holds more entries.
+constexpr std::uint64_t kMaxRestoredFileSize =
+    kRestoredHeaderSize + std::uint64_t{CDecoderList::kMaxRestoredPassings} * kRestoredEntrySize;
+constexpr int kMaxSetAsideNames = 1000;
+
+// One entry of the current version, its CRC last.
+void WriteRestoredEntry(CKXBuffer& file, DWORD decoderId, DWORD numbering, DWORD number, DWORD state,
+                        const CBasePassing& passing) {
+    const DWORD start = file.GetOffset();
+    file << decoderId << numbering << number << state;
+    passing.PassingToMessage(file);
+    const DWORD crc = CalculateCRC32(0, file.GetData() + start, file.GetOffset() - start);
+    file << crc;
+}
+
+// How reading the restore list's file went.
+enum class RestoredRead { Missing, NotPlain, Read, Unreadable };
+
+// Reads at most `maxBytes` of the file at `path` into `bytes` without following a link or waiting
+// on a FIFO or a device; `larger` tells that it holds more.
+RestoredRead ReadRestoredFile(const std::filesystem::path& path, std::uint64_t maxBytes, std::string& bytes,
+                              bool& larger, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return RestoredRead::Missing;
+        if (errno == ELOOP)
+            return RestoredRead::NotPlain;
+        error = std::strerror(errno);
+        return RestoredRead::Unreadable;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return RestoredRead::NotPlain;
+    }
+    bytes.clear();
+    larger = false;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return RestoredRead::Unreadable;
+        }
+        if (got == 0)
+            break;
+        const std::uint64_t room = maxBytes - bytes.size();
+        if (static_cast<std::uint64_t>(got) > room) {
+            bytes.append(block, static_cast<size_t>(room));
+            larger = true;
+            break;
+        }
+        bytes.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return RestoredRead::Read;
+}
 
 // Times come from decoders and offsets from consoles: their sums wrap instead of overflowing.
 INT64 Add(INT64 a, INT64 b) {
@@ -913,8 +987,7 @@ void CDecoderList::AppendRestored(const HeldKey& key, const CBasePassing& passin
         // after the last, then the count; a crash between them leaves a whole entry after the
         // count, which the start reads.
         CKXBuffer entry(kRestoredEntrySize);
-        entry << key.decoderId << key.numbering << key.number << DWORD{0};
-        passing.PassingToMessage(entry);
+        WriteRestoredEntry(entry, key.decoderId, key.numbering, key.number, kEntryOffered, passing);
         CKXBuffer count(sizeof(DWORD));
         count << static_cast<DWORD>(m_restoredFileEntries + 1);
         const UINT64 at =
@@ -943,70 +1016,193 @@ void CDecoderList::SetRestoredFile(const std::filesystem::path& path) {
 
 void CDecoderList::LoadRestoredPassings() {
     QRV_TRY {
-        std::error_code error;
-        if (!std::filesystem::exists(m_restoredFile, error))
-            return;
-        const std::optional<std::string> bytes = platform::ReadWholeFile(m_restoredFile);
         const std::string name = m_restoredFile.string();
-        if (!bytes) {
+        std::string bytes;
+        bool larger = false;
+        std::string error;
+        const RestoredRead read =
+            ReadRestoredFile(m_restoredFile, kMaxRestoredFileSize, bytes, larger, error);
+        if (read == RestoredRead::Missing)
+            return;
+        if (read == RestoredRead::Unreadable) {
             m_owner.AddWarning(0, 0,
-                               name + " cannot be read: the passings held back before are not offered.");
+                               name + " cannot be read (" + error +
+                                   "): the passings held back before are not offered, and the file is left "
+                                   "as it is; new ones are kept in memory only.");
+            m_restoredFile.clear();  // never written over
             return;
         }
-        CKXBuffer file(static_cast<DWORD>(bytes->size()) + 1);
-        file.WriteBytes(bytes->data(), static_cast<DWORD>(bytes->size()));
+        if (read == RestoredRead::NotPlain) {
+            // A link or a FIFO is never opened: it goes aside as it is, and a new file starts.
+            const std::string kept = SetAsideRestoredFile(nullptr);
+            m_owner.AddWarning(
+                0, 0,
+                name + " is not a plain file: " +
+                    (kept.empty() ? "left as it is, and the held-back passings are kept in memory only."
+                                  : "kept as " + kept + "; nothing of it is offered."));
+            if (kept.empty())
+                m_restoredFile.clear();
+            return;
+        }
+        if (bytes.size() < kRestoredHeaderSize) {
+            m_owner.AddWarning(0, 0, name + " is too short: the passings held back before are not offered.");
+            m_restoredDirty = true;
+            return;
+        }
+        CKXBuffer file(static_cast<DWORD>(bytes.size()) + 1);
+        file.WriteBytes(bytes.data(), static_cast<DWORD>(bytes.size()));
         file.Reset();
         DWORD version = 0;
         DWORD count = 0;
-        if (bytes->size() < kRestoredHeaderSize) {
-            m_owner.AddWarning(0, 0, name + " is too short: the passings held back before are not offered.");
-            return;
-        }
         file >> version >> count;
-        if (version != kRestoredFileVersion && version != 1) {
+        if (version != kRestoredFileVersion && version != 2 && version != 1) {
             m_owner.AddWarning(0, 0, fmt::format("{} has version {}: left as it is.", name, version));
             m_restoredFile.clear();  // never written over
             return;
         }
         // What a cut file still holds is offered; the rest is gone with the cut. Whole entries
         // after the count were appended by a run that died before it counted them.
-        const bool first = version == 1;
-        const DWORD entrySize = first ? kFirstRestoredEntrySize : kRestoredEntrySize;
+        const DWORD entrySize = version == 1   ? kFirstRestoredEntrySize
+                                : version == 2 ? kSecondRestoredEntrySize
+                                               : kRestoredEntrySize;
         const DWORD held = file.GetBytesLeft() / entrySize;
-        if (held < count)
+        if (held < count && !larger)
             m_owner.AddWarning(
                 0, 0, fmt::format("{} holds {} of the {} passings it announces.", name, held, count));
-        for (DWORD i = 0; i < held && m_restoredCount + m_leftOut.size() < kMaxRestoredPassings; ++i) {
+        // Dropped entries, by reason: a checksum that fails, a key that is not its passing's, a
+        // key held already, the bound of the table.
+        size_t damaged = 0;
+        size_t wrongKey = 0;
+        size_t twice = 0;
+        size_t overBound = 0;
+        Unconfirmed sent{m_nextToken++, {}, false};
+        for (DWORD i = 0; i < held; ++i) {
+            const DWORD start = file.GetOffset();
             HeldKey key{0, kFirstFileNumbering, 0};
-            DWORD leftOut = 0;
+            DWORD state = kEntryOffered;
             DWORD id = 0;
-            if (first)
+            if (version == 1)
                 file >> key.decoderId >> key.number >> id;
             else
-                file >> key.decoderId >> key.numbering >> key.number >> leftOut >> id;
+                file >> key.decoderId >> key.numbering >> key.number >> state >> id;
             auto passing = std::make_unique<CModifyPassing>();
             passing->MessageToPassing(file);
-            if (leftOut != 0)
+            if (version == kRestoredFileVersion) {
+                DWORD crc = 0;
+                file >> crc;
+                if (crc != CalculateCRC32(0, file.GetData() + start, entrySize - sizeof(DWORD)) ||
+                    state > kEntrySent) {
+                    ++damaged;
+                    continue;
+                }
+            } else if (state != kEntryOffered) {
+                state = kEntryLeftOut;
+            }
+            // A passing is held under its own decoder and number; a left-out entry holds none.
+            if (key.decoderId > kMaxDecoderID ||
+                (state != kEntryLeftOut &&
+                 ((static_cast<DWORD>(passing->GetDecoderID()) & kMaxDecoderID) != key.decoderId ||
+                  passing->GetDecoderPassingNr() != key.number))) {
+                ++wrongKey;
+                continue;
+            }
+            if (IsHeldOrUnconfirmed(key) ||
+                std::any_of(sent.passings.begin(), sent.passings.end(),
+                            [&](const auto& entry) { return entry.first == key; })) {
+                ++twice;
+                continue;
+            }
+            if (m_restoredCount + m_leftOut.size() + sent.passings.size() >= kMaxRestoredPassings) {
+                ++overBound;
+                continue;
+            }
+            if (state == kEntryLeftOut) {
                 m_leftOut.insert(key);
-            else if (m_restored[key.decoderId]
-                         .emplace(std::make_pair(key.numbering, key.number), std::move(passing))
-                         .second)
+            } else if (state == kEntrySent) {
+                sent.passings.emplace_back(key, std::move(passing));
+            } else {
+                m_restored[key.decoderId].emplace(std::make_pair(key.numbering, key.number),
+                                                  std::move(passing));
                 ++m_restoredCount;
+            }
+        }
+        const size_t dropped = damaged + wrongKey + twice + overBound;
+        const size_t entries = m_restoredCount + m_leftOut.size() + sent.passings.size();
+        if (!sent.passings.empty()) {
+            m_unconfirmedCount += sent.passings.size();
+            m_unconfirmed.push_back(std::move(sent));
         }
         // Appends go after the last entry the file counts: one that holds anything else (a cut,
-        // an uncounted entry, a copy, the first version) is written whole first.
-        const size_t entries = m_restoredCount + m_leftOut.size();
-        if (!first &&
-            bytes->size() == kRestoredHeaderSize + static_cast<UINT64>(entries) * kRestoredEntrySize &&
+        // an uncounted entry, a copy, an older version) is written whole first.
+        if (version == kRestoredFileVersion && !larger && dropped == 0 &&
+            bytes.size() == kRestoredHeaderSize + static_cast<UINT64>(entries) * kRestoredEntrySize &&
             count == entries)
             m_restoredFileEntries = entries;
         else
             m_restoredDirty = true;
+        if (dropped != 0 || larger) {
+            // What is dropped is kept as the file was before it is written anew.
+            const std::string kept = SetAsideRestoredFile(larger ? nullptr : &bytes);
+            std::string reasons;
+            const auto reason = [&](size_t n, const char* what) {
+                if (n != 0)
+                    reasons += fmt::format("{}{} {}", reasons.empty() ? "" : ", ", n, what);
+            };
+            reason(damaged, "damaged");
+            reason(wrongKey, "not of the passing they hold");
+            reason(twice, "held twice");
+            reason(overBound, "past the bound of the table");
+            if (larger)
+                reasons +=
+                    fmt::format("{}all past {} bytes", reasons.empty() ? "" : ", ", kMaxRestoredFileSize);
+            m_owner.AddWarning(
+                0, 0,
+                fmt::format("{}: entries dropped ({}); the file as it was is {}.", name, reasons,
+                            kept.empty() ? std::string("left as it is") : "kept as " + kept));
+            if (kept.empty())
+                m_restoredFile.clear();  // never written over
+            else
+                SaveRestoredPassings();
+        }
         if (m_restoredCount != 0)
             m_owner.AddWarning(
                 0, 0, fmt::format("{} held-back passings to restore from the last run.", m_restoredCount));
+        if (m_owner.IsDataManagerAvailable())
+            OnDataManagerFound();
     }
     QRV_CATCH("CDecoderList::LoadRestoredPassings()")
+}
+
+std::string CDecoderList::SetAsideRestoredFile(const std::string* bytes) {
+    QRV_TRY {
+        for (int n = 0; n < kMaxSetAsideNames; ++n) {
+            std::filesystem::path copy = m_restoredFile;
+            copy += ".refused" + (n == 0 ? std::string() : std::to_string(n));
+            std::error_code ec;
+            const std::filesystem::file_status status = std::filesystem::symlink_status(copy, ec);
+            if (status.type() != std::filesystem::file_type::not_found) {
+                // The same file refused at an earlier start is kept once only.
+                std::string earlier;
+                bool longer = false;
+                std::string ignored;
+                if (bytes != nullptr &&
+                    ReadRestoredFile(copy, bytes->size(), earlier, longer, ignored) == RestoredRead::Read &&
+                    !longer && earlier == *bytes)
+                    return copy.filename().string();
+                continue;
+            }
+            if (bytes == nullptr) {
+                if (platform::GetFileCalls().Rename(m_restoredFile.c_str(), copy.c_str()) != 0 ||
+                    !platform::SyncFolder(m_restoredFile.parent_path()))
+                    return {};
+            } else if (!platform::ReplaceFileAtomically(copy, *bytes)) {
+                return {};
+            }
+            return copy.filename().string();
+        }
+        return {};
+    }
+    QRV_CATCH("CDecoderList::SetAsideRestoredFile()")
 }
 
 void CDecoderList::SaveRestoredPassings() {
@@ -1023,23 +1219,17 @@ void CDecoderList::SaveRestoredPassings() {
         CKXBuffer file(static_cast<DWORD>(kRestoredHeaderSize + entries * kRestoredEntrySize));
         file << kRestoredFileVersion << static_cast<DWORD>(entries);
         for (const auto& [decoderId, passings] : m_restored)
-            for (const auto& [place, passing] : passings) {
-                file << decoderId << place.first << place.second << DWORD{0};
-                passing->PassingToMessage(file);
-            }
-        // Restored but not yet confirmed as stored: offered again after a crash.
+            for (const auto& [place, passing] : passings)
+                WriteRestoredEntry(file, decoderId, place.first, place.second, kEntryOffered, *passing);
+        // Sent to be stored: after a crash they go to the data manager again, not to the offer.
         for (const Unconfirmed& restore : m_unconfirmed)
-            for (const auto& [key, passing] : restore.passings) {
-                file << key.decoderId << key.numbering << key.number << DWORD{0};
-                passing->PassingToMessage(file);
-            }
+            for (const auto& [key, passing] : restore.passings)
+                WriteRestoredEntry(file, key.decoderId, key.numbering, key.number, kEntrySent, *passing);
         const CBasePassing blank(0);
-        for (const HeldKey& key : m_leftOut) {
-            file << key.decoderId << key.numbering << key.number << DWORD{1};
-            blank.PassingToMessage(file);
-        }
+        for (const HeldKey& key : m_leftOut)
+            WriteRestoredEntry(file, key.decoderId, key.numbering, key.number, kEntryLeftOut, blank);
         std::error_code ignored;
-        std::filesystem::create_directories(m_restoredFile.parent_path(), ignored);
+        platform::CreateFolders(m_restoredFile.parent_path(), ignored);
         std::string error;
         if (!platform::ReplaceFileAtomically(
                 m_restoredFile,
@@ -1111,30 +1301,30 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
             m_owner.AddWarning(0, 0, "The data manager does not run: the passings stay held back.");
             chosen.clear();
         }
-        CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
-        added << kCurrentRun << static_cast<DWORD>(chosen.size());
-        Unconfirmed restore{m_nextToken++, {}};
+        Unconfirmed restore{m_nextToken++, {}, false};
         for (const HeldKey& key : chosen) {
             auto& passings = m_restored[key.decoderId];
             auto found = passings.find({key.numbering, key.number});
-            found->second->PassingToMessage(added);
             restore.passings.emplace_back(key, std::move(found->second));
             passings.erase(found);
             --m_restoredCount;
         }
         if (m_restoredCount + m_unconfirmedCount < kMaxRestoredPassings)
             m_restoredBoundWarned = false;
-        m_owner.BroadcastMessage(added);
-        // They leave the file only once the data manager has them: a crash before offers them
-        // again, and the data manager refuses a second copy of what it stored.
-        if (!restore.passings.empty()) {
-            auto question = std::make_unique<CMessage>(DM_DATA_PASSINGS_STORED, 0, 0, 0);
-            *question << restore.token;
-            m_unconfirmedCount += restore.passings.size();
-            m_unconfirmed.push_back(std::move(restore));
-            m_owner.SendToDataManager(std::move(question));
+        if (restore.passings.empty()) {
+            CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
+            added << kCurrentRun << DWORD{0};
+            m_owner.BroadcastMessage(added);
+            BroadcastRestoredPassings();
+            return;
         }
-        BroadcastRestoredPassings();
+        // Written as sent before they go, so that no crash leaves them both stored and offered;
+        // the consoles hear that the offer changed once the data manager has them
+        // (OnPassingsStored).
+        m_unconfirmedCount += restore.passings.size();
+        m_unconfirmed.push_back(std::move(restore));
+        RestoredChanged();
+        SendUnconfirmed(m_unconfirmed.back());
     }
     QRV_CATCH("CDecoderList::OnRestorePassings()")
 }
@@ -1197,6 +1387,21 @@ void CDecoderList::OnDiscardRestoredPassings(CMessage& message) {
     QRV_CATCH("CDecoderList::OnDiscardRestoredPassings()")
 }
 
+void CDecoderList::SendUnconfirmed(Unconfirmed& restore) {
+    QRV_TRY {
+        CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
+        added << kCurrentRun << static_cast<DWORD>(restore.passings.size());
+        for (const auto& [key, passing] : restore.passings)
+            passing->PassingToMessage(added);
+        m_owner.BroadcastMessage(added);
+        auto question = std::make_unique<CMessage>(DM_DATA_PASSINGS_STORED, 0, 0, 0);
+        *question << restore.token;
+        restore.sent = true;
+        m_owner.SendToDataManager(std::move(question));
+    }
+    QRV_CATCH("CDecoderList::SendUnconfirmed()")
+}
+
 void CDecoderList::OnPassingsStored(CMessage& message) {
     QRV_TRY {
         DWORD token = 0;
@@ -1204,12 +1409,13 @@ void CDecoderList::OnPassingsStored(CMessage& message) {
         message >> token >> stored;
         auto answered = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(),
                                      [&](const Unconfirmed& restore) { return restore.token == token; });
-        if (answered == m_unconfirmed.end())
+        if (answered == m_unconfirmed.end() || !answered->sent)
             return;
         // The data manager answers in order: every restore before this one is answered too.
         const size_t restores = static_cast<size_t>(answered - m_unconfirmed.begin()) + 1;
         if (stored == 0) {
             ReturnUnconfirmed(restores);
+            RestoredChanged();
             m_owner.AddWarning(0, 0, "Restored passings could not all be stored: they are held back again.");
             BroadcastRestoredPassings();
             return;
@@ -1219,24 +1425,32 @@ void CDecoderList::OnPassingsStored(CMessage& message) {
             m_unconfirmed.pop_front();
         }
         RestoredChanged();
+        BroadcastRestoredPassings();
     }
     QRV_CATCH("CDecoderList::OnPassingsStored()")
 }
 
 void CDecoderList::OnDataManagerLost() {
     QRV_TRY {
-        if (m_unconfirmed.empty())
-            return;
-        // Maybe stored, maybe not: held back again, a second copy is refused.
-        ReturnUnconfirmed(m_unconfirmed.size());
-        BroadcastRestoredPassings();
+        // Maybe stored, maybe not: sent again to the next data manager, which refuses a second
+        // copy of what it has.
+        for (Unconfirmed& restore : m_unconfirmed)
+            restore.sent = false;
     }
     QRV_CATCH("CDecoderList::OnDataManagerLost()")
 }
 
+void CDecoderList::OnDataManagerFound() {
+    QRV_TRY {
+        for (Unconfirmed& restore : m_unconfirmed)
+            if (!restore.sent)
+                SendUnconfirmed(restore);
+    }
+    QRV_CATCH("CDecoderList::OnDataManagerFound()")
+}
+
 void CDecoderList::ReturnUnconfirmed(size_t count) {
     QRV_TRY {
-        // The file holds them all along: it stays as it is.
         for (size_t i = 0; i < count && !m_unconfirmed.empty(); ++i) {
             for (auto& [key, passing] : m_unconfirmed.front().passings) {
                 --m_unconfirmedCount;

@@ -39,21 +39,32 @@
 // Held-back passings survive a stop or a crash: the table is kept in a file of the data folder
 // (SetRestoredFile) and offered again after a start. A passing held back is appended to the file
 // at once; the file is replaced atomically when passings leave it, and synced to the disk at each
-// timer tick. Passings the operator restores leave the table at once but stay in the file until
-// the data manager has answered that they are stored (DM_DATA_PASSINGS_STORED, asked right after
-// they are sent), so that a crash in between offers them again, and the data manager refuses a
-// second copy of what it did store. While the data manager does not run nothing is restored; a
-// data manager that stops before it answered gives them back to the table. Passings the
-// operator leaves out (DM_DISCARD_RESTORED_PASSINGS) leave the table and are kept by their place
-// alone, so that the decoder sending them again after a start does not offer them again. A
-// decoder that numbers afresh is given a new numbering (its session id, CDecoder::GetNumbering):
-// held-back passings are kept by decoder, numbering and number, so that two numberings' passings
-// of one number are both offered and each is restored on its own. File: DWORD
-// kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD numbering, DWORD
-// passing number, DWORD 1 for a passing left out (its record then blank) or else 0, and the
-// passing record with its id (CBasePassing::PassingToMessage); the first version had neither
-// numbering nor left-out word. Whole entries after the count are the appends a crash kept from
-// updating the count, and are read as well.
+// timer tick. Each decoder passing is, at every moment, in the passing file or in this file's
+// offer, never in both: passings the operator restores are first written into the file as sent
+// (durable before they go), then sent to the data manager, and leave the file once the data
+// manager has answered that they are stored (DM_DATA_PASSINGS_STORED, asked right after they are
+// sent); only then are the consoles told that the offer changed. Passings a crash left as sent
+// are not offered again: the start sends them to the data manager once it runs, which stores
+// what it does not hold and refuses a second copy of what it does (their decoder, number and
+// time found in the passing file). A data manager that stops before it answered gets them again
+// when it is back; one that answers that it could not store them gives them back to the offer.
+// Passings the operator leaves out (DM_DISCARD_RESTORED_PASSINGS) leave the table and are kept by
+// their place alone, so that the decoder sending them again after a start does not offer them
+// again. A decoder that numbers afresh is given a new numbering (its session id,
+// CDecoder::GetNumbering): held-back passings are kept by decoder, numbering and number, so that
+// two numberings' passings of one number are both offered and each is restored on its own.
+//
+// File: DWORD kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD
+// numbering, DWORD passing number, DWORD state (0 offered, 1 left out, its record then blank, 2
+// sent to be stored), the passing record with its id (CBasePassing::PassingToMessage) and the
+// CRC-32 of the entry's bytes before it. The second version had no CRC (and only states 0 and 1),
+// the first neither numbering nor state; both are read and written anew. Whole entries after the
+// count are the appends a crash kept from updating the count, and are read as well. The file is
+// read as the data manager reads its journals: a plain file only (a link or anything else is set
+// aside unopened), no larger than the most entries the table holds, each entry checked against
+// its CRC and its key against the passing it holds (decoder id and number), a key held twice
+// taken once; a file from which anything is dropped is kept as "<file>.refused" (or .refused1 and
+// on) before it is written anew, and the operator is told how many entries were dropped.
 //
 // Numbers: a decoder's number (its override id, the top byte of its key, which a track's lines
 // name) is given in the order decoders first report through a port: the first decoder connected
@@ -104,7 +115,7 @@ public:
     static constexpr size_t kMaxPingBoxes = 1024;
     static constexpr size_t kMaxRestoredPassings = 100000;
     static constexpr size_t kMaxWaitingPassings = 100000;
-    static constexpr DWORD kRestoredFileVersion = 2;
+    static constexpr DWORD kRestoredFileVersion = 3;
     // The numbering of the passings that a file of the first version holds: servers then gave
     // every decoder session 1.
     static constexpr DWORD kFirstFileNumbering = 1;
@@ -177,8 +188,12 @@ public:
     // The data manager's answer DM_DATA_PASSINGS_STORED: the restored passings sent before the
     // question leave the file, or go back to the table when some could not be stored.
     void OnPassingsStored(CMessage& message);
-    // The data manager stopped: restored passings it has not answered for go back to the table.
+    // The data manager stopped: restored passings it has not answered for are sent again when it
+    // is back (OnDataManagerFound).
     void OnDataManagerLost();
+    // The data manager of this process runs: restored passings it has not stored for sure (a
+    // crash's, or sent to one that stopped) are sent to it, with the question whether it has them.
+    void OnDataManagerFound();
     // DM_DATA_PASSINGS_NOT_IN_RUN: a warning of the decoder with that key, with the number a
     // line of the track must name to count its passings.
     void OnPassingsNotInRun(CMessage& message);
@@ -254,6 +269,9 @@ private:
     // Passings left the table or came back to it: the file is rewritten.
     void RestoredChanged();
     void LoadRestoredPassings();
+    // Keeps the file as it was beside it ("<file>.refused", then .refused1 and on): moved when it is
+    // no plain file, copied from `bytes` otherwise. The name kept, or empty when it could not be.
+    std::string SetAsideRestoredFile(const std::string* bytes);
     // Whether the passing is held back or restored and not yet confirmed as stored.
     bool IsHeldOrUnconfirmed(const HeldKey& key) const;
     // The unconfirmed passings of the first `count` restores go back to the table.
@@ -277,8 +295,12 @@ private:
     struct Unconfirmed {
         DWORD token;
         std::vector<std::pair<HeldKey, std::unique_ptr<CModifyPassing>>> passings;
+        // Sent to the data manager that runs now (false: to send when one runs).
+        bool sent = false;
     };
     std::deque<Unconfirmed> m_unconfirmed;
+    // Sends a restore's passings to the data manager, and the question whether it stored them.
+    void SendUnconfirmed(Unconfirmed& restore);
     size_t m_unconfirmedCount = 0;
     DWORD m_nextToken = 1;
     std::filesystem::path m_restoredFile;

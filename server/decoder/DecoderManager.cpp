@@ -519,6 +519,7 @@ void CDecoderManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD com
                 m_decoderList->OnDataManagerLost();
             } else {
                 Send(NewDataManagerMessage(DM_DATA_SESSION_KEY));
+                m_decoderList->OnDataManagerFound();
             }
             return;
         }

@@ -27,6 +27,7 @@
 class CTemplateMaker {
 public:
     static CTableRecord& Edit(CTable& table) { return table.EditRecord(CTableEditKey()); }
+    static CTableEditKey Key() { return {}; }
 };
 
 namespace templatemaker {
@@ -115,7 +116,7 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
         keys.push_back(columns[i].key);
         headers.push_back(columns[i].header.empty() ? columns[i].key : columns[i].header);
     }
-    table->SelectedColumns(widths, keys, headers);
+    table->SelectedColumns(CTemplateMaker::Key(), widths, keys, headers);
     CTableRecord& record = CTemplateMaker::Edit(*table);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         CTableColumn& column = *record.EditColumn(static_cast<int>(i));
@@ -125,7 +126,7 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
         column.headerBackColour = headerHeight > 0 ? kBandColour : RGB(255, 255, 255);
     }
     record.SetViewName(view);
-    table->SetTitleText("");
+    table->SetTitleText(CTemplateMaker::Key(), "");
     record.SetTitleHeight(0);
     record.SetHeaderHeight(headerHeight);
     record.SetRowHeight(rowHeight);

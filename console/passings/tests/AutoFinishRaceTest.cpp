@@ -55,6 +55,8 @@ protected:
         return count;
     }
 
+    void RestoreAfterTheFieldCameHome(bool restart);
+
     CQRVInterface m_look;
     std::unique_ptr<CTimingFrameWnd> m_frame;
     CAutoFinishDialog* m_finish = nullptr;
@@ -124,7 +126,10 @@ TEST_F(AutoFinishRaceTest, FinishesOnLapsWithExactlyOneFlag) {
     EXPECT_EQ(FinishFlags(lapView), 1u);
 }
 
-TEST_F(AutoFinishRaceTest, PassingsRestoredAfterTheFieldCameHomeFinishTheRaceWhereItWouldHaveFinished) {
+// The race with two laps of every car missed and restored once the field is home; with
+// `restart`, the server stops and starts again (orderly) between the field coming home and the
+// restore, the offer kept over it.
+void AutoFinishRaceTest::RestoreAfterTheFieldCameHome(bool restart) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     ASSERT_NO_FATAL_FAILURE(OpenFrame());
@@ -134,9 +139,9 @@ TEST_F(AutoFinishRaceTest, PassingsRestoredAfterTheFieldCameHomeFinishTheRaceWhe
     client.Synchronize();
     PumpUntil([&] { return m_finish->GetModel().GetFinishLaps() == laps; },
               "the changed run did not reach the automatic finish");
-    LapWatcher lapWatcher;
+    auto lapWatcher = std::make_unique<LapWatcher>();
     CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(lapWatcher, &lapView));
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(*lapWatcher, &lapView));
 
     // The whole script, its colour flags as the operator shows them (the chequered flag is the
     // automatic finish's to give); the line drops the first two laps of the field.
@@ -165,6 +170,24 @@ TEST_F(AutoFinishRaceTest, PassingsRestoredAfterTheFieldCameHomeFinishTheRaceWhe
               "the lost crossings were not offered");
     EXPECT_EQ(FinishFlags(lapView), 0u) << RowsText(lapView);
     EXPECT_FALSE(m_finish->GetModel().IsFinished());
+    if (restart) {
+        lapWatcher->Detach(lapView, 1);
+        lapWatcher.reset();
+        m_frame.reset();
+        m_console.Stop();
+        servertest::StopServer(m_server.get());
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(OpenFrame());
+        PumpUntil([&] { return m_finish->GetModel().GetFinishLaps() == laps; },
+                  "the restarted run does not finish automatically");
+        lapWatcher = std::make_unique<LapWatcher>();
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(*lapWatcher, &lapView));
+        PumpUntil([&] { return PassingRows(lapView) == live; }, "the live crossings are not there again");
+        PumpUntil([&] { return Decoders().GetRestoredPassings().size() == lostTo - lostFrom; },
+                  "the lost crossings are not offered again");
+        EXPECT_FALSE(m_finish->GetModel().IsFinished());
+    }
 
     std::vector<const CBasePassing*> offered;
     for (const auto& passing : Decoders().GetRestoredPassings())
@@ -189,7 +212,15 @@ TEST_F(AutoFinishRaceTest, PassingsRestoredAfterTheFieldCameHomeFinishTheRaceWhe
     EXPECT_EQ(flagTime, OnServerClock(AsKept(m_race.finish)) - CAutoFinish::kBeforePassing)
         << RowsText(lapView);
     ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(m_race.crossings.size()));
-    lapWatcher.Detach(lapView, 1);
+    lapWatcher->Detach(lapView, 1);
+}
+
+TEST_F(AutoFinishRaceTest, PassingsRestoredAfterTheFieldCameHomeFinishTheRaceWhereItWouldHaveFinished) {
+    RestoreAfterTheFieldCameHome(false);
+}
+
+TEST_F(AutoFinishRaceTest, PassingsRestoredAfterARestartFinishTheRaceWhereItWouldHaveFinished) {
+    RestoreAfterTheFieldCameHome(true);
 }
 
 }  // namespace autofinishrace_test

@@ -5,6 +5,8 @@
 // window on a fed client: the time countdown and its flag, staggered runs, a lost link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtWidgets/QLabel>
 
 #include <string>
@@ -159,6 +161,9 @@ TEST(AutoFinishTest, LatePassingsThatCarryTheLeaderPastTheFinishLapFinishWhereLi
         int newestLap;  // the newest row's lead lap after the server's change
         int lapTimers;
         bool shown;
+        // The view holds the late row where it came, after the newest (a view loaded after a
+        // restart appends what comes), not in its place in time.
+        bool appended = false;
     };
     for (const Case& c : {
              Case{"restored laps take the leader to the finish lap", 10, true, 10, 1, true},
@@ -166,6 +171,8 @@ TEST(AutoFinishTest, LatePassingsThatCarryTheLeaderPastTheFinishLapFinishWhereLi
              Case{"still a lap to go", 10, true, 9, 0, true},
              Case{"far from the finish", 10, true, 5, 0, false},
              Case{"no late row: a change alone arms nothing", 10, false, 10, 0, false},
+             Case{"the late row held after the newest", 10, true, 10, 1, true, true},
+             Case{"held after the newest, and beyond the finish lap", 10, true, 11, 1, true, true},
          }) {
         Fixture f(kRunTypeRace, c.laps, QRVTIME_NONE);
         // Live: the leader on lap 8 of 10 (two laps were lost while the server was down).
@@ -174,11 +181,18 @@ TEST(AutoFinishTest, LatePassingsThatCarryTheLeaderPastTheFinishLapFinishWhereLi
         const int timers = f.owner.lapTimers;
         f.owner.shown = false;
         const QRVTIME at = c.late ? 90 * kSecond : 9 * 60 * kSecond;
-        f.owner.rows.insert(c.late ? f.owner.rows.begin() + 1 : f.owner.rows.end(), Passing(1, at));
+        f.owner.rows.insert(c.late && !c.appended ? f.owner.rows.begin() + 1 : f.owner.rows.end(),
+                            Passing(1, at));
         f.finish.OnRowAdded(Passing(1, at));
-        // The server's change of the rows after it: the laps count on from the late one.
-        for (size_t i = 0; i < f.owner.rows.size(); ++i)
-            f.owner.rows[i].leadLap =
+        // The server's change of the rows after it: the laps count on from the late one, in the
+        // order of their times.
+        std::vector<size_t> byTime(f.owner.rows.size());
+        for (size_t i = 0; i < byTime.size(); ++i)
+            byTime[i] = i;
+        std::sort(byTime.begin(), byTime.end(),
+                  [&](size_t a, size_t b) { return f.owner.rows[a].timeOfDay < f.owner.rows[b].timeOfDay; });
+        for (size_t i = 0; i < byTime.size(); ++i)
+            f.owner.rows[byTime[i]].leadLap =
                 static_cast<int>(i) + 1 + (c.newestLap - static_cast<int>(f.owner.rows.size()));
         f.finish.OnRowsModified();
         f.finish.OnRowsModified();  // a second change arms nothing again
@@ -189,9 +203,10 @@ TEST(AutoFinishTest, LatePassingsThatCarryTheLeaderPastTheFinishLapFinishWhereLi
         // The flag goes before the leader's passing that completed the finish lap.
         f.finish.OnLapTimer();
         size_t finishing = 0;
-        while (f.owner.rows[finishing].leadLap < c.laps)
+        while (f.owner.rows[byTime[finishing]].leadLap < c.laps)
             ++finishing;
-        EXPECT_EQ(f.owner.flags, (std::vector<QRVTIME>{f.owner.rows[finishing].timeOfDay - 1000})) << c.what;
+        EXPECT_EQ(f.owner.flags, (std::vector<QRVTIME>{f.owner.rows[byTime[finishing]].timeOfDay - 1000}))
+            << c.what;
     }
 }
 

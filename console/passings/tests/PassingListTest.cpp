@@ -14,6 +14,7 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -579,6 +580,60 @@ TEST_F(PassingListTest, ThePrintNamesTheStopAndItsFooterInTheConsolesLanguage) {
             EXPECT_EQ(text.find("Printed with"), std::string::npos) << text;
         }
     });
+}
+
+// The list printed in the shipped German, whose captions are longer than the English: every
+// name, flag and time prints whole on A4, the captions breaking or shortened where they must.
+TEST_F(PassingListTest, TheGermanListPrintsEveryNameFlagAndTimeWhole) {
+    const DWORD english = m_package.GetCurrentLanguageId();
+    m_package.LoadLanguages();
+    ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    list.Disconnect();
+    list.Connect(Run());
+    const std::string name = "Maximiliane von Hohenstein";
+    FromServer(
+        DataMessage::kCompetitorsAdd,
+        Concat({Le32(kRunID), clienttest::CompetitorList(
+                                  {{.id = 77, .registration = "L-7", .lastName = name, .number = "7"}})}));
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+              {.id = 2,
+               .time = kTen + 60 * kSecond,
+               .competitor = kSmith,
+               .lap = 1,
+               .leadLap = 1,
+               .lapTime = 60 * kSecond},
+              {.id = 3,
+               .time = kTen + 61 * kSecond,
+               .competitor = 77,
+               .lap = 1,
+               .leadLap = 1,
+               .lapTime = 61 * kSecond},
+              {.id = 4, .time = kTen + 62 * kSecond, .flags = Flag(3, 0)}});
+    Settle();
+    ASSERT_EQ(list.GetItemCount(), 4);
+    const std::string pdf = (m_files.Path() / "german.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    list.PrintTo(printer, list.GetTitle(), m_look, false);
+    if (const char* shots = std::getenv("TARVEX_SHOTS"))
+        std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "passing_list_print_de.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::vector<std::string> texts = pdfpages::PageTexts(QString::fromStdString(pdf));
+    ASSERT_EQ(1U, texts.size());
+    const std::string& text = texts.front();
+    const std::string flag = list.model()->index(0, CPassingCells::kName).data().toString().toStdString();
+    ASSERT_FALSE(flag.empty());
+    for (const std::string& whole : {name, std::string("Smith"), flag})
+        EXPECT_NE(std::string::npos, text.find(whole)) << whole << "\n" << text;
+    // No value loses a letter: the times of day, elapsed and lap times, numbers.
+    for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(QString::fromStdString(pdf)))
+        for (const pdfpages::SWord& word : sheet.words)
+            if (!word.text.empty() && std::isdigit(static_cast<unsigned char>(word.text.front())) != 0) {
+                EXPECT_EQ(std::string::npos, word.text.find("\u2026")) << "a value cut: " << word.text;
+            }
+    m_package.SwitchLanguage(english);
 }
 
 TEST_F(PassingListTest, ASavedColumnOrderWinsOverTheOrderTheListOpensWith) {

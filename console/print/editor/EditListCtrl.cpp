@@ -63,6 +63,7 @@ void CEditListCtrl::ApplyTableColumns() {
         return;
     const auto& columns = m_table->Record().Columns();
     QHeaderView* head = header();
+    m_widened.clear();
     for (int i = 0; i < static_cast<int>(columns.size()) && i < head->count(); ++i) {
         const CTableColumn& column = *columns[static_cast<size_t>(i)];
         head->resizeSection(i, std::max(1, column.width - 1));
@@ -72,6 +73,23 @@ void CEditListCtrl::ApplyTableColumns() {
                                                             : Qt::AlignLeft;
         GetModel()->SetColumnAlignment(i, alignment);
     }
+}
+
+void CEditListCtrl::OnColumnWidened(int column, int from, int to) {
+    // A column widened again keeps the width it had before the first widening.
+    const auto it = m_widened.find(column);
+    if (it != m_widened.end() && it->second.second == from)
+        it->second.second = to;
+    else
+        m_widened[column] = {from, to};
+}
+
+void CEditListCtrl::UndoWidening() {
+    QHeaderView* head = header();
+    for (const auto& [column, widths] : m_widened)
+        if (column < head->count() && head->sectionSize(column) == widths.second)
+            head->resizeSection(column, widths.first);
+    m_widened.clear();
 }
 
 void CEditListCtrl::OnListStructure(const std::string& pendingLayout) {
@@ -193,6 +211,7 @@ void CEditListCtrl::OnApplySettings() {
             return;
         }
         tableedit::SEditedList edited;
+        UndoWidening();
         GetSelectedColumnWidths(edited.widths, false);
         for (int visual = 0; visual < head->count(); ++visual)
             edited.order.push_back(head->logicalIndex(visual));
@@ -209,7 +228,7 @@ void CEditListCtrl::OnApplySettings() {
         };
         tableedit::SAppliedColumns applied = tableedit::ColumnApply(
             m_table->Record().CopyOfColumns(), edited, lookup, m_fontChanged ? &m_listFont : nullptr);
-        m_table->TakeEditedColumns(std::move(applied.columns), applied.widthSum);
+        m_table->TakeEditedColumns(CTableEditKey(), std::move(applied.columns), applied.widthSum);
         if (applied.changed && m_fontChanged)
             CheckRowHeightForFont();
         Hide();

@@ -3,13 +3,17 @@
 // removes columns (menu 33401, the column selection dialog) and changes the font of all columns
 // (menu 33403) or of one (a header click). Nothing reaches the table until OnApplySettings,
 // except the per-column font, which takes effect on the table at once. Rows cannot be selected:
-// the left button over them is swallowed.
+// the left button over them is swallowed. A column the list widens into its free room (a cut
+// name, CQRVListCtrl) is only shown wider: unless the operator drags it, applying keeps the
+// table's width, so that opening and closing the list changes nothing stored.
 //
 // Ownership: the editor window owns the list; the table and window are lent. Threads: the
 // user-interface thread.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <utility>
 
 #include "console/print/text/LogFont.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -52,10 +56,13 @@ public:
 protected:
     void OnListStructure(const std::string& pendingLayout) override;
     bool viewportEvent(QEvent* event) override;
+    void OnColumnWidened(int column, int from, int to) override;
 
 private:
     // Each list column as wide as its table column less 1, aligned as its header.
     void ApplyTableColumns();
+    // The widened columns set back to the widths they had before, where the operator left them.
+    void UndoWidening();
 
     bool m_fontChanged = false;
     CTable* m_table = nullptr;
@@ -65,4 +72,6 @@ private:
     FontChooser m_fontChooser;
     std::function<void(CEditListCtrl&)> m_columnDialog;
     QMenu* m_menu = nullptr;
+    // Logical column -> {its width before the list widened it, its width after}, in pixels.
+    std::map<int, std::pair<int, int>> m_widened;
 };

@@ -92,11 +92,11 @@ void ApplyRunForm(CTable& table, CTableEditKey writer, CRMComm* client, const ST
         table.EditRecord(writer).SetSortColumn(form.sortColumnEntry < 0 ? -1 : form.sortColumnEntry - 1);
         if (form.alwaysConnect) {
             CRun* run = client != nullptr ? client->GetActiveRun() : nullptr;
-            table.SetUniqueId(run != nullptr ? static_cast<int>(run->GetID()) : 0);
+            table.SetUniqueId(writer, run != nullptr ? static_cast<int>(run->GetID()) : 0);
             table.SetRunName(run != nullptr ? run->GetName() : std::string());
         } else {
             DWORD id = form.selectedRun != kNoId ? form.selectedRun : form.selectedMerge;
-            table.SetUniqueId(static_cast<int>(id));
+            table.SetUniqueId(writer, static_cast<int>(id));
             CRun* run = client != nullptr && id != kNoId ? client->RunFind(id) : nullptr;
             table.SetRunName(run != nullptr ? run->GetName() : std::string());
         }

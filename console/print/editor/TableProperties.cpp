@@ -193,7 +193,7 @@ void CTableRunPage::OnCurruncheck() {
 void CTableRunPage::OnSelChanged() {
     QRV_TRY {
         if (m_table != nullptr) {
-            m_table->SetUniqueId(static_cast<int>(m_tree->GetSelectedRun()));
+            m_table->SetUniqueId(CTableEditKey(), static_cast<int>(m_tree->GetSelectedRun()));
             m_table->EditRecord(CTableEditKey()).SetCompetitor(-1);
         }
         UpdateControls();

@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/ProgramContext.h"
 #include "console/print/layout/DrawObject.h"
@@ -281,6 +282,16 @@ CDrawObject* CResultScreen::GetNext() {
     QRV_CATCH("CResultScreen::GetNext()")
 }
 
+void CResultScreen::CheckObjectCount(long long already, int count) {
+    QRV_TRY {
+        if (already + count > kMaxObjects)
+            throw std::out_of_range("the template holds " + std::to_string(already + count) +
+                                    " objects, more than a report can print (" + std::to_string(kMaxObjects) +
+                                    ")");
+    }
+    QRV_CATCH("CResultScreen::CheckObjectCount()")
+}
+
 BOOL CResultScreen::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
     QRV_TRY {
         if (save) {
@@ -302,6 +313,7 @@ BOOL CResultScreen::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
         if (version >= kValuesFrom)
             block >> m_valueB >> m_valueC >> m_valueA;
         block.CheckCount(count, kObjectRecordMinimum, "object count");
+        CheckObjectCount(0, count);
         for (int i = 0; i < count; ++i) {
             int type = 0;
             block >> type;

@@ -54,6 +54,11 @@ public:
     // The page number's box, at the bottom right of the page's content (PageNumberBox).
     static constexpr int kPageNumberWidth = 100;
     static constexpr int kPageNumberHeight = 20;
+    // The most objects a template holds, its shared objects and every page's together: far more
+    // than a sheet has room for, and few enough that reading and printing them stays quick.
+    static constexpr int kMaxObjects = 2000;
+    // Refuses a count of objects past kMaxObjects (`already` were read before), naming it.
+    static void CheckObjectCount(long long already, int count);
 
     // An empty page with both bands from the paper (none: A4 portrait).
     CResultScreen(CRMComm* context, CDrawObjectServices* window, CQRVInterface* look, const CPaper* paper);

@@ -59,71 +59,7 @@ bool IsResultsView(const std::string& name) {
 
 }  // namespace
 
-// ---- the row rules ----
-
-int CTable::ViewRowIndex(const SRowRule& rule) {
-    int n = rule.rowsPerPage;
-    int k = rule.pageNumber;
-    // A table of its own page shows its rows there when they all fit, one of the header or
-    // footer on every page. A shared table of the document shows each row once, on the page its
-    // block falls on: one that fits is not printed again on the pages another table continues
-    // over (a legend above a long list, a short list below a long legend).
-    if (rule.viewRows <= n && (rule.ownPage > 0 || rule.repeats))
-        k = rule.ownPage + 1;
-    long long index = static_cast<long long>(rule.row) + static_cast<long long>(k - rule.ownPage - 1) * n +
-                      static_cast<long long>(rule.copies) * n * (k - 1) + rule.startRow;
-    if (rule.reversed)
-        index = rule.viewRows - index - 1;
-    if (rule.copyNumber > 0)
-        index += static_cast<long long>(rule.parentRowsPerPage) * rule.copyNumber;
-    if (index < 0 || index >= rule.viewRows)
-        return -1;
-    return static_cast<int>(index);
-}
-
-int CTable::PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies) {
-    if (viewRows < 2)
-        return 0;
-    // Rows per page at or below the start row leave no room: one page, never a division by zero.
-    if (rowsPerPage <= startRow)
-        return 1;
-    double perPage = static_cast<double>(rowsPerPage - startRow) * (copies + 1);
-    return static_cast<int>(std::ceil(viewRows / perPage));
-}
-
-std::vector<int> CTable::FitWidths(const std::vector<int>& widths, int border, int room) {
-    long long shared = 0;
-    for (int w : widths)
-        shared += w > 0 ? w - 1 : 0;
-    if (border + shared <= room || room <= border || shared <= 0)
-        return widths;
-    const long long available = static_cast<long long>(room) - border;
-    std::vector<int> fitted;
-    fitted.reserve(widths.size());
-    for (int w : widths)
-        fitted.push_back(w > 0 ? static_cast<int>((w - 1) * available / shared) + 1 : 0);
-    return fitted;
-}
-
-std::vector<int> CTable::GiveWay(std::vector<int> widths, const std::vector<int>& needs, int name,
-                                 int& freed) {
-    if (name < 0 || name >= static_cast<int>(widths.size()) || widths.size() != needs.size())
-        return widths;
-    const std::size_t n = static_cast<std::size_t>(name);
-    int spare = widths[n] - widths[n] / 2;
-    for (std::size_t i = 0; i < widths.size() && spare > 0; ++i) {
-        if (i == n || widths[i] <= 0 || needs[i] <= widths[i])
-            continue;
-        const int taken = std::min(spare, needs[i] - widths[i]);
-        widths[i] += taken;
-        widths[n] -= taken;
-        spare -= taken;
-    }
-    const int more = std::clamp(needs[n] - widths[n], 0, std::max(0, freed));
-    widths[n] += more;
-    freed -= more;
-    return widths;
-}
+// ---- laying out on paper ----
 
 bool CTable::HasRowsOnPage(int pageNumber) const {
     const CTable& owner = m_copies.Owner();
@@ -131,14 +67,14 @@ bool CTable::HasRowsOnPage(int pageNumber) const {
     if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument || pageNumber <= 1 ||
         view == nullptr || view->GetRows().empty())
         return true;
-    SRowRule rule;
+    tablepaper::SRowRule rule;
     rule.pageNumber = pageNumber;
     rule.rowsPerPage = owner.m_record.GetRowsPerPage();
     rule.startRow = owner.m_record.GetStartRow();
     rule.copies = static_cast<int>(owner.m_copies.Count());
     rule.viewRows = static_cast<int>(view->GetRows().size());
     rule.reversed = owner.m_record.GetReversed() != 0;
-    return ViewRowIndex(rule) >= 0;
+    return tablepaper::ViewRowIndex(rule) >= 0;
 }
 
 std::vector<int> CTable::ShownWidths(bool onPaper) const {
@@ -168,35 +104,15 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
         }
     }
     if (view != nullptr)
-        widths = GiveWay(widths, TextWidths(*view), NameColumn(), freed);
+        widths = tablepaper::GiveWay(widths, TextNeeds(*view), NameColumn(), freed);
     for (std::size_t i : shown)
         widths[i] += std::min(widths[i], freed / static_cast<int>(shown.size()));
     QRect printable;
     if (GetWindow() != nullptr && GetWindow()->GetPrintableArea(printable))
-        widths = FitWidths(widths, m_record.GetBorderWidth(), printable.x() + printable.width() - m_left);
+        widths = tablepaper::FitWidths(
+            widths, m_record.GetBorderWidth(), printable.x() + printable.width() - m_left,
+            view != nullptr ? tablepaper::ValueFloors(widths, TextNeeds(*view)) : std::vector<int>{});
     return widths;
-}
-
-std::string CTable::WrappedHeader(const std::string& text, const SLogFont& font, int room, int height) {
-    const int h = std::abs(font.height);
-    if (text.find('^') != std::string::npos || h <= 0 || height < 2 * h)
-        return text;
-    const QFontMetricsF metrics(ToQFont(font));
-    if (metrics.horizontalAdvance(ToQString(text)) <= room)
-        return text;
-    // The blank nearest the middle.
-    std::size_t best = std::string::npos;
-    for (std::size_t b = text.find(' '); b != std::string::npos; b = text.find(' ', b + 1))
-        if (b > 0 && b + 1 < text.size() &&
-            (best == std::string::npos ||
-             std::abs(static_cast<long>(2 * b) - static_cast<long>(text.size())) <
-                 std::abs(static_cast<long>(2 * best) - static_cast<long>(text.size()))))
-            best = b;
-    if (best == std::string::npos)
-        return text;
-    std::string wrapped = text;
-    wrapped[best] = '^';
-    return wrapped;
 }
 
 int CTable::NameColumn() const {
@@ -206,23 +122,37 @@ int CTable::NameColumn() const {
     return -1;
 }
 
-int CTable::LongestHeaderWord(const std::string& text, const SLogFont& font) {
-    const QFontMetricsF metrics(ToQFont(font));
-    const QString header = ToQString(text);
-    double longest = 0;
-    qsizetype begin = 0;
-    for (qsizetype at = 0; at <= header.size(); ++at) {
-        if (at < header.size() && header[at] != QLatin1Char(' ') && header[at] != QLatin1Char('^'))
-            continue;
-        if (at > begin)
-            longest = std::max(longest, metrics.horizontalAdvance(header.mid(begin, at - begin)));
-        begin = at + 1;
-    }
-    return static_cast<int>(std::ceil(longest));
+CTable::SMeasuredLook CTable::MeasuredLook() const {
+    SMeasuredLook look;
+    look.columns.reserve(m_record.Columns().size());
+    for (const CTableColumn* column : m_record.Columns())
+        look.columns.push_back({column->key, column->viewColumnIndex, column->cellFont, column->headerText,
+                                m_record.ShownHeaderFont(*column)});
+    look.verticalLineWidth = m_record.GetVerticalLineWidth();
+    look.headerLineWidth = m_record.GetHeaderLineWidth();
+    look.borderWidth = m_record.GetBorderWidth();
+    look.headerHeight = m_record.GetHeaderHeight();
+    look.verticalHeaders = m_record.GetVerticalHeaders();
+    return look;
 }
 
-std::vector<int> CTable::TextWidths(CRMView& view) const {
-    std::vector<int> needs(m_record.Columns().size(), 0);
+const std::vector<tablepaper::SNeeds>& CTable::TextNeeds(CRMView& view) const {
+    // A continuation copy shows its parent's rows with its parent's layout: the parent's measure
+    // serves both, and the parent is the one told of the rows' changes.
+    const CTable& owner = m_copies.Owner();
+    SMeasured& measured = owner.m_measured;
+    SMeasuredLook look = MeasuredLook();
+    if (measured.view != &view || measured.change != owner.m_viewChanges || !(measured.look == look)) {
+        measured.needs = MeasureTexts(view);
+        measured.view = &view;
+        measured.change = owner.m_viewChanges;
+        measured.look = std::move(look);
+    }
+    return measured.needs;
+}
+
+std::vector<tablepaper::SNeeds> CTable::MeasureTexts(CRMView& view) const {
+    std::vector<tablepaper::SNeeds> needs(m_record.Columns().size());
     for (std::size_t i = 0; i < m_record.Columns().size(); ++i) {
         const CTableColumn& column = m_record.ColumnAt(i);
         const int viewColumn = !column.key.empty() ? view.ColumnFind(column.key) : column.viewColumnIndex;
@@ -235,15 +165,15 @@ std::vector<int> CTable::TextWidths(CRMView& view) const {
                 widest = std::max(widest, metrics.horizontalAdvance(ToQString(cell->GetText())));
         // The cell's insets on both sides of its text (DrawCell), and a unit for rounding.
         if (widest > 0)
-            needs[i] = static_cast<int>(std::ceil(widest)) + m_record.GetVerticalLineWidth() + 12;
+            needs[i].value = static_cast<int>(std::ceil(widest)) + m_record.GetVerticalLineWidth() + 12;
         // A caption in another language may be longer than the one the template was made for:
-        // its longest word, with the header's insets (the drawing's) beside it, is not cut.
+        // its longest word, with the header's insets (the drawing's) beside it.
         if (!m_record.GetVerticalHeaders() && m_record.GetHeaderHeight() > 5) {
-            const int longest = LongestHeaderWord(column.headerText, m_record.ShownHeaderFont(column));
+            const int longest =
+                tablepaper::LongestHeaderWord(column.headerText, m_record.ShownHeaderFont(column));
             const int d = i == 0 ? m_record.GetHeaderLineWidth() / 2 - m_record.GetBorderWidth() : 0;
             if (longest > 0)
-                needs[i] =
-                    std::max(needs[i], longest + m_record.GetHeaderLineWidth() + 4 + std::max(0, d) + 1);
+                needs[i].header = longest + m_record.GetHeaderLineWidth() + 4 + std::max(0, d) + 1;
         }
     }
     return needs;
@@ -271,7 +201,7 @@ void CTable::Initialize(int selector, int id) {
         m_record.SetStoredCurrentColumn(1);
         if (selector != -1) {
             m_record.SetFollowActiveRun(0);
-            SetUniqueId(id);
+            SetStoredUniqueId(id);
         }
         FillColumnCombo();
         AutoAssignColumnType(column.get());
@@ -301,6 +231,7 @@ void CTable::Connect(const std::string& viewName, const CParameters* parameters)
 
 void CTable::OnDisconnect() {
     QRV_TRY {
+        ++m_viewChanges;
         if (GetView() != nullptr && !m_copies.IsCopy()) {
             CRMView* view = GetView();
             SetView(nullptr);
@@ -323,6 +254,7 @@ void CTable::NewCurrentRun() {
 
 void CTable::OnNotifyStructure(CRMView* view) {
     QRV_TRY {
+        ++m_viewChanges;
         if (view == nullptr)
             return;
         m_binding.TakeStructure(m_record, *view);
@@ -350,6 +282,7 @@ void CTable::ShowColumnsOf(const CRMView& view) {
 void CTable::UseView(CRMView* view) {
     QRV_TRY {
         OnDisconnect();
+        ++m_viewChanges;
         if (view == nullptr)
             return;
         SetView(view);
@@ -364,6 +297,7 @@ void CTable::UseView(CRMView* view) {
 
 void CTable::OnNotifyData(ENotifyKind /*kind*/, CRMView* /*view*/) {
     QRV_TRY {
+        ++m_viewChanges;
         m_titleText.clear();
         InvalidateObject();
         UpdateLinkedCopies();
@@ -375,6 +309,7 @@ void CTable::OnNotifyData(ENotifyKind /*kind*/, CRMView* /*view*/) {
 
 void CTable::OnSubjectRemoved(CRMView* view) {
     QRV_TRY {
+        ++m_viewChanges;
         if (GetView() == view)
             SetView(nullptr);
         InvalidateObject();
@@ -423,8 +358,8 @@ void CTable::ReloadColumnNames() {
     QRV_CATCH("CTable::ReloadColumnNames()")
 }
 
-void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
-                             const std::vector<std::string>& titles) {
+void CTable::SelectedColumns(CTableEditKey /*writer*/, const std::vector<int>& widths,
+                             const std::vector<std::string>& keys, const std::vector<std::string>& titles) {
     QRV_TRY {
         if (keys.size() != titles.size())
             ThrowQRVException("Keys and titles of unequal length");
@@ -487,7 +422,8 @@ void CTable::SettleTotalColumnWidth() {
     m_record.SetTotalColumnWidth(m_rotated != 0 ? m_width : m_record.ColumnWidthSum());
 }
 
-void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {
+void CTable::TakeEditedColumns(CTableEditKey /*writer*/, std::vector<std::unique_ptr<CTableColumn>> columns,
+                               int widthSum) {
     QRV_TRY {
         m_record.ReplaceColumns(std::move(columns));
         // Whole-row cells, new columns and drags reckon with the columns as they are now.
@@ -523,8 +459,8 @@ int CTable::NeedsNoOfPages() {
         CRMView* view = GetView();
         if (view == nullptr || m_rotated || m_copies.IsCopy())
             return 0;
-        return PagesNeeded(static_cast<int>(view->GetRows().size()), m_record.GetRowsPerPage(),
-                           m_record.GetStartRow(), m_copies.Count());
+        return tablepaper::PagesNeeded(static_cast<int>(view->GetRows().size()), m_record.GetRowsPerPage(),
+                                       m_record.GetStartRow(), m_copies.Count());
     }
     QRV_CATCH("CTable::NeedsNoOfPages()")
 }
@@ -543,6 +479,35 @@ void CTable::TakeLayoutOf(const CTable& source) {
     m_rotated = source.m_rotated;
     m_binding.TakeLayoutOf(source.m_binding);
     UpdateRect();
+}
+
+void CTable::PlaceStoredCopies() {
+    QRV_TRY {
+        CDrawObjectServices* window = GetWindow();
+        if (window == nullptr || m_copies.IsCopy())
+            return;
+        std::vector<QPoint> left;
+        for (const QPoint& at : m_record.GetUnplacedCopies()) {
+            if (window->CreateChild(this, at) == nullptr)
+                left.push_back(at);
+        }
+        m_record.SetUnplacedCopies(std::move(left));
+        UpdateLinkedCopies();
+    }
+    QRV_CATCH("CTable::PlaceStoredCopies()")
+}
+
+void CTable::UpdateLinkedCopies() {
+    QRV_TRY {
+        for (CTable* copy : m_copies.Linked()) {
+            copy->InvalidateObject();
+            const QPoint at(copy->GetLeft(), copy->GetTop());
+            copy->TakeLayoutOf(*this);
+            copy->SetBox(QRect(at, QSize(copy->GetWidth(), copy->GetHeight())));
+            copy->InvalidateObject();
+        }
+    }
+    QRV_CATCH("CTable::UpdateLinkedCopies()")
 }
 
 std::unique_ptr<CTable> CTable::CreateCopy() {
@@ -795,7 +760,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                 const std::string header =
                     m_record.GetVerticalHeaders()
                         ? column.headerText
-                        : WrappedHeader(column.headerText, headerFont, w - Lh - 4 - d, Hh);
+                        : tablepaper::WrappedHeader(column.headerText, headerFont, w - Lh - 4 - d, Hh);
                 const int k = Count(header, '^');
                 if (Hh > 5) {
                     std::size_t begin = 0;
@@ -888,7 +853,7 @@ void CTable::DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int 
         if (viewColumn < 0)
             return;
         const CTable& owner = m_copies.Owner();
-        SRowRule rule;
+        tablepaper::SRowRule rule;
         rule.row = row;
         rule.pageNumber = pageNumber;
         rule.ownPage = GetPageNumber();
@@ -900,7 +865,7 @@ void CTable::DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int 
         rule.copyNumber = m_copies.IsCopy() ? m_copies.Number() : -1;
         rule.parentRowsPerPage = owner.m_record.GetRowsPerPage();
         rule.repeats = owner.GetSection() != kSectionDocument;
-        int index = ViewRowIndex(rule);
+        int index = tablepaper::ViewRowIndex(rule);
         if (index < 0)
             return;
         const CRMViewRow* viewRow = view->GetRows()[static_cast<std::size_t>(index)];

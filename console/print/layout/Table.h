@@ -27,13 +27,17 @@
 // that hold none of its rows (the pages another table goes on over); one of the header or footer
 // whose rows all fit shows them on every page.
 //
-// On paper (printing, or the preview outside its edit mode) the columns are laid out to print:
-// a merge's run columns the merge lacks take no room; a column too narrow for its widest text
-// takes what it lacks from the name column (GiveWay: a number is never cut, the name gives way
-// first), and a name cut so takes the room of the lacking run columns first; a header too wide
-// for its column takes a second line where the band has room for one; and columns reaching past
-// the printable area (CDrawObjectServices::GetPrintableArea) are narrowed in proportion to end
-// inside it, their texts shortened with an ellipsis; the record keeps the widths. In the edit
+// On paper (printing, or the preview outside its edit mode) the columns are laid out to print
+// by the rules of TablePaperRules.h: a merge's run columns the merge lacks take no room; a column
+// too narrow for its widest value takes what it lacks from that room and from the room other
+// columns hold beyond their widest values (GiveWay: a number is never cut, the name gives way
+// first and only down to half its width); a header takes only room no value needs, and where it
+// still lacks room it takes a second line where the band has one, or is shortened; columns
+// reaching past the printable area (CDrawObjectServices::GetPrintableArea) give up their room
+// beyond their widest values first and only then are narrowed in proportion, their texts
+// shortened with an ellipsis. The record keeps the widths. What the columns' texts need is
+// measured once for the rows of the view and kept until the view, its rows or the columns'
+// texts and fonts change, so a print's pages do not each measure every row. In the edit
 // mode the columns keep their widths, so that their lines can be dragged, and a table reaching
 // past the printable area shows the part beyond hatched in red behind a red rule at the area's
 // edge.
@@ -68,6 +72,7 @@
 #include "console/print/layout/TableCopies.h"
 #include "console/print/layout/TableEditKey.h"
 #include "console/print/layout/TableEditing.h"
+#include "console/print/layout/TablePaperRules.h"
 #include "console/print/layout/TableRecord.h"
 #include "console/print/layout/TableWriter.h"
 
@@ -89,41 +94,6 @@ public:
     static constexpr int kMarkWholeRow = 12;
     static constexpr COLORREF kMarkBlueColour = RGB(90, 90, 255);
     static constexpr COLORREF kMarkRedColour = RGB(255, 55, 55);
-
-    // Which view row a cell shows (see the header); -1 for none.
-    struct SRowRule {
-        int row = 0;          // data row within the table on the page
-        int pageNumber = 1;   // the page drawn
-        int ownPage = 0;      // p0: the table's page, 0 for a shared object
-        int rowsPerPage = 0;  // n
-        int startRow = 0;     // s
-        int copies = 0;       // c: continuation copies of the parent (or this) table
-        int viewRows = 0;     // N
-        bool reversed = false;
-        int copyNumber = -1;  // -1 for an ordinary table
-        int parentRowsPerPage = 0;
-        // The header's and footer's tables (the event, the run) show their rows on every page.
-        bool repeats = false;
-    };
-    static int ViewRowIndex(const SRowRule& rule);
-    // Pages a shared table needs for N rows (0 when it needs none of its own).
-    static int PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies);
-    // Column widths (0 for a column left out) narrowed in proportion so that the columns, from
-    // `border` on and sharing one unit with each neighbour, end within `room` units; unchanged
-    // when they do already or when the room holds nothing but the border.
-    static std::vector<int> FitWidths(const std::vector<int>& widths, int border, int room);
-    // The width a header's longest word takes in `font`: a header breaks between its words (and
-    // at "^"), never inside one.
-    static int LongestHeaderWord(const std::string& text, const SLogFont& font);
-    // Column widths where their texts need `needs`: a number is never cut, the name gives way
-    // first. Every column but `name` takes what it lacks from the name column, which keeps half
-    // its width; then the name takes what it still lacks from `freed` (room no column uses),
-    // which keeps the rest. `name` -1: no column gives way.
-    static std::vector<int> GiveWay(std::vector<int> widths, const std::vector<int>& needs, int name,
-                                    int& freed);
-    // A header that does not fit `room` on one line broken at the blank nearest its middle ("^"),
-    // where the header band is `height` high enough for two lines; else as it is.
-    static std::string WrappedHeader(const std::string& text, const SLogFont& font, int room, int height);
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
@@ -208,33 +178,28 @@ public:
     std::string CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark);
 
     // A table made with the editor's tool: one column; with a selector the given run's view.
+    // A new table, so no edit of a stored one.
     void Initialize(int selector, int id);
+    // The edits of the record from outside the table, each by a writer CTableEditKey names.
     // Replaces every column by one per key, looking like the former first column. Keys and
     // titles of unequal length are refused; a width missing for a key throws "vector".
-    void SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
-                         const std::vector<std::string>& titles);
-    // The one column insert: a column looking like the first, 100 wide, with the view column its
-    // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
-    // flat widens by it when the columns reach past the box.
-    void InsertColumn(std::size_t at) override;
+    void SelectedColumns(CTableEditKey writer, const std::vector<int>& widths,
+                         const std::vector<std::string>& keys, const std::vector<std::string>& titles);
     // The columns the column editor hands back: they replace the table's, the table widens to
     // `widthSum` when narrower.
-    void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
+    void TakeEditedColumns(CTableEditKey writer, std::vector<std::unique_ptr<CTableColumn>> columns,
+                           int widthSum);
     // The column editor's list lies over the table while set; drawing leaves the table alone.
     BOOL GetListEditing() const { return m_listEditing; }
     void SetListEditing(BOOL on) { m_listEditing = on; }
 
-    // Takes the layout of `source`, as a copy of it and the continuation copies show it: box,
-    // lines, texts, fonts, colours, binding fields and copies of the columns; not the sort column,
-    // the view, the copies or the place among them.
-    void TakeLayoutOf(const CTable& source);
     // A new continuation copy of this table; the caller places and owns it.
     std::unique_ptr<CTable> CreateCopy();
     // Asks the window for the continuation copies whose positions the record held; a position
     // the window makes no copy for is kept and stored again.
-    void PlaceStoredCopies() { m_copies.PlaceStored(m_record); }
+    void PlaceStoredCopies();
     // Gives every copy this table's layout, keeping its position.
-    void UpdateLinkedCopies() { m_copies.FollowLayout(); }
+    void UpdateLinkedCopies();
 
     int GetCurrentColumn() const { return m_currentColumn; }
     // The rows the box holds below the title, the headers, their rule and the border (at least
@@ -244,7 +209,7 @@ public:
     void SetRotated(BOOL on) { m_rotated = on; }
     // The title shown; emptied when rows arrive, while the record keeps its own.
     const std::string& GetTitleText() const { return m_titleText; }
-    void SetTitleText(const std::string& text) {
+    void SetTitleText(CTableEditKey /*writer*/, const std::string& text) {
         m_titleText = text;
         m_record.SetStoredTitleText(text);
     }
@@ -254,10 +219,7 @@ public:
     // The run or merge bound to (Connect, the active run); the record keeps its own.
     int GetUniqueId() const { return m_binding.BoundId(); }
     // The property pages' choice: it binds and is stored.
-    void SetUniqueId(int id) {
-        m_binding.SetBoundId(id);
-        m_record.SetStoredUniqueId(id);
-    }
+    void SetUniqueId(CTableEditKey /*writer*/, int id) { SetStoredUniqueId(id); }
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
     const std::string& GetSortKey() const { return m_binding.SortKey(); }
@@ -265,8 +227,20 @@ public:
     const CTableCopies& Copies() const { return m_copies; }
 
 private:
+    // Takes the layout of `source`, as a copy of it and the continuation copies show it: box,
+    // lines, texts, fonts, colours, binding fields and copies of the columns; not the sort column,
+    // the view, the copies or the place among them.
+    void TakeLayoutOf(const CTable& source);
+    void SetStoredUniqueId(int id) {
+        m_binding.SetBoundId(id);
+        m_record.SetStoredUniqueId(id);
+    }
     // What the in-place editing may read and write (TableWriter.h).
     CTableRecord& EditRecord() override { return m_record; }
+    // The one column insert: a column looking like the first, 100 wide, with the view column its
+    // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
+    // flat widens by it when the columns reach past the box.
+    void InsertColumn(std::size_t at) override;
     void SetBoxSize(int width, int height) override {
         m_width = width;
         m_height = height;
@@ -304,9 +278,31 @@ private:
     // The widths the columns are drawn with (see the class notes): on paper or as the record has
     // them.
     std::vector<int> ShownWidths(bool onPaper) const;
-    // The index of the name column (-1: none); the width each column's widest text of `view` needs.
+    // The index of the name column (-1: none); what each column's widest value and caption of
+    // `view` need, measured again only when the view, its rows or what the columns measure
+    // changed (kept by the table whose view it is, for its continuation copies too).
     int NameColumn() const;
-    std::vector<int> TextWidths(CRMView& view) const;
+    const std::vector<tablepaper::SNeeds>& TextNeeds(CRMView& view) const;
+    std::vector<tablepaper::SNeeds> MeasureTexts(CRMView& view) const;
+    // What the measuring reads of the record, to tell when it must measure again.
+    struct SMeasuredColumn {
+        std::string key;
+        int viewColumnIndex = -1;
+        SLogFont cellFont;
+        std::string headerText;
+        SLogFont headerFont;
+        bool operator==(const SMeasuredColumn&) const = default;
+    };
+    struct SMeasuredLook {
+        std::vector<SMeasuredColumn> columns;
+        int verticalLineWidth = 0;
+        int headerLineWidth = 0;
+        int borderWidth = 0;
+        int headerHeight = 0;
+        int verticalHeaders = 0;
+        bool operator==(const SMeasuredLook&) const = default;
+    };
+    SMeasuredLook MeasuredLook() const;
 
     CTableRecord m_record;
     CTableBinding m_binding;
@@ -320,6 +316,16 @@ private:
     // The width of the columns as the drawing in progress lays them out (whole-row cells reach
     // across it); -1 outside a drawing.
     int m_shownColumnWidth = -1;
+    // The last measure of the texts: for which view, at which change of its rows, of which look.
+    struct SMeasured {
+        const CRMView* view = nullptr;
+        unsigned long long change = 0;
+        SMeasuredLook look;
+        std::vector<tablepaper::SNeeds> needs;
+    };
+    mutable SMeasured m_measured;
+    // Counts the changes of the view's structure and rows the table was told of.
+    unsigned long long m_viewChanges = 1;
     // Last: it refers to the table, which it edits through the writer.
     CTableEditing m_editing{*this, *this};
 };

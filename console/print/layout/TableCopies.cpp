@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-#include "console/print/layout/DrawObjectServices.h"
-#include "console/print/layout/Table.h"
-#include "console/print/layout/TableRecord.h"
-#include "kernel/QRVException.h"
-
 CTableCopies::~CTableCopies() {
     // Copies outlive their parent only until the document deletes them too; they then draw no
     // rows instead of reading a parent that is gone.
@@ -45,34 +40,4 @@ std::vector<CTable*> CTableCopies::Release() {
     }
     m_linked.clear();
     return tables;
-}
-
-void CTableCopies::PlaceStored(CTableRecord& record) {
-    QRV_TRY {
-        CDrawObjectServices* window = m_table.GetWindow();
-        if (window == nullptr || IsCopy())
-            return;
-        std::vector<QPoint> left;
-        for (const QPoint& at : record.GetUnplacedCopies()) {
-            if (window->CreateChild(&m_table, at) == nullptr)
-                left.push_back(at);
-        }
-        record.SetUnplacedCopies(std::move(left));
-        FollowLayout();
-    }
-    QRV_CATCH("CTableCopies::PlaceStored()")
-}
-
-void CTableCopies::FollowLayout() {
-    QRV_TRY {
-        for (CTableCopies* part : m_linked) {
-            CTable& copy = part->m_table;
-            copy.InvalidateObject();
-            const QPoint at(copy.GetLeft(), copy.GetTop());
-            copy.TakeLayoutOf(m_table);
-            copy.SetBox(QRect(at, QSize(copy.GetWidth(), copy.GetHeight())));
-            copy.InvalidateObject();
-        }
-    }
-    QRV_CATCH("CTableCopies::FollowLayout()")
 }

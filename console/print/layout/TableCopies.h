@@ -1,8 +1,10 @@
 // CTableCopies: a print table's continuation copies, the part of the table that links them: of a
 // table its copies in order, numbered 1, 2, ... as made, and of a copy its parent and number.
 // A copy draws from its parent's view with its parent's layout (Table.h), so the table asks this
-// part whose rows and layout it shows (Owner); the part makes the copies the record's positions
-// ask for and hands them the parent's layout. The table makes a new copy (CTable::CreateCopy).
+// part whose rows and layout it shows (Owner). The part only keeps the links: the table makes a
+// new copy (CTable::CreateCopy), asks for the copies the record's positions ask for and hands them
+// its layout (CTable::PlaceStoredCopies, UpdateLinkedCopies), so this part knows nothing of a
+// table but its name.
 //
 // A parent deleted leaves its copies without a parent (they then draw no rows); a copy deleted
 // leaves its parent's list, and a copy taken off (Leave) moves the later ones up a number. A copy
@@ -16,7 +18,6 @@
 #include <vector>
 
 class CTable;
-class CTableRecord;
 
 class CTableCopies {
 public:
@@ -28,7 +29,7 @@ public:
     bool IsCopy() const { return m_parent != nullptr; }
     // The table whose view, rows and layout this one shows: the parent, or the table itself.
     const CTable& Owner() const { return m_parent != nullptr ? m_parent->m_table : m_table; }
-    CTable* Parent() const { return m_parent != nullptr ? &m_parent->m_table : nullptr; }
+    const CTable* Parent() const { return m_parent != nullptr ? &m_parent->m_table : nullptr; }
     // The copy's number (1 for the first); -1 for a table made as no copy.
     int Number() const { return m_number; }
     // The copies in order, each as a CTable*.
@@ -43,11 +44,6 @@ public:
     void Leave();
     // A parent lets go of its copies, which then have none; returns them to be removed.
     std::vector<CTable*> Release();
-    // Asks the window for the copies whose positions `record` (the table's) holds; a position
-    // the window makes no copy for is kept there and stored again.
-    void PlaceStored(CTableRecord& record);
-    // Gives every copy the table's layout, keeping its position.
-    void FollowLayout();
 
 private:
     CTable& m_table;

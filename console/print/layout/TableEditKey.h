@@ -23,6 +23,9 @@ private:
     friend class CTableLayoutPage;
     // The template maker (tools/templatemaker), which builds the shipped templates' tables.
     friend class CTemplateMaker;
+    // The document printing a list with the list's own columns (CWorkspace::AssignView): the
+    // list's columns replace the template's for that print.
+    friend class CWorkspace;
     // The fixtures of the print tests and benchmarks, which build tables as the editor does
     // (layout/tests/TableFixtureEdit.h).
     friend struct STableFixtureEdit;

@@ -19,6 +19,29 @@ constexpr DWORD kResultsSortingFrom = 19;
 constexpr DWORD kUnderlineFrom = 20;
 constexpr DWORD kReservedColour = 65535;
 constexpr int kVerticalEscapement = 900;
+// A cell's text starts 5 units inside its column and ends 6 before its edge (Table.cpp's DrawCell):
+// a column narrower shows none.
+constexpr int kNarrowestText = 12;
+
+// Columns that cannot print refuse the template: a negative width draws over its neighbours and
+// drops columns, and a table none of whose columns can show a text prints an empty box or a strip
+// of hairlines.
+void CheckPrintableWidths(const std::vector<std::unique_ptr<CTableColumn>>& columns) {
+    if (columns.empty())
+        return;
+    int widest = 0;
+    for (const auto& column : columns) {
+        if (column->width < 0)
+            throw std::out_of_range("the template holds a table column of width " +
+                                    std::to_string(column->width));
+        widest = std::max(widest, column->width);
+    }
+    if (widest < kNarrowestText)
+        throw std::out_of_range("the template holds a table of " + std::to_string(columns.size()) +
+                                " columns too narrow to show a text (the widest is " +
+                                std::to_string(widest) + ", a text needs " + std::to_string(kNarrowestText) +
+                                ")");
+}
 
 }  // namespace
 
@@ -88,6 +111,7 @@ void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
             read.push_back(std::move(column));
         }
         std::reverse(read.begin(), read.end());
+        CheckPrintableWidths(read);
         // The count follows the list, whatever the record claimed.
         m_columns = std::move(read);
         if (version >= kCopiesFrom) {

@@ -9,7 +9,8 @@
 // box and the stored total, the font face, placing stored copies); its in-place editing
 // (TableEditing.h, through the table's CTableWriter) and the column properties it opens
 // (HeaderAdjustDialog.h, handed the record); and the writers CTableEditKey names (TableEditKey.h:
-// the column editor, the property pages, the template maker), through CTable::EditRecord(key).
+// the column editor, the property pages, the template maker, the document printing a list with
+// the list's columns), through CTable::EditRecord(key) and the table's methods that take the key.
 // No other holder of a table reaches a setter, EditColumn or a column operation. The binding to a
 // view gets this record only as const: what it shows (captions, the bound id, the run's title)
 // lives outside it, and painting reads the columns as const and derives what it draws

@@ -74,6 +74,8 @@ struct CWorkspace::SReading {
     int page = 0;
     // The page count after the shared objects is being read.
     bool pageCount = false;
+    // The objects read so far, shared and on pages.
+    long long objects = 0;
     // Why the reading stopped at a type code that names no object; empty when it did not.
     std::string unknownType;
 };
@@ -226,6 +228,8 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
         int count = 0;
         block >> count;
         block.CheckCount(count, kObjectRecordMinimum, "object count");
+        CResultScreen::CheckObjectCount(0, count);
+        reading.objects = count;
         for (int i = 0; i < count; ++i) {
             reading.sharedObject = i + 1;
             int type = 0;
@@ -262,6 +266,9 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
             page->SetConnectionDefaults(m_defaults[0], m_defaults[1], m_defaults[2], m_fourthDefault);
         page->SetPageNumber(i);
         bool complete = page->Serialize(block, version, 0) != 0;
+        // Each page is bounded by itself; together with the others they are bounded here.
+        CResultScreen::CheckObjectCount(reading.objects, page->GetObjectCount());
+        reading.objects += page->GetObjectCount();
         if (!complete)
             reading.unknownType =
                 CProgramContext::Translate("lgMsgError_Template_Unknown_Type_On_Page",
@@ -884,7 +891,7 @@ void CWorkspace::AssignView(const SPrintList& list, int useCurrentColumns) {
                 table->Record().GetViewName() != "lgView_Competitors")
                 continue;
             if (useCurrentColumns != 0 && !list.keys.empty())
-                table->SelectedColumns(list.widths, list.keys, list.titles);
+                table->SelectedColumns(CTableEditKey(), list.widths, list.keys, list.titles);
             table->UseView(list.view);
         }
     }

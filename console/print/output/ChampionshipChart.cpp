@@ -95,6 +95,11 @@ void CChampionshipChart::BuildTables(CQRVPrintOut& printOut, int pageWidth) {
         }
         for (CChampionship* championship : m_championships)
             AddChampionshipTables(printOut, *championship, pageWidth);
+        // The sheets across are the print-out's: the widest part that names rows sets them.
+        int repeated = 0;
+        for (int t = 0; t < printOut.TableGetCount(); ++t)
+            repeated = std::max(repeated, printOut.TableGetAt(t)->GetRepeatedWidth());
+        printOut.SetRepeatedWidth(repeated);
     }
     QRV_CATCH("CChampionshipChart::BuildTables()")
 }
@@ -278,8 +283,19 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
         // then to the longest name: a heading cut to "He" tells nothing, a name cut late still
         // tells who. Side by side headings keep a gap. The table stays a unit narrower than its
         // sheets, which it would otherwise fill to one more sheet across.
+        // The columns that name the rows (position, number, spacer, name) print again at the
+        // left of every further sheet across.
+        const auto repeated = [&] {
+            int width = 0;
+            for (int k = 0; k <= kName && k < columns; ++k)
+                width += standings.ColumnGetAt(k)->width;
+            return width < pageWidth ? width : 0;
+        };
         const auto sheetsRoom = [&] {
-            return pageWidth > 0 ? (tableWidth() / pageWidth + 1) * pageWidth - 1 : 0;
+            if (pageWidth <= 0)
+                return 0;
+            const int sheet = CQRVPrintOut::SheetOf(tableWidth(), pageWidth, repeated());
+            return CQRVPrintOut::SheetStart(sheet + 1, pageWidth, repeated()) - 1;
         };
         const int limit = sheetsRoom();
         std::vector<std::pair<std::string, std::string>> parts(static_cast<std::size_t>(columns));
@@ -371,6 +387,8 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
         // A round that would straddle two sheets across starts the next one, the round before it
         // (its columns alike) taking the gap: no heading or number is split between sheets.
         if (pageWidth > 0) {
+            const int names = repeated();
+            const auto sheetOf = [&](int at) { return CQRVPrintOut::SheetOf(at, pageWidth, names); };
             int x = 0;
             for (int c = 0; c < fixed && c < columns; ++c)
                 x += standings.ColumnGetAt(c)->width;
@@ -383,8 +401,8 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
                 int group = 0;
                 for (int r = 0; r < count; ++r)
                     group += standings.ColumnGetAt(c + r)->width;
-                if (group <= pageWidth && x / pageWidth != (x + group - 1) / pageWidth) {
-                    const int gap = (x / pageWidth + 1) * pageWidth - x;
+                if (group <= pageWidth - names && sheetOf(x) != sheetOf(x + group - 1)) {
+                    const int gap = CQRVPrintOut::SheetStart(sheetOf(x) + 1, pageWidth, names) - x;
                     for (int r = 0; r < beforeCount; ++r)
                         standings.ColumnGetAt(before + r)->width +=
                             gap / beforeCount + (r < gap % beforeCount ? 1 : 0);
@@ -395,6 +413,8 @@ void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable&
                 beforeCount = std::max(1, count);
                 c += count;
             }
+            standings.SetRepeatedWidth(names);
+            headings.SetRepeatedWidth(names);
         }
 
         // Each round heading spans its round's columns, the first one every column before them.

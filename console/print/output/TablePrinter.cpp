@@ -396,8 +396,24 @@ int CQRVPrintOut::GetContentHeight() const {
     return height;
 }
 
+int CQRVPrintOut::SheetStart(int sheet, int pageWidth, int repeated) {
+    if (sheet <= 0)
+        return 0;
+    if (repeated <= 0 || repeated >= pageWidth)
+        return sheet * pageWidth;
+    return pageWidth + (sheet - 1) * (pageWidth - repeated);
+}
+
+int CQRVPrintOut::SheetOf(int x, int pageWidth, int repeated) {
+    if (pageWidth <= 0 || x < pageWidth)
+        return 0;
+    if (repeated <= 0 || repeated >= pageWidth)
+        return x / pageWidth;
+    return 1 + (x - pageWidth) / (pageWidth - repeated);
+}
+
 int CQRVPrintOut::GetPagesAcross() const {
-    return m_pageWidth > 0 ? GetContentWidth() / m_pageWidth + 1 : 1;
+    return m_pageWidth > 0 ? SheetOf(GetContentWidth(), m_pageWidth, Repeated()) + 1 : 1;
 }
 
 int CQRVPrintOut::GetPagesDown() const {
@@ -478,7 +494,6 @@ bool CQRVPrintOut::PrintOn(QPagedPaintDevice& device) {
                 // One page of units fills the printable area, but never the sheet's edge, where
                 // most printers cannot print.
                 painter.setViewport(printable);
-                painter.setWindow(i * width, j * height, width, height);
                 PrintPage(i, j, number, count, &painter);
                 ++number;
             }
@@ -490,7 +505,26 @@ bool CQRVPrintOut::PrintOn(QPagedPaintDevice& device) {
 
 void CQRVPrintOut::PrintPage(int i, int j, int number, int count, QPainter* dc) const {
     QRV_TRY {
-        const QRect page(i * m_pageWidth, j * m_pageHeight, m_pageWidth, m_pageHeight);
+        const int repeated = i > 0 ? Repeated() : 0;
+        const int start = SheetStart(i, m_pageWidth, Repeated());
+        const int top = j * m_pageHeight;
+        if (repeated > 0) {
+            // The part that names the rows, as on the first sheet.
+            dc->setWindow(0, top, m_pageWidth, m_pageHeight);
+            dc->save();
+            for (const auto& table : m_tables) {
+                const int strip = std::min(repeated, table->GetRepeatedWidth());
+                const QRect place(table->GetLeft(), table->GetTop(), strip, table->GetHeight());
+                const QRect shown = place.intersected(QRect(0, top, repeated, m_pageHeight));
+                if (strip <= 0 || shown.isEmpty())
+                    continue;
+                dc->setClipRect(shown);
+                table->Draw(dc, shown);
+            }
+            dc->restore();
+        }
+        dc->setWindow(start - repeated, top, m_pageWidth, m_pageHeight);
+        const QRect page(start, top, m_pageWidth - repeated, m_pageHeight);
         dc->save();
         dc->setClipRect(page);
         Draw(dc, page.x(), page.y(), page.width(), page.height());
@@ -499,7 +533,7 @@ void CQRVPrintOut::PrintPage(int i, int j, int number, int count, QPainter* dc) 
             fmt::sprintf("%s %d/%d", CProgramContext::Translate("lgLabel_Page"), number, count);
         if (label.size() > 255)
             label.resize(255);
-        const QRect labelRect(page.x(), page.y(), m_pageWidth - kLabelRoom, m_pageHeight);
+        const QRect labelRect(start - repeated, top, m_pageWidth - kLabelRoom, m_pageHeight);
         const QFont font = m_defaultFont != nullptr ? *m_defaultFont : dc->font();
         DrawLine(dc, labelRect, Qt::AlignRight | Qt::AlignBottom, label, font);
     }

@@ -4,7 +4,9 @@
 // AddCell per column) and calls MakePrintOut once; the print-out stacks the tables one under the
 // other, moves a row that would cross a page boundary to the top of the next page by a filler row
 // before it, cuts the whole into pages across and down and prints each page with "Page n/m" at its
-// bottom right, the pages of the first column of pages first.
+// bottom right, the pages of the first column of pages first. A table can name its rows on every
+// sheet across: its left part (the columns that name the rows) prints again at the left of every
+// further sheet (SetRepeatedWidth).
 //
 // Lengths are units of 1/83 inch. A page is the paper less 50 units of its height (room for the
 // page label), and it is stretched over the printer's printable area, kept kEdgeMillimetres off
@@ -126,6 +128,10 @@ public:
     void Draw(QPainter* dc, const QRect& clip) const;
     void ClearRows() { m_rows.clear(); }
     void ClearColumns() { m_columns.clear(); }
+    // Its left part that names its rows (as wide as the print-out's repeated width, or its own
+    // `width` where narrower) prints again at the left of every further sheet across.
+    void SetRepeatedWidth(int width) { m_repeatedWidth = width; }
+    int GetRepeatedWidth() const { return m_repeatedWidth; }
 
     int GetLeft() const { return m_left; }
     int GetTop() const { return m_top; }
@@ -141,6 +147,7 @@ private:
     int m_top = 0;
     int m_width = 0;
     int m_height = 0;
+    int m_repeatedWidth = 0;
     const QFont* m_defaultFont;
     std::vector<std::unique_ptr<CQRVPrintColumn>> m_columns;
     std::vector<std::unique_ptr<CQRVPrintRow>> m_rows;
@@ -219,7 +226,17 @@ public:
     void PaginateTables();
     int GetContentWidth() const;
     int GetContentHeight() const;
-    // Pages across and down after pagination: content / page + 1 (whole-number division).
+    // The left part of the tables that repeat it (CQRVPrintTable::SetRepeatedWidth), printed
+    // again at the left of every sheet across after the first, so that each sheet's rows are
+    // named; 0 (or a page's width or more): none. Sheet 0 across shows the content from 0 on; sheet
+    // i > 0 the repeated part and then the content from SheetStart(i) on, a page's width less the
+    // repeated part.
+    void SetRepeatedWidth(int width) { m_repeatedWidth = width; }
+    static int SheetStart(int sheet, int pageWidth, int repeated);
+    // The sheet across that shows content x.
+    static int SheetOf(int x, int pageWidth, int repeated);
+    // Pages across and down after pagination: the sheet across that shows the content's width,
+    // plus one (without a repeated part: content / page + 1, whole-number division).
     int GetPagesAcross() const;
     int GetPagesDown() const;
 
@@ -235,4 +252,9 @@ private:
     std::vector<std::unique_ptr<CQRVPrintTable>> m_tables;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
+    int m_repeatedWidth = 0;
+    // The repeated width in use: none where it leaves a sheet no room.
+    int Repeated() const {
+        return m_repeatedWidth > 0 && m_repeatedWidth < m_pageWidth ? m_repeatedWidth : 0;
+    }
 };

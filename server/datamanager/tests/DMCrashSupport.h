@@ -9,7 +9,8 @@
 // Each image is then loaded by a new data manager, whose state is held against what the console
 // had been told: once the console heard anything of a message, the message's whole outcome must
 // load; before that, the state before it or the state after it, nothing between (but passings
-// stored that no run counts: they change no result and nobody heard of them).
+// stored that no run counts: they change no result and nobody heard of them). And no start takes
+// what a crash left for damage: no file is kept aside as refused.
 //
 // The state is what a console reads of the runs, events and competitors, and every stored passing.
 #pragma once
@@ -488,6 +489,12 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         std::filesystem::remove_all(image.folder, ignored);
         live.Start();
         const State loaded = live.Read();
+        // What a crash or a power failure leaves of sound writes is never damage: nothing is
+        // kept aside as refused.
+        std::string refused;
+        for (const auto& entry : std::filesystem::directory_iterator(live.Data(), ignored))
+            if (entry.path().filename().string().find(".refused") != std::string::npos)
+                refused += " " + entry.path().filename().string();
         live.Stop();
         // The timer's calls belong to the last message, which was told.
         const std::size_t message = std::min(image.message, steps.size() - 1);
@@ -495,20 +502,23 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         const State& before = states[message];
         const State& outcome = states[message + 1];
         const bool good =
-            loaded == outcome ||
-            (!image.told && !after && (loaded == before || loaded.ExtendsWithUncountedPassings(before)));
+            refused.empty() &&
+            (loaded == outcome ||
+             (!image.told && !after && (loaded == before || loaded.ExtendsWithUncountedPassings(before))));
         ModelResult& model = image.powerLoss ? result.powerLoss : result.crash;
         ++model.checked;
         if (!good) {
             ++model.failed;
             if (model.firstFailure.empty())
-                model.firstFailure = std::string(image.powerLoss ? "power loss" : "crash") + " before call " +
-                                     image.call.Describe() + " (" +
-                                     (after ? "after every message" : "message " + steps[message].name) +
-                                     (image.told ? ", told" : ", not told") + "):\nloaded:\n" +
-                                     loaded.Describe() +
-                                     (image.told ? "" : "before the message:\n" + before.Describe()) +
-                                     "after the message:\n" + outcome.Describe();
+                model.firstFailure =
+                    std::string(image.powerLoss ? "power loss" : "crash") + " before call " +
+                    image.call.Describe() + " (" +
+                    (after ? "after every message" : "message " + steps[message].name) +
+                    (image.told ? ", told" : ", not told") + "):\n" +
+                    (refused.empty() ? std::string() : "kept aside as damage:" + refused + "\n") +
+                    "loaded:\n" + loaded.Describe() +
+                    (image.told ? "" : "before the message:\n" + before.Describe()) + "after the message:\n" +
+                    outcome.Describe();
         }
     }
     std::printf(

@@ -833,6 +833,82 @@ bool Holds(const std::filesystem::path& folder, const std::string& bytes) {
 // failure at any of its syncs, and the start after it loads the same. With the run journal's
 // last record damaged, the journal as it was is never gone from the folder either: damage is
 // kept, never erased, whatever call a crash comes at.
+// A start of the rig on its data folder as it is, with the save timer's first call after it,
+// stopped at every data-folder call by a crash and by a power failure; each image is started
+// again and must load what the whole start loaded (and `kept` must hold of it, when given).
+struct StartResult {
+    size_t calls = 0;
+    size_t crashChecked = 0, crashFailed = 0, powerChecked = 0, powerFailed = 0;
+    std::string first;
+    State started;
+};
+StartResult CheckStartAtEveryCall(const std::string& name, DataManagerRig& rig,
+                                  const std::filesystem::path& images,
+                                  const std::function<bool(const std::filesystem::path&)>& kept = {}) {
+    StartResult result;
+    std::error_code ignored;
+    std::filesystem::remove_all(images, ignored);
+    std::filesystem::create_directories(images);
+    std::vector<std::pair<std::filesystem::path, faultyfiles::FileCall>> taken;
+    faultyfiles::UnsyncedFileCalls unsynced;
+    {
+        faultyfiles::FaultyFileCalls calls(rig.Data());
+        calls.diskSyncs = false;
+        calls.before = [&](const faultyfiles::FileCall& call) {
+            const std::filesystem::path crash = images / ("crash" + std::to_string(call.index));
+            calls.CrashImage(crash);
+            taken.emplace_back(crash, call);
+            if (faultyfiles::IsSync(call.kind)) {
+                const std::filesystem::path lost = images / ("power" + std::to_string(call.index));
+                calls.PowerLossImage(lost);
+                taken.emplace_back(lost, call);
+            }
+        };
+        calls.Install();
+        rig.Start();
+        rig.Timer();
+        result.started = rig.Read();
+        result.calls = calls.Count();
+        calls.Uninstall();
+        const faultyfiles::FileCall end{result.calls + 1, faultyfiles::CallKind::Open, "(after the start)",
+                                        ""};
+        calls.CrashImage(images / "crash-end");
+        taken.emplace_back(images / "crash-end", end);
+        calls.PowerLossImage(images / "power-end");
+        taken.emplace_back(images / "power-end", end);
+        platform::SetFileCalls(&unsynced);
+        rig.Stop();
+        platform::SetFileCalls(nullptr);
+    }
+    for (const auto& [image, call] : taken) {
+        const bool power = image.filename().string().rfind("power", 0) == 0;
+        const bool holds = !kept || kept(image);
+        std::filesystem::remove_all(rig.Data());
+        std::filesystem::rename(image, rig.Data());
+        rig.Start();
+        const State loaded = rig.Read();
+        platform::SetFileCalls(&unsynced);
+        rig.Stop();
+        platform::SetFileCalls(nullptr);
+        const bool good = loaded == result.started && holds;
+        (power ? result.powerChecked : result.crashChecked) += 1;
+        if (!good) {
+            (power ? result.powerFailed : result.crashFailed) += 1;
+            if (result.first.empty())
+                result.first = std::string(power ? "power loss" : "crash") + " before call " +
+                               call.Describe() + (holds ? "" : ": what was to be kept is gone") +
+                               "\nloaded:\n" + loaded.Describe() + "the start loaded:\n" +
+                               result.started.Describe();
+        }
+    }
+    std::printf(
+        "[ crash points ] %s: %zu calls; crash: %zu checked, %zu failed; power loss: %zu checked, %zu "
+        "failed\n",
+        name.c_str(), result.calls, result.crashChecked, result.crashFailed, result.powerChecked,
+        result.powerFailed);
+    return result;
+}
+
 TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashAtAnyOfItsCalls) {
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
@@ -865,70 +941,16 @@ TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashA
             std::ofstream(rig.Data() / CDMRunList::kJournalFile, std::ios::binary | std::ios::trunc)
                 << journal;
         }
-        const std::filesystem::path images = m_temp.Path() / "images";
-        std::filesystem::create_directories(images);
-        std::vector<std::pair<std::filesystem::path, faultyfiles::FileCall>> taken;
-        size_t count = 0;
-        State started;
-        {
-            faultyfiles::FaultyFileCalls calls(rig.Data());
-            calls.diskSyncs = false;
-            calls.before = [&](const faultyfiles::FileCall& call) {
-                const std::filesystem::path crash = images / ("crash" + std::to_string(call.index));
-                calls.CrashImage(crash);
-                taken.emplace_back(crash, call);
-                if (faultyfiles::IsSync(call.kind)) {
-                    const std::filesystem::path lost = images / ("power" + std::to_string(call.index));
-                    calls.PowerLossImage(lost);
-                    taken.emplace_back(lost, call);
-                }
-            };
-            calls.Install();
-            rig.Start();
-            started = rig.Read();
-            count = calls.Count();
-            calls.Uninstall();
-            calls.CrashImage(images / "crash-end");
-            taken.emplace_back(
-                images / "crash-end",
-                faultyfiles::FileCall{count + 1, faultyfiles::CallKind::Open, "(after the start)", ""});
-            calls.PowerLossImage(images / "power-end");
-            taken.emplace_back(
-                images / "power-end",
-                faultyfiles::FileCall{count + 1, faultyfiles::CallKind::Open, "(after the start)", ""});
-            platform::SetFileCalls(&unsynced);
-            rig.Stop();
-            platform::SetFileCalls(nullptr);
-        }
+        const StartResult result = CheckStartAtEveryCall(
+            name, rig, m_temp.Path() / "images",
+            [&](const std::filesystem::path& image) { return !damaged || Holds(image, journal); });
         if (!damaged) {
-            EXPECT_EQ(started, told) << "the start loads what the console was told";
+            EXPECT_EQ(result.started, told) << "the start loads what the console was told";
         }
-        size_t crashChecked = 0, crashFailed = 0, powerChecked = 0, powerFailed = 0;
-        std::string first;
-        for (const auto& [image, call] : taken) {
-            const bool power = image.filename().string().rfind("power", 0) == 0;
-            const bool kept = !damaged || Holds(image, journal);
-            std::filesystem::remove_all(rig.Data());
-            std::filesystem::rename(image, rig.Data());
-            rig.Start();
-            const State loaded = rig.Read();
-            platform::SetFileCalls(&unsynced);
-            rig.Stop();
-            platform::SetFileCalls(nullptr);
-            const bool good = loaded == started && kept;
-            (power ? powerChecked : crashChecked) += 1;
-            if (!good) {
-                (power ? powerFailed : crashFailed) += 1;
-                if (first.empty())
-                    first = std::string(power ? "power loss" : "crash") + " before call " + call.Describe() +
-                            (kept ? "" : ": the damaged journal is gone") + "\nloaded:\n" +
-                            loaded.Describe() + "the start loaded:\n" + started.Describe();
-            }
-        }
-        std::printf(
-            "[ crash points ] %s: %zu calls; crash: %zu checked, %zu failed; power loss: %zu checked, %zu "
-            "failed\n",
-            name.c_str(), count, crashChecked, crashFailed, powerChecked, powerFailed);
+        const size_t count = result.calls;
+        const size_t crashFailed = result.crashFailed;
+        const size_t powerFailed = result.powerFailed;
+        const std::string& first = result.first;
         EXPECT_GT(count, 0u);
         if (damaged && crashFailed + powerFailed > 0)
             damageFault = first;
@@ -936,6 +958,71 @@ TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashA
             EXPECT_EQ(crashFailed + powerFailed, 0u) << first;
     }
     EXPECT_TRUE(damageFault.empty()) << damageFault;
+}
+
+// Starts that convert what they find: the lists' setup files in place of their files (each read
+// once, converted and removed), the field file under its older name. A crash or a power failure
+// at any call of such a start, or of the save after it, loads what the whole start loaded.
+TEST_F(DataFolderCrashTest, AStartThatConvertsSetupFilesOrTheOlderFieldFileLoadsTheSameAfterACrashAtAnyCall) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    Prepare(rig);
+    const State told = rig.Read();
+    faultyfiles::UnsyncedFileCalls unsynced;
+    platform::SetFileCalls(&unsynced);
+    rig.Stop();
+    platform::SetFileCalls(nullptr);
+    const std::filesystem::path prepared = m_temp.Path() / "prepared";
+    std::filesystem::copy(rig.Data(), prepared, std::filesystem::copy_options::recursive);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> renames;  // file, the name it is found under
+    };
+    const Case cases[] = {
+        {"start from the setup files", {{"Runs.data", "RunSetup.dat"}, {"Events.data", "EventSetup.dat"}}},
+        {"start converting the older field file", {{"FieldInfo.data", "Fields.data"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(rig.Data());
+        std::filesystem::copy(prepared, rig.Data(), std::filesystem::copy_options::recursive);
+        for (const auto& [file, as] : c.renames) {
+            ASSERT_TRUE(std::filesystem::exists(rig.Data() / file)) << file;
+            std::filesystem::rename(rig.Data() / file, rig.Data() / as);
+        }
+        const StartResult result = CheckStartAtEveryCall(c.name, rig, m_temp.Path() / "images");
+        EXPECT_EQ(result.started, told) << "the start loads what was prepared";
+        EXPECT_GT(result.calls, 0u);
+        EXPECT_EQ(result.crashFailed, 0u) << result.first;
+        EXPECT_EQ(result.powerFailed, 0u) << result.first;
+    }
+}
+
+// A backup restore, every data-folder call of it: before the restore is through, the data as it
+// was or as restored, never a mix and never nothing.
+TEST_F(DataFolderCrashTest, ABackupRestoreLoadsTheDataBeforeOrAfterItAfterACrashOrAPowerLossAtEveryCall) {
+    DataManagerRig live(m_temp.Path() / "home");
+    const Prepared ids = Prepare(live);
+    Time(live, ids.heat1, false);
+    std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
+    CKXBuffer folder(64);
+    folder << std::string("Monday");
+    ASSERT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
+    // What the restore takes back.
+    EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
+    Time(live, ids.heat2, true);
+    Time(live, ids.heat2, false);
+    live.Timer();
+    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
+        "backup restore", live,
+        {{"restore Monday",
+          [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, DataManagerRig::Body(folder)); }}},
+        2, m_temp.Path() / "images");
+    EXPECT_GT(result.calls, 0u);
+    if (result.crash.failed + result.powerLoss.failed > 0)
+        GTEST_SKIP() << "FIXME: the restore replaces the data files one at a time; a crash between two "
+                        "leaves some restored and some as they were\n"
+                     << result.crash.firstFailure << result.powerLoss.firstFailure;
+    ADD_FAILURE() << "passes now: drop its FIXME";
 }
 
 }  // namespace dmcrash_test

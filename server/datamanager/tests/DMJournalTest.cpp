@@ -153,4 +153,42 @@ TEST_F(JournalTest, AResetEmptiesTheFileForTheNewBaseAndASymbolicLinkIsRefused) 
     EXPECT_EQ(platform::ReadWholeFile(target), CDMJournal::MakeRecord(kBase, "x"));
 }
 
+// A seal names the file that is about to replace the list's: records sealed for the file that is
+// loaded are stale (a crash between the replacement and the journal's emptying) and go without
+// a copy or a word of damage; a seal for a file that never came is passed over.
+TEST_F(JournalTest, RecordsSealedForTheFileLoadedAreStaleAndASealForAnotherFileIsPassedOver) {
+    // Written against the other base, then sealed for kBase: what a crash left after the file of
+    // kBase replaced it.
+    DMJournalDamage none;
+    ASSERT_TRUE(m_journal.Open(
+        Path(), kOtherBase, [](std::string_view) { return true; }, {}, none));
+    ASSERT_TRUE(m_journal.Append("one"));
+    ASSERT_TRUE(m_journal.Append("two"));
+    ASSERT_TRUE(m_journal.Seal(kBase));
+    m_journal.Close();
+    Opened stale = Open();
+    EXPECT_TRUE(stale.ok);
+    EXPECT_TRUE(stale.taken.empty());
+    EXPECT_EQ(stale.damage.stale, 3u);
+    EXPECT_EQ(stale.damage.stop, DMJournalStop::None);
+    EXPECT_FALSE(stale.keptBytes) << "stale records were kept aside as damage";
+    EXPECT_EQ(FileBytes(), "");
+    ASSERT_TRUE(m_journal.Append("three"));
+    EXPECT_EQ(FileBytes(), CDMJournal::MakeRecord(kBase, "three"));
+
+    // Sealed for a file that a crash kept from replacing this one: the records stand.
+    ASSERT_TRUE(m_journal.Seal(kOtherBase));
+    ASSERT_TRUE(m_journal.Append("four"));
+    m_journal.Close();
+    Opened standing = Open();
+    EXPECT_TRUE(standing.ok);
+    EXPECT_EQ(standing.taken, (std::vector<std::string>{"three", "four"}));
+    EXPECT_EQ(standing.damage.stale, 0u);
+    EXPECT_EQ(standing.damage.stop, DMJournalStop::None);
+    // An empty journal needs no seal.
+    m_journal.Reset(kOtherBase);
+    ASSERT_TRUE(m_journal.Seal(kBase));
+    EXPECT_EQ(FileBytes(), "");
+}
+
 }  // namespace dmjournal_test

@@ -10,8 +10,11 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include "common/IniFile.h"
 #include "datamodel/BasePassing.h"
+
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
 #include "platform/Files.h"
@@ -129,6 +132,16 @@ void AnswerStored(CDecoderList& list, RecordingListOwner& owner, int stored) {
     answer << stored;
     answer.Reset();
     list.OnPassingsStored(answer);
+}
+
+// The list on the file, its decoder known and synchronised, holding back its resent passings 1-3.
+void HoldThreeResent(CDecoderList& list, const std::filesystem::path& file) {
+    list.SetRestoredFile(file);
+    list.OnData(Version(kPort, kDecoder).Get());
+    list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
+    list.OnStatus(Status(kDecoder, 1, 3).Get());
+    for (DWORD number : {1u, 2u, 3u})
+        list.OnPassing(Passing(kDecoder, number, kClock + number, 0x12, kClock + number).Get());
 }
 
 // The passings a list that starts on the file offers: what a crash leaves.
@@ -385,15 +398,19 @@ TEST_F(DecoderListTest, AGapIsAskedForAgainAndResentPassingsWaitForTheOperator) 
     m_list.OnRestorePassings(request);
     EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{"Manually restored passings: 3"}));
     std::vector<Broadcast> restored = m_owner.TakeBroadcasts();
-    ASSERT_EQ(restored.size(), 2u);
+    ASSERT_EQ(restored.size(), 1u);
     EXPECT_EQ(restored[0].code, DM_PASSINGS_ADD);
     std::vector<CBasePassing> out = Passings(restored[0].body);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].GetDecoderPassingNr(), 12u);
     // It keeps the offset it came with.
     EXPECT_EQ(out[0].GetTimebaseOffset(), kSyncAt - kClock);
-    EXPECT_EQ(restored[1].code, DM_RESTORED_PASSINGS_ALL);
-    EXPECT_EQ(Passings(restored[1].body, false).size(), 2u);
+    // The offer changed once the data manager has it.
+    AnswerStored(m_list, m_owner, 1);
+    restored = m_owner.TakeBroadcasts();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].code, DM_RESTORED_PASSINGS_ALL);
+    EXPECT_EQ(Passings(restored[0].body, false).size(), 2u);
     EXPECT_EQ(m_list.FindPassing(kDecoder, 12, 1), nullptr);
 
     // An empty request still tells both; a count its entries do not fill is dropped.
@@ -1118,6 +1135,7 @@ TEST_F(DecoderListTest, AFileOfTheFirstVersionIsOfferedAsTheFirstNumberingAndWri
     std::filesystem::create_directories(file.parent_path());
     CModifyPassing passing;
     passing.SetTransponderNr(4712);
+    passing.SetDecoderID(kDecoder);
     passing.SetDecoderPassingNr(12);
     CKXBuffer bytes(1000);
     bytes << DWORD{1} << DWORD{1} << kDecoder << DWORD{12};
@@ -1128,7 +1146,8 @@ TEST_F(DecoderListTest, AFileOfTheFirstVersionIsOfferedAsTheFirstNumberingAndWri
     ASSERT_NE(m_list.FindPassing(kDecoder, 12, 1), nullptr);
     EXPECT_EQ(m_list.FindPassing(kDecoder, 12, 1)->GetTransponderNr(), 4712u);
     m_list.SaveRestoredPassings();
-    EXPECT_EQ(ReadText(file)[0], 2) << "written in the present version";
+    EXPECT_EQ(ReadText(file)[0], static_cast<char>(CDecoderList::kRestoredFileVersion))
+        << "written in the present version";
     EXPECT_EQ(OfferedAfterACrash(file), 1u);
 }
 
@@ -1148,8 +1167,8 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
     const Case cases[] = {
         {"stored", true, 1, 1, 1, nullptr},
         {"not stored", true, 0, 3, 3, "Restored passings could not all be stored: they are held back again."},
-        {"data manager stopped before it answered", true, -1, 3, 3, nullptr},
-        {"another question's answer", true, -2, 1, 3, nullptr},
+        {"data manager stopped before it answered", true, -1, 1, 1, nullptr},
+        {"another question's answer", true, -2, 1, 1, nullptr},
         {"data manager not running", false, 0, 3, 3, nullptr},
     };
     for (const Case& c : cases) {
@@ -1157,12 +1176,7 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
         std::filesystem::remove(file);
         RecordingListOwner owner;
         CDecoderList list(owner);
-        list.SetRestoredFile(file);
-        list.OnData(Version(kPort, kDecoder).Get());
-        list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
-        list.OnStatus(Status(kDecoder, 1, 3).Get());
-        for (DWORD number : {1u, 2u, 3u})
-            list.OnPassing(Passing(kDecoder, number, kClock + number, 0x12, kClock + number).Get());
+        HoldThreeResent(list, file);
         ASSERT_EQ(list.GetRestoredPassingCount(), 3u);
         owner.dataManagerAvailable = c.dataManagerRuns;
         owner.TakeWarnings();
@@ -1177,11 +1191,13 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(Passings(sent[0]->body).size(), c.dataManagerRuns ? 2u : 0u);
         if (c.dataManagerRuns) {
-            // Sent and asked about; a kill now offers them again.
+            // Sent and asked about; a kill now sends them again at the next start, it does not
+            // offer them; nor are the consoles told that the offer changed.
             EXPECT_EQ(owner.toDataManagerInOrder.back(), DM_DATA_PASSINGS_STORED);
             EXPECT_EQ(list.GetRestoredPassingCount(), 1u);
             EXPECT_EQ(list.GetUnconfirmedPassingCount(), 2u);
-            EXPECT_EQ(OfferedAfterACrash(file), 3u);
+            EXPECT_EQ(OfferedAfterACrash(file), 1u);
+            EXPECT_TRUE(OfCode(broadcasts, DM_RESTORED_PASSINGS_ALL).empty());
             EXPECT_EQ(owner.TakeWarnings(), (std::vector<std::string>{"Manually restored passings: 2"}));
         } else {
             EXPECT_TRUE(owner.toDataManager.empty());
@@ -1192,6 +1208,13 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
         }
         if (c.answer == -1) {
             list.OnDataManagerLost();
+            // The next data manager gets them, and the question.
+            owner.TakeBroadcasts();
+            list.OnDataManagerFound();
+            const std::vector<Broadcast> again = owner.TakeBroadcasts();
+            ASSERT_EQ(OfCode(again, DM_PASSINGS_ADD).size(), 1u);
+            EXPECT_EQ(Passings(OfCode(again, DM_PASSINGS_ADD)[0]->body).size(), 2u);
+            EXPECT_EQ(owner.toDataManagerInOrder.back(), DM_DATA_PASSINGS_STORED);
         } else if (c.answer == -2) {
             CMessage other(DM_DATA_PASSINGS_STORED, 0, 0, 0);
             other << DWORD(0x7777) << 1;
@@ -1212,6 +1235,100 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
     }
 }
 
+// The restore list's file is read as the journals are: a link or a FIFO is never opened, a file
+// is read no further than the table could ever fill, every entry is checked against its CRC and
+// its key against its passing; whatever is dropped is kept aside and told, and the file written
+// anew holds what was offered.
+TEST_F(DecoderListTest, TheRestoreListsFileIsAPlainFileOfCheckedEntriesAndWhatIsDroppedIsKeptAside) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
+    const std::filesystem::path refused = folder.Path() / "Data" / "RestoredPassings.data.refused";
+    {
+        RecordingListOwner owner;
+        CDecoderList list(owner);
+        HoldThreeResent(list, file);
+        list.SaveRestoredPassings();
+    }
+    constexpr size_t kEntry = 16 + CBasePassing::kMessageSize + 4;
+    const std::string sound = ReadText(file);
+    ASSERT_EQ(sound.size(), 8 + 3 * kEntry);
+    const auto entry = [](size_t i) { return 8 + i * kEntry; };
+    const auto fixCrc = [&](std::string& bytes, size_t i) {
+        const DWORD crc = CalculateCRC32(0, reinterpret_cast<const BYTE*>(bytes.data() + entry(i)),
+                                         static_cast<DWORD>(kEntry - 4));
+        platform::StoreDword(reinterpret_cast<BYTE*>(bytes.data() + entry(i) + kEntry - 4), crc);
+    };
+    const auto write = [&](const std::string& bytes) {
+        ASSERT_TRUE(platform::ReplaceFileAtomically(file, bytes));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        size_t offered;
+        const char* told;  // a part of the warning
+    };
+    const Case cases[] = {
+        {"sound", [&] { write(sound); }, 3, nullptr},
+        {"a byte of a passing flipped",
+         [&] {
+             std::string bytes = sound;
+             bytes[entry(1) + 16 + 20] ^= 0x01;
+             write(bytes);
+         },
+         2, "1 damaged"},
+        {"a key that is not its passing's, its CRC made to fit",
+         [&] {
+             std::string bytes = sound;
+             platform::StoreDword(reinterpret_cast<BYTE*>(bytes.data() + entry(1) + 8), 3);
+             fixCrc(bytes, 1);
+             write(bytes);
+         },
+         2, "1 not of the passing they hold"},
+        {"one entry twice",
+         [&] {
+             std::string bytes = sound;
+             bytes.replace(entry(2), kEntry, sound.substr(entry(0), kEntry));
+             write(bytes);
+         },
+         2, "1 held twice"},
+        {"larger than the table could fill", [&] { write(sound + std::string(9 * 1024 * 1024, '\0')); }, 3,
+         "past"},
+        {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", file); }, 0,
+         "not a plain file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, 0, "not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::create_directories(file.parent_path());
+        c.make();
+        RecordingListOwner owner;
+        CDecoderList list(owner);
+        list.SetRestoredFile(file);
+        EXPECT_EQ(list.GetRestoredPassingCount(), c.offered);
+        const std::vector<std::string> warnings = owner.TakeWarnings();
+        std::error_code ec;
+        const bool kept =
+            std::filesystem::symlink_status(refused, ec).type() != std::filesystem::file_type::not_found;
+        if (c.told == nullptr) {
+            EXPECT_FALSE(kept);
+            continue;
+        }
+        EXPECT_TRUE(kept) << "nothing kept aside";
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& text) {
+            return text.find(c.told) != std::string::npos;
+        })) << (warnings.empty() ? std::string("no warning") : warnings.front());
+        // The file is a sound one now, of what was offered; the next start drops nothing.
+        list.SaveRestoredPassings();
+        RecordingListOwner next;
+        CDecoderList again(next);
+        again.SetRestoredFile(file);
+        EXPECT_EQ(again.GetRestoredPassingCount(), c.offered);
+        for (const std::string& text : next.TakeWarnings())
+            EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+    }
+}
+
 TEST_F(DecoderListTest, EveryHeldBackPassingIsInTheFileAtOnceHoweverManyThereAre) {
     TempFolder folder;
     const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
@@ -1223,7 +1340,7 @@ TEST_F(DecoderListTest, EveryHeldBackPassingIsInTheFileAtOnceHoweverManyThereAre
         m_list.OnPassing(Passing(kDecoder, number, kClock + number, 0x02).Get());
     ASSERT_EQ(m_list.GetRestoredPassingCount(), kHeld);
     EXPECT_EQ(OfferedAfterACrash(file), kHeld);
-    constexpr size_t kEntry = 16 + CBasePassing::kMessageSize;
+    constexpr size_t kEntry = 16 + CBasePassing::kMessageSize + 4;
     EXPECT_EQ(std::filesystem::file_size(file), 8 + kHeld * kEntry);
 
     // Killed between a passing's entry and the count: the whole entry after the count is read,

@@ -1020,6 +1020,88 @@ TEST_F(RaceServerTest, ARemovedCompetitorsPassingsGoToOneHolderLiveOnAReloadAndA
     EXPECT_EQ(restarted, liveRows) << "after the restart";
 }
 
+// A competitor added while the run is timed keeps its passings over an orderly restart, whatever
+// slot its transponder is in and whether the transponder had passed before anyone held it.
+TEST_F(RaceServerTest, ACompetitorAddedLiveKeepsItsPassingsOverARestartWhateverSlotItsTransponderIsIn) {
+    struct Shape {
+        const char* number;
+        std::vector<DWORD> transponders;
+        bool passedBefore;  // crossings before the competitor is added: an unrelated holder made
+    };
+    const Shape shapes[] = {
+        {"10", {0, 1010}, false}, {"11", {1011}, false}, {"12", {1012, 0}, false},
+        {"20", {0, 2020}, true},  {"21", {2021}, true},
+    };
+    CRun* run = Data().GetRuns().Find(m_runId);
+    int second = 0;
+    auto cross = [&](const std::vector<DWORD>& transponders) {
+        const size_t stored = StoredPassings().size();
+        std::vector<racescript::Crossing> crossings;
+        for (DWORD transponder : transponders)
+            crossings.push_back({transponder, second += 3});
+        ASSERT_NO_FATAL_FAILURE(SendCrossings(crossings));
+        ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+            return StoredPassings(in).size() == stored + crossings.size();
+        })) << "the crossings were not stored"
+            << ServerLog();
+    };
+    auto transponderOf = [](const Shape& shape) {
+        return shape.transponders[0] != 0 ? shape.transponders[0] : shape.transponders[1];
+    };
+    for (const Shape& shape : shapes) {
+        if (shape.passedBefore) {
+            ASSERT_NO_FATAL_FAILURE(cross({transponderOf(shape)}));
+        }
+    }
+    for (const Shape& shape : shapes) {
+        CModifyCompetitor* competitor = run->CompetitorGetNew();
+        competitor->SetNumber(shape.number);
+        competitor->SetLastName(shape.number);
+        for (size_t i = 0; i < shape.transponders.size(); ++i)
+            competitor->SetTransponder(static_cast<int>(i), shape.transponders[i]);
+        run->Synchronize();
+        PumpUntil(
+            [&] {
+                CCompetitorContainer& competitors = *Data().GetRuns().Find(m_runId)->GetCompetitorContainer();
+                for (CBaseCompetitor* c = competitors.CompetitorGetHead(); c != nullptr;
+                     c = competitors.CompetitorGetNext())
+                    if (c->GetNumber() == shape.number)
+                        return true;
+                return false;
+            },
+            std::string(shape.number) + " did not come back");
+    }
+    for (const Shape& shape : shapes)
+        ASSERT_NO_FATAL_FAILURE(cross({transponderOf(shape), transponderOf(shape)}));
+
+    // The number of the competitor each row of a shape's transponder belongs to, by passing id.
+    auto read = [&] {
+        std::map<DWORD, std::map<int, std::string>> holders;
+        CCompetitorContainer& competitors = *Data().GetRuns().Find(m_runId)->GetCompetitorContainer();
+        CMessage attach(LapRowMessage::kLapViewAttach, 0, 0, 0);
+        attach << m_runId;
+        std::unique_ptr<CMessage> message =
+            ToMessage(LapRowMessage::kLapViewAttach, Ask(LapRowMessage::kLapViewAttach, BodyBytes(attach)));
+        for (const SLapRowWire& row : Rows(*message, true)) {
+            if (row.GetRowKind() == SLapRowWire::kRowFlag)
+                continue;
+            const CBaseCompetitor* holder = competitors.CompetitorFind(static_cast<DWORD>(row.competitorId));
+            holders[row.transponder][row.passingId] = holder != nullptr ? holder->GetNumber() : "(none)";
+        }
+        return holders;
+    };
+    const auto live = read();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.number);
+        ASSERT_EQ(live.count(transponderOf(shape)), 1u);
+        EXPECT_EQ(live.at(transponderOf(shape)).size(), shape.passedBefore ? 3u : 2u);
+        for (const auto& [passing, number] : live.at(transponderOf(shape)))
+            EXPECT_EQ(number, shape.number) << "live, passing " << passing;
+    }
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(read(), live) << "after the restart";
+}
+
 // Kills of the server (SIGKILL) at chosen moments of the run changes an operator makes, and a
 // start on the same folders: what a client reads of every run afterwards is what it read live.
 class RunKillTest : public RaceServerTest {

@@ -46,12 +46,16 @@ protected:
         CTimeServiceSettings settings;
         settings.port = m_timePort;
         CTimeServer service(settings);
-        this->PumpUntil(
-            [&] {
-                service.SynchronizeTime(platform::kIpv4Loopback);
-                return std::llabs(GetQRVTimeOfDay() - DecoderTimeOfDay()) <= kConsoleClockTolerance;
-            },
-            "the server's clock does not follow the decoder's");
+        auto following = [&] {
+            service.SynchronizeTime(platform::kIpv4Loopback);
+            return std::llabs(GetQRVTimeOfDay() - DecoderTimeOfDay()) <= kConsoleClockTolerance;
+        };
+        // On a busy machine the decoder's answer can come outside the synchronisation window and
+        // count for nothing: the server then waits for its next cycle, a minute later.
+        for (int round = 0; round < 3; ++round)
+            if (this->m_console.Callback().PumpUntil(following))
+                return;
+        this->PumpUntil(following, "the server's clock does not follow the decoder's");
     }
     // The decoder's clock as a time of day (the console's zone is UTC, as BringUpDecoder sets it).
     QRVTIME DecoderTimeOfDay() { return this->m_decoder->Now(); }

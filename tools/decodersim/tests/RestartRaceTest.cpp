@@ -160,28 +160,43 @@ protected:
         Decoders().Synchronize();
         return chosen.size();
     }
-    // The passings the decoder list's file holds back for restoring, as a start reads them.
-    std::multiset<std::pair<DWORD, QRVTIME>> HeldInFile() {
+    // The passings the decoder list's file holds back for restoring, as a start reads them: the
+    // ones it offers, and (`sent`) the ones restored and sent to be stored, which the start sends
+    // to the data manager again instead of offering them.
+    std::multiset<std::pair<DWORD, QRVTIME>> HeldInFile(
+        std::multiset<std::pair<DWORD, QRVTIME>>* sent = nullptr) {
         std::multiset<std::pair<DWORD, QRVTIME>> held;
         const std::string bytes =
             platform::ReadWholeFile(Home() / "Data" / "RestoredPassings.data").value_or(std::string());
-        constexpr size_t kEntry = 16 + CBasePassing::kMessageSize;
         if (bytes.size() < 8)
             return held;
         CKXBuffer file(static_cast<DWORD>(bytes.size()));
         file.WriteBytes(bytes.data(), static_cast<DWORD>(bytes.size()));
+        file.SetPosition(0);
+        DWORD version = 0;
+        file >> version;
+        // The current version ends each entry in its CRC.
+        const size_t entry = 16 + CBasePassing::kMessageSize + (version >= 3 ? 4 : 0);
         file.SetPosition(8);
-        for (size_t i = 0; i < (bytes.size() - 8) / kEntry; ++i) {
+        for (size_t i = 0; i < (bytes.size() - 8) / entry; ++i) {
             DWORD decoder = 0;
             DWORD numbering = 0;
             DWORD number = 0;
-            DWORD leftOut = 0;
+            DWORD state = 0;
             DWORD id = 0;
-            file >> decoder >> numbering >> number >> leftOut >> id;
+            file >> decoder >> numbering >> number >> state >> id;
             CBasePassing passing(id);
             passing.MessageToPassing(file);
-            if (leftOut == 0)
-                held.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
+            if (version >= 3) {
+                DWORD crc = 0;
+                file >> crc;
+            }
+            const std::pair<DWORD, QRVTIME> key{passing.GetTransponderNr(),
+                                                AsKept(passing.GetDecoderRTCTime())};
+            if (state == 0)
+                held.insert(key);
+            else if (state == 2 && sent != nullptr)
+                sent->insert(key);
         }
         return held;
     }
@@ -343,14 +358,19 @@ TEST_P(KilledAfterARestore, NothingIsLostAndNothingStoredTwice) {
         WaitStored(played);
     ASSERT_NO_FATAL_FAILURE(KillServer());
 
-    // Every crossing is stored or offered again from the data folder.
-    const std::multiset<std::pair<DWORD, QRVTIME>> held = HeldInFile();
+    // Every crossing is stored, offered again from the data folder, or was sent to be stored,
+    // which the start completes; nothing is both offered and stored.
+    std::multiset<std::pair<DWORD, QRVTIME>> sent;
+    const std::multiset<std::pair<DWORD, QRVTIME>> held = HeldInFile(&sent);
     ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
     const std::multiset<std::pair<DWORD, QRVTIME>> stored = Stored();
     for (size_t i = 0; i < played; ++i) {
         const std::pair<DWORD, QRVTIME> crossing{m_race.crossings[i].transponder,
                                                  AsKept(m_race.crossings[i].time)};
-        EXPECT_TRUE(stored.count(crossing) + held.count(crossing) != 0) << "crossing " << i << " lost";
+        EXPECT_TRUE(stored.count(crossing) + held.count(crossing) + sent.count(crossing) != 0)
+            << "crossing " << i << " lost";
+        EXPECT_FALSE(stored.count(crossing) != 0 && held.count(crossing) != 0)
+            << "crossing " << i << " stored and offered";
     }
     // Restoring what is offered again stores only what was not stored; the race goes on.
     const size_t again = held.empty() ? 0 : RestoreOffered(held.size());

@@ -51,7 +51,7 @@ protected:
              {std::tuple{"lgHeader_Pos", "Pos", 40}, std::tuple{"lgHeader_No", "No.", 50},
               std::tuple{"lgHeader_Name", "Name", 120}})
             columns.push_back(tableedittest::TableColumn(key, caption, width, font, font));
-        made->TakeEditedColumns(std::move(columns), 0);
+        made->TakeEditedColumns(STableFixtureEdit::Key(), std::move(columns), 0);
         made->SetBox(QRect(QPoint(130, 200), QSize(300, 200)));
         table = made.get();
         window.GetWorkspace()->AddDrawObject(std::move(made));

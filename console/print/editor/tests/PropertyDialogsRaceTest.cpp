@@ -58,7 +58,8 @@ TEST_F(PropertyDialogsRaceTest, ATableGetsItsRunAndViewThroughItsPagesAndPrintsT
     printtest::CRecordingWindow window;
     CTable table(&Results(), &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table.SetBox(QRect(120, 40, 540, 40 + 24 + 1 + 10 * 28));
-    table.SelectedColumns({70, 260}, {"lgHeader_No", "lgHeader_Name"}, {"No", "Name"});
+    table.SelectedColumns(STableFixtureEdit::Key(), {70, 260}, {"lgHeader_No", "lgHeader_Name"},
+                          {"No", "Name"});
     FixtureEdit(table).SetTitleHeight(40);
     FixtureEdit(table).SetHeaderHeight(24);
     FixtureEdit(table).SetRowHeight(28);

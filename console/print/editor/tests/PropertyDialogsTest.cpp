@@ -70,7 +70,8 @@ struct SClient {
         auto table = std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SetBox(QRect(100, 100, 400, 300));
-        table->SelectedColumns({60, 200}, {"lgHeader_Pos", "lgHeader_Name"}, {"Pos", "Name"});
+        table->SelectedColumns(STableFixtureEdit::Key(), {60, 200}, {"lgHeader_Pos", "lgHeader_Name"},
+                               {"Pos", "Name"});
         return table;
     }
 

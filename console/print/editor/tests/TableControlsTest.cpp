@@ -54,12 +54,12 @@ protected:
              {std::tuple{"lgHeader_Pos", "Pos", 80}, std::tuple{"lgHeader_No", "No.", 100},
               std::tuple{"lgHeader_Name", "Name", 130}})
             columns.push_back(tableedittest::TableColumn(key, caption, width, cell, header));
-        made->TakeEditedColumns(std::move(columns), 0);
+        made->TakeEditedColumns(STableFixtureEdit::Key(), std::move(columns), 0);
         FixtureEdit(*made).SetTitleHeight(12);
         FixtureEdit(*made).SetHeaderHeight(14);
         FixtureEdit(*made).SetRowHeight(10);
         FixtureEdit(*made).SetRowsPerPage(4);
-        made->SetTitleText("Results");
+        made->SetTitleText(STableFixtureEdit::Key(), "Results");
         made->SetBox(QRect(QPoint(130, 22), QSize(310, 72)));
         made->SetBorder(window.GetWorkspace()->GetCurrentScreen()->GetBorder());
         made->MakeControls();

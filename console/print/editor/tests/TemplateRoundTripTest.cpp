@@ -8,6 +8,8 @@
 // shipped report shown and saved without an edit comes back as shipped.
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPdfWriter>
 #include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
@@ -426,16 +428,28 @@ protected:
         QCoreApplication::processEvents();
     }
     CWorkspace& Document() { return preview.Document(); }
+    // Names longer than any column holds, so that the column editor widens its name column into
+    // the room beside its last one.
     void Feed(const CTable& table, CRMView* view) {
         feed.Structure(view, ServerColumnsOf(table));
         std::vector<viewfeed::Row> rows;
         for (DWORD id = 1; id <= 3; ++id) {
             viewfeed::Row row{id, {}};
             for (std::size_t c = 0; c < table.Record().Columns().size(); ++c)
-                row.cells.push_back(viewfeed::Text("Cell " + std::to_string(id) + "." + std::to_string(c)));
+                row.cells.push_back(viewfeed::Text(
+                    table.Record().ColumnAt(c).key == "lgHeader_Name"
+                        ? "Maximiliane Alexandra von Hohenstein-Reichenbach " + std::to_string(id)
+                        : "Cell " + std::to_string(id) + "." + std::to_string(c)));
             rows.push_back(row);
         }
         feed.All(view, rows);
+    }
+    // The document printed to a PDF file, as the preview's Print does.
+    void PrintToPdf() {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QPdfWriter pdf(folder.filePath(QStringLiteral("report.pdf")));
+        EXPECT_TRUE(Document().PrintOn(pdf));
     }
     // The Edit button pressed, the column editor it opens given its view's rows, and pressed again.
     void EditWithoutAChange() {
@@ -447,6 +461,8 @@ protected:
             Feed(*table, editor->GetView());
             EXPECT_EQ(static_cast<int>(table->Record().Columns().size()), editor->header()->count())
                 << "the column editor lists every column of the table";
+            QCoreApplication::processEvents();
+            editor->FitColumnsToRoom();
             if (GetParam() == "Documents\\A4\\LaptimesEx.pmt") {
                 QCoreApplication::processEvents();
                 printtest::SaveShot(preview.grab().toImage(), "round_trip_preview_edit_mode.png");
@@ -462,10 +478,13 @@ protected:
     Bytes shipped;
 };
 
-// Shown, edited without a change and saved, every shipped report comes back byte for byte, and
-// neither the Save button nor closing the preview asks anything when nothing was changed.
+// Shown with names longer than their columns, printed, edited without a change and saved, every
+// shipped report comes back byte for byte, and neither the Save button nor closing the preview
+// asks anything when nothing was changed.
 TEST_P(ShippedReportInThePreview, EditedWithoutAChangeItComesBackByteForByte) {
+    PrintToPdf();
     EditWithoutAChange();
+    PrintToPdf();
     preview.SaveButton()->click();
     EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front();
     EXPECT_TRUE(files.requests.empty()) << "nothing was changed, nothing is written";

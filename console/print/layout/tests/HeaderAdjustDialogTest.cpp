@@ -34,7 +34,7 @@ protected:
             column->cellFont = SLogFont::Arial(-13, SLogFont::kWeightNormal);
             columns.push_back(std::move(column));
         }
-        table.TakeEditedColumns(std::move(columns), 0);
+        table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(columns), 0);
         FixtureEdit(table).SetRowHeight(20);
         FixtureEdit(table).SetRowsPerPage(10);
         dialog.Initialize(&look);

@@ -56,7 +56,7 @@ TEST_F(TableRaceTest, AResultsTableFollowsTheRaceAndPrintsTwentyRowsAPage) {
     printtest::CRecordingWindow window;
     CTable table(&Results(), &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table.SetBox(QRect(120, 40, 540, 40 + 24 + 1 + 20 * 28));
-    table.SelectedColumns({70, 70, 260, 100},
+    table.SelectedColumns(STableFixtureEdit::Key(), {70, 70, 260, 100},
                           {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
                           {"Pos", "No", "Name", "Laps"});
     FixtureEdit(table).SetTitleHeight(40);

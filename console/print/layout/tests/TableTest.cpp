@@ -270,12 +270,12 @@ TEST(TableRecord, DamagedRecordsAreRefusedWithNothingMade) {
 TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
     struct Case {
         const char* what;
-        CTable::SRowRule rule;
+        tablepaper::SRowRule rule;
         int expected;
     };
     auto rule = [](int row, int page, int n, int N, int copies = 0, int copyNumber = -1, int s = 0,
                    bool reversed = false, int ownPage = 0, bool repeats = false) {
-        CTable::SRowRule r;
+        tablepaper::SRowRule r;
         r.row = row;
         r.pageNumber = page;
         r.rowsPerPage = n;
@@ -305,7 +305,7 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         {"a table of page 2 on its own page", rule(0, 2, 10, 45, 0, -1, 0, false, 2), -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, CTable::ViewRowIndex(c.rule)) << c.what;
+        EXPECT_EQ(c.expected, tablepaper::ViewRowIndex(c.rule)) << c.what;
 
     struct Pages {
         int rows, perPage, start, copies, expected;
@@ -315,7 +315,7 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         {1, 10, 0, 0, 0},  {0, 10, 0, 0, 0},  {30, 5, 5, 0, 1},  {30, 3, 5, 0, 1},
     };
     for (const Pages& p : pages)
-        EXPECT_EQ(p.expected, CTable::PagesNeeded(p.rows, p.perPage, p.start, p.copies))
+        EXPECT_EQ(p.expected, tablepaper::PagesNeeded(p.rows, p.perPage, p.start, p.copies))
             << p.rows << " rows, " << p.perPage << " a page, start " << p.start << ", " << p.copies
             << " copies";
 }
@@ -338,7 +338,7 @@ TEST(TableColumns, ColumnsPastTheRoomAreNarrowedInProportion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<int> fitted = CTable::FitWidths(c.widths, 2, c.room);
+        const std::vector<int> fitted = tablepaper::FitWidths(c.widths, 2, c.room);
         EXPECT_EQ(c.fitted, fitted);
         int reach = 2;
         for (int w : fitted)
@@ -349,39 +349,105 @@ TEST(TableColumns, ColumnsPastTheRoomAreNarrowedInProportion) {
     }
 }
 
-// A number is never cut, the name gives way first: each column takes what its texts lack from the
-// name column, which keeps half its width; a cut name then takes room no column uses.
-TEST(TableColumns, ColumnsTakeWhatTheirTextsLackFromTheName) {
+// A value is whole before a header is, and a number before a name: a column short of its widest
+// value takes the free room and then what other columns hold beyond their widest values; a
+// number still short takes from the name, which keeps half its width; a header takes only room no
+// value and no other header needs.
+TEST(TableColumns, ColumnsTakeWhatTheirValuesLackBeforeAHeaderTakesAny) {
+    using tablepaper::SNeeds;
     struct Case {
         const char* what;
         std::vector<int> widths;
-        std::vector<int> needs;
+        std::vector<SNeeds> needs;
         int name;
         int freed;
         std::vector<int> given;
         int left;
     };
     const Case cases[] = {
-        {"all fit", {30, 100, 40}, {20, 80, 40}, 1, 50, {30, 100, 40}, 50},
-        {"a number takes from the name", {20, 100, 40}, {26, 60, 40}, 1, 0, {26, 94, 40}, 0},
-        {"the name keeps half its width", {20, 100, 20}, {70, 60, 60}, 1, 0, {70, 50, 20}, 0},
-        {"a cut name takes the free room", {30, 60, 40}, {20, 90, 40}, 1, 50, {30, 90, 40}, 20},
-        {"what the name gave it takes back from free room",
-         {20, 80, 40},
-         {30, 80, 40},
+        {"all fit", {30, 100, 40}, {{20, 0}, {80, 0}, {40, 0}}, 1, 50, {30, 100, 40}, 50},
+        {"a number takes the name's room beyond its longest name",
+         {20, 100, 40},
+         {{26, 0}, {60, 0}, {40, 0}},
          1,
-         100,
-         {30, 80, 40},
-         90},
-        {"a column left out takes nothing", {0, 100, 40}, {30, 60, 40}, 1, 0, {0, 100, 40}, 0},
-        {"no name column", {20, 100}, {30, 60}, -1, 40, {20, 100}, 40},
+         0,
+         {26, 94, 40},
+         0},
+        {"a number takes from a half empty column before the name",
+         {20, 100, 60},
+         {{30, 0}, {100, 0}, {20, 0}},
+         1,
+         0,
+         {30, 100, 50},
+         0},
+        {"a number still short takes from the name, which keeps half its width",
+         {20, 100, 20},
+         {{70, 0}, {100, 0}, {60, 0}},
+         1,
+         0,
+         {70, 50, 20},
+         0},
+        {"a cut name takes the free room",
+         {30, 60, 40},
+         {{20, 0}, {90, 0}, {40, 0}},
+         1,
+         50,
+         {30, 90, 40},
+         20},
+        {"a cut name takes what half empty columns hold beyond their values",
+         {60, 60, 60, 60},
+         {{20, 0}, {140, 0}, {30, 0}, {30, 0}},
+         1,
+         0,
+         {28, 140, 36, 36},
+         0},
+        {"a column gives way only down to its widest value",
+         {50, 60, 50},
+         {{40, 0}, {200, 0}, {45, 0}},
+         1,
+         0,
+         {40, 75, 45},
+         0},
+        {"a long header takes no room a value needs",
+         {40, 100, 40},
+         {{30, 90}, {100, 0}, {40, 0}},
+         1,
+         0,
+         {40, 100, 40},
+         0},
+        {"a long header takes room beyond the values",
+         {40, 100, 40},
+         {{30, 60}, {80, 0}, {20, 0}},
+         1,
+         0,
+         {60, 90, 30},
+         0},
+        {"a header takes nothing another header needs", {40, 40}, {{20, 60}, {20, 40}}, -1, 0, {40, 40}, 0},
+        {"a column left out takes nothing", {0, 100, 40}, {{30, 0}, {60, 0}, {40, 0}}, 1, 0, {0, 100, 40}, 0},
+        {"no name column", {20, 100}, {{30, 0}, {60, 0}}, -1, 40, {30, 100}, 30},
+        {"a column of no values keeps its width",
+         {20, 100, 60},
+         {{0, 0}, {200, 0}, {0, 0}},
+         1,
+         0,
+         {20, 100, 60},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int freed = c.freed;
-        EXPECT_EQ(c.given, CTable::GiveWay(c.widths, c.needs, c.name, freed));
+        EXPECT_EQ(c.given, tablepaper::GiveWay(c.widths, c.needs, c.name, freed));
         EXPECT_EQ(c.left, freed);
     }
+}
+
+// Columns past the printable area give up what they hold beyond their widest values first.
+TEST(TableColumns, ColumnsPastTheRoomGiveUpTheirSpareRoomFirst) {
+    // 2 + 59 + 119 + 59 = 239 reach 20 past a room of 219: the first column holds 30 beyond its
+    // value, the last 10, the name none.
+    EXPECT_EQ((std::vector<int>{45, 120, 55}), tablepaper::FitWidths({60, 120, 60}, 2, 219, {30, 120, 50}));
+    // No spare room: narrowed in proportion.
+    EXPECT_EQ((std::vector<int>{50, 100}), tablepaper::FitWidths({100, 200}, 2, 2 + 149, {100, 200}));
 }
 
 // A header too wide for its column breaks at the blank nearest its middle where the band holds
@@ -401,7 +467,7 @@ TEST(TableColumns, AHeaderTooWideBreaksOntoASecondLine) {
         {"Total^Points", 10, 20, "Total^Points"},           {"Laps", 5, 20, "Laps"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.shown, CTable::WrappedHeader(c.text, font, c.room, c.height)) << c.text;
+        EXPECT_EQ(c.shown, tablepaper::WrappedHeader(c.text, font, c.room, c.height)) << c.text;
 
     // No break shortens a word: a header needs its longest, which a German caption longer than
     // the English one the template's column was made for takes from the name or the free room.
@@ -416,7 +482,7 @@ TEST(TableColumns, AHeaderTooWideBreaksOntoASecondLine) {
                  {"", ""}};
     for (const auto& w : words)
         EXPECT_EQ(static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromLatin1(w.longest)))),
-                  CTable::LongestHeaderWord(w.header, font))
+                  tablepaper::LongestHeaderWord(w.header, font))
             << w.header;
 }
 
@@ -462,15 +528,15 @@ protected:
         auto table = std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SetBox(QRect(20, 20, 420, 40 + 24 + 10 * 22 + 1));
-        table->SelectedColumns({60, 80, 180}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
-                               {"Pos", "No", "Name"});
+        table->SelectedColumns(STableFixtureEdit::Key(), {60, 80, 180},
+                               {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}, {"Pos", "No", "Name"});
         FixtureEdit(*table).SetTitleHeight(40);
         FixtureEdit(*table).SetHeaderHeight(24);
         FixtureEdit(*table).SetRowHeight(22);
         FixtureEdit(*table).SetRowsPerPage(10);
         FixtureEdit(*table).SetLineWidths(1, 1, 2, 1, 2);
         FixtureEdit(*table).SetMarkSpecialFields(1);
-        table->SetTitleText("Race results");
+        table->SetTitleText(STableFixtureEdit::Key(), "Race results");
         CParameters parameters = extra;
         parameters.Add("UniqueID", DWORD{7});
         table->Connect("lgView_Results", &parameters);
@@ -515,12 +581,12 @@ TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
 
     printtest::ExpectRefused(
         [&] {
-            table->SelectedColumns({60, 60}, {"a", "b"}, {"A"});
+            table->SelectedColumns(STableFixtureEdit::Key(), {60, 60}, {"a", "b"}, {"A"});
         },
         "CTable::SelectedColumns()");
     printtest::ExpectRefused(
         [&] {
-            table->SelectedColumns({60}, {"a", "b"}, {"A", "B"});
+            table->SelectedColumns(STableFixtureEdit::Key(), {60}, {"a", "b"}, {"A", "B"});
         },
         "CTable::SelectedColumns()");
     EXPECT_EQ(3, table->Record().GetColumnCount()) << "a refused choice changes nothing";
@@ -545,11 +611,11 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         made->SetBox(QRect(20, 20, 420, 300));
         const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Name", "lgHeader_RunName1",
                                                "lgHeader_RunName3"};
-        made->SelectedColumns({60, 180, 80, 80}, keys, keys);
+        made->SelectedColumns(STableFixtureEdit::Key(), {60, 180, 80, 80}, keys, keys);
         FixtureEdit(*made).SetViewName(c.viewName);
-        made->SetUniqueId(41);
+        made->SetUniqueId(STableFixtureEdit::Key(), 41);
         FixtureEdit(*made).SetFollowActiveRun(c.followsActiveRun);
-        made->SetTitleText("");
+        made->SetTitleText(STableFixtureEdit::Key(), "");
         const Bytes record = Written(*made);
 
         auto table = Read(record, 20, &window, &client);
@@ -593,7 +659,7 @@ TEST_F(LiveTable, CaptionsKeptAsKeysPrintInTheConsolesLanguage) {
     made->SetBox(QRect(20, 20, 420, 300));
     const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Laps", "lgHeader_RunName1",
                                            "lgHeader_Name"};
-    made->SelectedColumns({60, 40, 80, 180}, keys, keys);
+    made->SelectedColumns(STableFixtureEdit::Key(), {60, 40, 80, 180}, keys, keys);
     FixtureEdit(*made).SetViewName("lgView_Results");
     const Bytes record = Written(*made);
     auto table = Read(record, 20, &window, &client);

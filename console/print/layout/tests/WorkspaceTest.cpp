@@ -490,12 +490,12 @@ TEST(WorkspaceTest, ARefusalNamesTheRecordItStoppedIn) {
     // A table's negative column count is told in the operator's words, with the value.
     // Its place is where a table of no column and one of one column differ.
     CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
-    table.TakeEditedColumns({}, 0);
+    table.TakeEditedColumns(STableFixtureEdit::Key(), {}, 0);
     Bytes columns = WithShared(&table);
     std::vector<std::unique_ptr<CTableColumn>> one;
     one.push_back(std::make_unique<CTableColumn>());
     one.back()->width = 0;
-    table.TakeEditedColumns(std::move(one), 0);
+    table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(one), 0);
     const Bytes oneColumn = WithShared(&table);
     // The remembered count near the record's start differs first; the list's own count next.
     auto differ = std::mismatch(columns.begin(), columns.end(), oneColumn.begin());
@@ -531,12 +531,13 @@ TEST(WorkspaceTest, ATableOfMoreColumnsThanASheetHoldsIsRefused) {
         CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
         std::vector<std::unique_ptr<CTableColumn>> made;
         made.reserve(static_cast<std::size_t>(columns));
-        // Of no width, so that no measure of the record gives them away first.
+        // One wide enough for a text and the others of no width, so that no measure of the record
+        // gives them away first.
         for (int i = 0; i < columns; ++i) {
             made.push_back(std::make_unique<CTableColumn>());
-            made.back()->width = 0;
+            made.back()->width = i == 0 ? 12 : 0;
         }
-        table.TakeEditedColumns(std::move(made), 0);
+        table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(made), 0);
         return WithShared(&table);
     };
     STemplateWindow t;
@@ -564,6 +565,77 @@ TEST(WorkspaceTest, ATableOfMoreColumnsThanASheetHoldsIsRefused) {
             Refusal(t, "Documents\\A4\\Wide.pmt", bytes));
         EXPECT_EQ(stored, Written(t.Document()));
         EXPECT_EQ("Documents\\A4\\Main.pmt", t.Document().GetDocumentName());
+    }
+}
+
+// Templates that cannot print are refused on reading as damaged ones are, naming the record and
+// why, and what was shown stays: a table column of negative width, a table none of whose columns
+// can show a text (all of no width, or a strip of hairlines), and more objects than a report can
+// print, shared or on the pages.
+TEST(WorkspaceTest, TemplatesThatCannotPrintAreRefused) {
+    auto tableOf = [](const std::vector<int>& widths) {
+        CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
+        std::vector<std::unique_ptr<CTableColumn>> made;
+        for (int width : widths) {
+            made.push_back(std::make_unique<CTableColumn>());
+            made.back()->width = width;
+        }
+        table.TakeEditedColumns(STableFixtureEdit::Key(), std::move(made), 0);
+        return WithShared(&table);
+    };
+    CLine line(nullptr, nullptr, CDrawObject::kTypeLine, CDrawObject::kSectionDocument);
+    line.SetBox(QRect(100, 100, 400, 4));
+    // `shared` lines on every page and `onPage` on the one page.
+    auto linesOf = [&](int shared, int onPage) {
+        CPrintDatablock block;
+        block << DWORD(20) << std::string() << std::string() << 210 << 297 << 0 << std::int16_t(9) << DWORD(1)
+              << DWORD(2) << DWORD(3) << 4 << shared;
+        for (int i = 0; i < shared; ++i)
+            line.Serialize(block, 20, 1);
+        block << 1 << 1 << std::string("Page") << DWORD(0) << 0 << onPage << 0 << 1 << 1 << 1 << DWORD(0);
+        for (int i = 0; i < onPage; ++i)
+            line.Serialize(block, 20, 1);
+        return templatetest::BlockBytes(block);
+    };
+    const std::string most = std::to_string(CResultScreen::kMaxObjects);
+    const std::string object1 = "Object 1 of those on every page cannot be read: the template holds ";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string told;  // empty: read
+    } cases[] = {
+        {"two negative widths", tableOf({60, -40, 200, -10}), object1 + "a table column of width -40"},
+        {"all of no width", tableOf({0, 0, 0}),
+         object1 + "a table of 3 columns too narrow to show a text (the widest is 0, a text needs 12)"},
+        {"169 hairlines", tableOf(std::vector<int>(169, 3)),
+         object1 + "a table of 169 columns too narrow to show a text (the widest is 3, a text needs 12)"},
+        {"one column that shows a text beside narrow ones", tableOf({12, 3, 0}), ""},
+        {"as many objects as a report prints",
+         linesOf(CResultScreen::kMaxObjects / 2, CResultScreen::kMaxObjects / 2), ""},
+        {"more shared objects", linesOf(CResultScreen::kMaxObjects + 1, 0),
+         "Its first record cannot be read: the template holds " +
+             std::to_string(CResultScreen::kMaxObjects + 1) + " objects, more than a report can print (" +
+             most + ")"},
+        {"more objects shared and on a page",
+         linesOf(CResultScreen::kMaxObjects / 2, CResultScreen::kMaxObjects / 2 + 1),
+         "Page 1 cannot be read: the template holds " + std::to_string(CResultScreen::kMaxObjects + 1) +
+             " objects, more than a report can print (" + most + ")"},
+    };
+    STemplateWindow t;
+    const Bytes stored = Fixture("v20.pmt");
+    ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", stored));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.told.empty()) {
+            t.prompter.told.clear();
+            EXPECT_TRUE(t.Load("Documents\\A4\\Hostile.pmt", c.bytes));
+            EXPECT_TRUE(t.prompter.told.empty()) << t.prompter.told.front();
+            ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", stored));
+            continue;
+        }
+        EXPECT_EQ("The template could not be opened:\nDocuments\\A4\\Hostile.pmt\n" + c.told,
+                  Refusal(t, "Documents\\A4\\Hostile.pmt", c.bytes));
+        EXPECT_EQ(stored, Written(t.Document()));
     }
 }
 

@@ -310,12 +310,14 @@ TEST_F(ChampionshipChart, WideStandingsGoAcrossPagesAndTwoChampionshipsShareOneJ
     ASSERT_EQ(pdfreadback::Pages(file), 2);
     const std::vector<std::string> pages = pdfreadback::PageTexts(file);
     ASSERT_EQ(pages.size(), 2u);
-    // The left column of pages first: the names and both titles there, the last rounds beside.
+    // The left column of pages first: the names and both titles there, the last rounds beside,
+    // their rows named again.
     EXPECT_NE(pages[0].find("Page 1/2"), std::string::npos);
     EXPECT_NE(pages[0].find("Championship Standings of Cup"), std::string::npos);
     EXPECT_NE(pages[0].find("Championship Standings of Second Cup"), std::string::npos);
     EXPECT_NE(pages[0].find("Anna Berg"), std::string::npos);
-    EXPECT_EQ(pages[1].find("Anna Berg"), std::string::npos);
+    EXPECT_NE(pages[1].find("Anna Berg"), std::string::npos);
+    EXPECT_EQ(pages[1].find("Championship Standings of Second Cup"), std::string::npos);
     EXPECT_NE(pages[1].find("#10"), std::string::npos);
     EXPECT_NE(pages[1].find("Page 2/2"), std::string::npos);
     SaveFirstPage(file, "standings_two_championships");
@@ -499,7 +501,8 @@ TEST_F(ChampionshipChart, NumbersPrintWholeAndALandscapeSheetKeepsTheNameAndHead
 
 // Ten rounds of two heats, wider than a sheet: in every totals mode and orientation each round's
 // headings print whole, on a second line where one does not hold them, and each round heading
-// over its columns; the sheets the standings go across give them the room.
+// over its columns; the sheets the standings go across give them the room, and every sheet names
+// its rows (position, number and name again at its left).
 TEST_F(ChampionshipChart, TenRoundsPrintEveryHeadingWhole) {
     std::vector<fx::Round> rounds;
     for (int n = 1; n <= 10; ++n)
@@ -529,9 +532,19 @@ TEST_F(ChampionshipChart, TenRoundsPrintEveryHeadingWhole) {
             CPdfDestination destination(file);
             ASSERT_TRUE(chart.Print(&destination));
             std::vector<std::string> words;
-            for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(QString::fromStdString(file)))
-                for (const pdfpages::SWord& word : sheet.words)
+            const std::vector<pdfpages::SPageWords> sheets =
+                pdfpages::PageWords(QString::fromStdString(file));
+            for (std::size_t index = 0; index < sheets.size(); ++index) {
+                std::vector<std::string> own;
+                for (const pdfpages::SWord& word : sheets[index].words) {
                     words.push_back(word.text);
+                    own.push_back(word.text);
+                }
+                // Every sheet names its rows: position, number and name of each competitor.
+                for (const char* named : {"101", "Anna", "Berg", "7", "Bo", "Dahl"})
+                    EXPECT_NE(std::find(own.begin(), own.end(), named), own.end())
+                        << named << " on sheet " << index + 1;
+            }
             const bool results = mode != 1;
             EXPECT_EQ(std::count(words.begin(), words.end(), "Heat"), results ? 20 : 0);
             EXPECT_EQ(std::count(words.begin(), words.end(), "Total"), mode != 2 ? 11 : 1);

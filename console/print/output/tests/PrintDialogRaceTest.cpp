@@ -130,7 +130,7 @@ protected:
         auto table = std::make_unique<CTable>(&Results(), &window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SetBox(QRect(120, 60, 560, 30 + 20 + rows * 18));
-        table->SelectedColumns({60, 60, 320, 80},
+        table->SelectedColumns(STableFixtureEdit::Key(), {60, 60, 320, 80},
                                {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
                                {"Pos", "No", "Name", "Laps"});
         FixtureEdit(*table).SetViewName("lgView_Results");

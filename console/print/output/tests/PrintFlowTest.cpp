@@ -21,6 +21,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/TableFixtureEdit.h"
 
 namespace printflow_test {
 
@@ -122,7 +123,7 @@ TEST_F(PrintFlowTest, ATableOfMoreColumnsThanASheetHoldsIsRefusedAndNothingPrint
             columns.push_back(std::make_unique<CTableColumn>());
             columns.back()->width = 0;
         }
-        table->TakeEditedColumns(std::move(columns), 0);
+        table->TakeEditedColumns(STableFixtureEdit::Key(), std::move(columns), 0);
         window.GetWorkspace()->AddDrawObject(std::move(table));
         CPrintDatablock block;
         window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);

@@ -131,8 +131,8 @@ protected:
         auto made = std::make_unique<CTable>(&client, &preview.Window(), CDrawObject::kTypeTable,
                                              CDrawObject::kSectionDocument);
         FixtureEdit(*made).SetViewName(view);
-        made->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
-                              {"Pos", "No", "Name"});
+        made->SelectedColumns(STableFixtureEdit::Key(), {60, 60, 300},
+                              {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}, {"Pos", "No", "Name"});
         made->SetBox(box);
         CTable* table = made.get();
         preview.Document().AddDrawObject(std::move(made));
@@ -207,7 +207,7 @@ TEST(PrintList, CompetitorAndMergeTablesTakeTheListsViewAndColumns) {
     for (const STable& entry : tables) {
         auto table = std::make_unique<CTable>(nullptr, &window.window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
-        table->SelectedColumns({100}, {"lgHeader_Pos"}, {"Pos"});
+        table->SelectedColumns(STableFixtureEdit::Key(), {100}, {"lgHeader_Pos"}, {"Pos"});
         FixtureEdit(*table).SetViewName(entry.view);
         made.push_back(table.get());
         document.AddDrawObject(std::move(table));

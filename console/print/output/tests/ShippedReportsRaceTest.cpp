@@ -582,8 +582,8 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
 // Merges of two and of five sources, with a car numbered 101 and a long name: the legend names
 // every source once, in two blocks beside each other, so that the merge prints on one sheet; each
 // competitor is listed once, with a column for each source as the merge's own list shows it; no
-// number is cut (the name gives way first) and on a landscape sheet the long name prints whole,
-// for the race, practice and points merges, upright and landscape, on both papers.
+// number is cut and the long name prints whole beside the source columns' spare room, upright and
+// landscape, for the race, practice and points merges, on both papers.
 TEST_F(ShippedReportsRaceTest, MergesOfTwoAndFiveSourcesPrintOneSheetWithTheirSourcesAndNumbersWhole) {
     ASSERT_NO_FATAL_FAILURE(Race());
     const std::string longName = "von Hohenstein-Wartenberg";
@@ -643,9 +643,10 @@ TEST_F(ShippedReportsRaceTest, MergesOfTwoAndFiveSourcesPrintOneSheetWithTheirSo
                     EXPECT_EQ(1u, LinesWith(all, heats[static_cast<std::size_t>(i)]).size())
                         << heats[static_cast<std::size_t>(i)] << "\n"
                         << all;
-                // Each competitor once; upright, the long name may give way.
+                // Each competitor once, and every name whole: the columns half empty beside it
+                // give it their room.
                 for (const SResult& result : m_results) {
-                    const std::string name = result.name == longName ? " von Ho" : " " + result.name + " ";
+                    const std::string name = " " + result.name + " ";
                     EXPECT_EQ(1u, LinesWith(all, name).size()) << name << "\n" << all;
                 }
                 // A column for each source, "R1." to "R5.", as the legend names them: each such
@@ -665,9 +666,10 @@ TEST_F(ShippedReportsRaceTest, MergesOfTwoAndFiveSourcesPrintOneSheetWithTheirSo
                                 << "a number cut: " << word.text;
                         }
                 EXPECT_EQ(1u, LinesWith(all, " 101 ").size()) << all;
-                if (report.landscape) {
-                    EXPECT_EQ(1u, LinesWith(all, longName).size()) << all;
-                }
+                EXPECT_EQ(1u, LinesWith(all, longName).size()) << all;
+                for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(pdf))
+                    for (const pdfpages::SWord& word : sheet.words)
+                        EXPECT_EQ(std::string::npos, word.text.find("\u2026")) << "a text cut: " << word.text;
             }
         }
     }

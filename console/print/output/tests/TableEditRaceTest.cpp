@@ -58,8 +58,8 @@ protected:
         auto table = std::make_unique<CTable>(&Results(), &window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SetBox(QRect(120, 120, 500, 30 + 20 + 10 * 18));
-        table->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
-                               {"Pos", "No", "Name"});
+        table->SelectedColumns(STableFixtureEdit::Key(), {60, 60, 300},
+                               {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}, {"Pos", "No", "Name"});
         FixtureEdit(*table).SetViewName("lgView_Results");
         FixtureEdit(*table).SetTitleHeight(30);
         FixtureEdit(*table).SetHeaderHeight(20);
