@@ -7,9 +7,9 @@
 // OnInitialize, which builds every column, attaches the view's observers and builds the first
 // rows), connects clients and deletes the view when its last connection goes. A connecting
 // client gets the structure (0x8021) and then all rows (0x8024), both addressed to it alone;
-// afterwards every change of the view reaches every connection as an add, modify or remove
-// message (0x8025-0x8027), built once and copied per connection with only the client view id
-// patched.
+// afterwards every change of the view reaches every connection as add, modify and remove
+// messages (0x8025-0x8027) of at most kRowsPerMessage rows each, built once and copied per
+// connection with only the client view id patched.
 //
 // What a view class does: OnInitialize (columns first), one row class with its UpdateRow, and
 // every change reported with CreateMessage plus BroadcastMessage (NotifyRow is the one-row form
