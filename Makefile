@@ -14,7 +14,7 @@ RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 TSA_DIR := build/tsa
 
-.PHONY: setup test run-tests run build-test build-release bench bench-race bench-import format tsan tsa check-layers check-format
+.PHONY: setup test run-tests run build-test build-release bench bench-race bench-disk-hold bench-import format tsan tsa check-layers check-format
 
 setup:
 	./scripts/setup
@@ -67,6 +67,11 @@ bench: build-release
 # prints throughput, latency and the server's memory after 100,000 passings.
 bench-race: build-release
 	$(RELEASE_DIR)/bench/tarvex_race_bench
+
+# A race at 500 passings a second while the data folder refuses writes (DISK_HOLD_SECONDS, 120 by
+# default; 600 for ten minutes), then works again.
+bench-disk-hold: build-release
+	$(RELEASE_DIR)/bench/tarvex_disk_hold_bench
 
 # The competitor import against the real timing server: 10,000 lines read, previewed and imported
 # into a group, three times.

@@ -136,6 +136,9 @@ void CDMComm::ProcessDecoderManagerMessage(CMessage& message) {
             case kRestoreStatus:
                 OnRestoreStatus(message);
                 return;
+            case kDataFolder:
+                OnDataFolder(message);
+                return;
             case kDecoderDisplay:
                 OnDecoderDisplay(message);
                 return;
@@ -189,6 +192,7 @@ void CDMComm::Clear() {
         m_tsus->Clear();
         m_pingBoxes.clear();
         m_warnings.clear();
+        m_dataFolder = {};
         m_logLines.clear();
         m_connected = 0;
         m_timebaseDecoder = kNoDecoder;
@@ -429,6 +433,18 @@ void CDMComm::OnRestoreStatus(CMessage& message) {
             [=](CDMCallback& callback) { callback.OnRestoreStatus(decoder, restored, toRestore); });
     }
     QRV_CATCH("CDMComm::OnRestoreStatus()")
+}
+
+void CDMComm::OnDataFolder(CMessage& message) {
+    QRV_TRY {
+        CDMDataFolderState state;
+        DWORD waiting = 0;
+        message >> waiting >> state.passings >> state.reason;
+        state.waiting = waiting != 0;
+        m_dataFolder = state;
+        ForEachCallback([](CDMCallback& callback) { callback.OnDataFolderState(); });
+    }
+    QRV_CATCH("CDMComm::OnDataFolder()")
 }
 
 void CDMComm::RestorePassing(const CBasePassing* passing) {

@@ -110,6 +110,8 @@ inline constexpr WORD kRestoredPassingsAll = 0x52;
 inline constexpr WORD kRestorePassings = 0x53;
 inline constexpr WORD kRestoreStatus = 0x54;
 inline constexpr WORD kDiscardRestoredPassings = 0x55;
+// Broadcast: whether the server's changes and passings wait for its disk (see DataFolderState).
+inline constexpr WORD kDataFolder = 0x56;
 inline constexpr WORD kTSUsAll = 0x60;
 inline constexpr WORD kTSUAdd = 0x61;
 inline constexpr WORD kTSUModify = 0x62;
@@ -118,6 +120,14 @@ inline constexpr WORD kTrackPictureGet = 0x64;
 inline constexpr WORD kTrackPictureModify = 0x65;
 inline constexpr WORD kDecoderDisplay = 0x71;
 }  // namespace DMCommMessage
+
+// The server's data folder as its data manager last told: while `waiting`, changes and passings
+// (`passings` of them) wait for the disk, for `reason` (the file and the system's reason).
+struct CDMDataFolderState {
+    bool waiting = false;
+    DWORD passings = 0;
+    std::string reason;
+};
 
 // One time zone a time base can name.
 struct CDMTimezone {
@@ -167,6 +177,9 @@ public:
     // The restored list holds the passings on offer (at least one).
     virtual void OnAllRestoredPassings() {}
     virtual void OnRestoreStatus(DWORD /*decoderId*/, DWORD /*restored*/, DWORD /*toRestore*/) {}
+    // The server's data folder started or stopped making changes and passings wait
+    // (CDMComm::GetDataFolderState).
+    virtual void OnDataFolderState() {}
 
 protected:
     ~CDMCallback() = default;
@@ -245,6 +258,7 @@ public:
     const std::map<std::string, std::unique_ptr<CDMPingBox>>& GetPingBoxes() const { return m_pingBoxes; }
     const std::vector<std::unique_ptr<CDMWarning>>& GetWarnings() const { return m_warnings; }
     const std::vector<std::string>& GetLogLines() const { return m_logLines; }
+    const CDMDataFolderState& GetDataFolderState() const { return m_dataFolder; }
     DWORD GetTimebaseDecoder() const { return m_timebaseDecoder; }
     int GetUTCOffset() const { return m_utcOffset; }
     DWORD GetTimezoneIndex() const { return m_timezoneIndex; }
@@ -283,6 +297,7 @@ protected:
     void OnAddStatus(CMessage& message);
     void OnAllRestoredPassings(CMessage& message);
     void OnRestoreStatus(CMessage& message);
+    void OnDataFolder(CMessage& message);
     void OnDecoderDisplay(CMessage& message);
     void GetAllTimezones();
     // Everything the decoder manager supplied, but the restorable passings.
@@ -301,6 +316,7 @@ private:
     std::map<DWORD, CDMTimezone> m_timezones;
     std::map<std::string, std::unique_ptr<CDMPingBox>> m_pingBoxes;
     std::vector<std::unique_ptr<CDMWarning>> m_warnings;
+    CDMDataFolderState m_dataFolder;
     DWORD m_timebaseDecoder = kNoDecoder;
     int m_utcOffset = 0;
     DWORD m_timezoneIndex = kNoTimezone;

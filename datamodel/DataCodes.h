@@ -64,6 +64,14 @@ inline constexpr WORD kPassingsStored = 119;
 // From the data manager to its own decoder manager: the run being timed took no passing of a
 // decoder (DWORD decoder key, string track name, string run name). No reply.
 inline constexpr WORD kPassingsNotInRun = 120;
+// From the data manager to its own decoder manager, which tells its subscribers: whether changes
+// and passings wait for the disk (DWORD 1 waiting, 0 all on it; DWORD passings waiting; string the
+// file and the system's reason, empty once on the disk). Never held behind the changes. No reply.
+inline constexpr WORD kDataFolderState = 121;
+// From the data manager to its own decoder manager: a decoder's passings that did not fit in memory
+// while the disk refused are to be asked of it again (DWORD decoder id, DWORD first and DWORD last
+// passing number). No reply.
+inline constexpr WORD kAskPassingsAgain = 122;
 inline constexpr WORD kTxTranslationAdd = 128;
 inline constexpr WORD kTxTranslationModify = 129;
 inline constexpr WORD kTxTranslationRemove = 130;

@@ -127,11 +127,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // its button that leaves passings out with its question, and the server's warnings of a data
     // folder that refuses writes, takes them again or failed one, and of a list journal's records
     // not taken for three reasons, the decoder wizard's two lines of the time base decoder's
-    // clock ahead of or behind the server computer's, and the product's own words on a list
-    // print's foot and in the splash window.
+    // clock ahead of or behind the server computer's, the product's own words on a list
+    // print's foot and in the splash window, and the warning before a report prints values the
+    // sheet cannot hold whole.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u);
+                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -156,7 +157,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgTooltip_", 39},
         {"lgView_", 26},
         {"lgMsgError_", 33 + 1 + 1 + 1 + 6 + 1},
-        {"lgMsgWarning_", 20 + 3 + 1},
+        {"lgMsgWarning_", 20 + 3 + 1 + 1},
         {"lglabel_", 4},
         {"lgMessage_", 4},
         {"lgMsgGenaral_", 4},

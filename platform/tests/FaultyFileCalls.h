@@ -6,7 +6,8 @@
 //   - `crashAt` ends the process at once (_exit, no destructor, no buffer flushed) before that
 //     call is made, the way SIGKILL would;
 //   - `failKind` makes every call of one kind fail with `failErrno` (ENOSPC, EIO), nothing done,
-//     until the test clears it: a full or broken disk that works again later.
+//     until the test clears it: a full or broken disk that works again later (`failOnly`: only
+//     the calls on one file);
 // The power failure is modelled from what was synced: each file is cut back to the bytes it held
 // at its last fsync or fdatasync, and a create, a rename or a removal counts only once the
 // folder that holds it was synced (a new file whose entry was synced but whose bytes never were
@@ -196,6 +197,8 @@ public:
     bool diskSyncs = true;
     std::optional<CallKind> failKind;
     int failErrno = EIO;
+    // Not empty: only calls on that file (its path below the folder) fail.
+    std::string failOnly;
     // The calls that failed on purpose.
     std::size_t failed = 0;
 
@@ -340,7 +343,7 @@ private:
         if (crashAt != 0 && call.index == crashAt)
             ::_exit(kCrashStatus);
         calls.push_back(call);
-        if (failKind && *failKind == kind) {
+        if (failKind && *failKind == kind && (failOnly.empty() || call.path == failOnly)) {
             ++failed;
             errno = failErrno;
             return false;

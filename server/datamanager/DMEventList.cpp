@@ -247,7 +247,8 @@ void CDMEventList::Save(int changedOnly) {
         if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
                                 m_currentRefused)) {
             // The marks stay, so the next save tries again.
-            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
+            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName,
+                                      CDMListServices::kWarningNothingWritten);
             return;
         }
         for (const auto& [id, event] : m_events)

@@ -130,8 +130,8 @@ bool CDMListJournal::Append(const CDatablock& block) {
         std::string error;
         if (m_journal.Append(BytesOf(block), &error))
             return true;
-        m_services.WriteLog(std::string(m_fileName) + " could not be written (" + error + ").");
-        m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error);
+        m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error,
+                                    std::string(m_fileName) + " could not be written (" + error + ").");
         return false;
     }
     QRV_CATCH("CDMListJournal::Append()")
@@ -153,8 +153,8 @@ void CDMListJournal::Reset(const CDatablock& block) {
         std::string error;
         if (m_journal.Reset(CDMJournal::BaseOf(BytesOf(block)), &error))
             return;
-        m_services.WriteLog(std::string(m_fileName) + " could not be emptied (" + error + ").");
-        m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error);
+        m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error,
+                                    std::string(m_fileName) + " could not be emptied (" + error + ").");
     }
     QRV_CATCH("CDMListJournal::Reset()")
 }

@@ -72,7 +72,8 @@ bool CDMMergeList::Save(int changedOnly) {
         if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
                                 m_currentRefused)) {
             // The marks stay so that the next save tries again.
-            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
+            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName,
+                                      CDMListServices::kWarningNothingWritten);
             return false;
         }
         // Deleted merges are cleared too: they are now gone from the file.

@@ -312,8 +312,9 @@ bool CDMPassingList::WritePassings(const std::vector<const CDMPassing*>& passing
         auto refuseWritten = [&](const std::string& reason) {
             if (m_file.Truncate(GetRecordOffset(m_recordCount)))
                 (void)m_file.Sync();
-            m_services.NoteWriteFailure(std::string(kDataName) + ": " + reason);
-            return refuse(reason);
+            m_services.NoteWriteFailure(std::string(kDataName) + ": " + reason,
+                                        std::string(kDataName) + ": passings not stored: " + reason + ".");
+            return false;
         };
         if (!m_open)
             return refuse("the passing store is closed");

@@ -123,7 +123,10 @@ CDMPassingStore::~CDMPassingStore() {
     QRVRunOutermost(
         "CDMPassingStore::~CDMPassingStore()",
         [this] {
-            StoreGathered();
+            if (!StoreGathered(true))
+                m_services.WriteLog("Passings: " + std::to_string(m_gatheredCount) +
+                                    " passings held for the passing file are not stored: it still "
+                                    "refuses them.");
             WritePassingIDMap();
         },
         ReportTo("Passing id map not saved"));
@@ -186,13 +189,15 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         if (passings.size() != offered)
             m_services.WriteLog("Passings: " + std::to_string(offered - passings.size()) +
                                 " decoder passings already stored were not stored again.");
+        if (m_holding && m_gatheredCount + passings.size() > m_heldBound)
+            LeaveInDecoders(passings);
         if (passings.empty())
             return;
         CDMRun* run = nullptr;
         if (m_runs != nullptr)
             run = runId == kCurrentRun ? m_runs->GetCurrentRun() : m_runs->FindRun(runId);
         // The gathered passings come before these in the file.
-        auto next = static_cast<DWORD>(m_passings.GetNextPassingID() + m_gatheredCount);
+        DWORD next = GetNextPassingID();
         for (CDMPassing& passing : passings) {
             CheckPassing(passing, run);
             passing.SetPassingID(next++);
@@ -217,24 +222,36 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
     QRV_CATCH("CDMPassingStore::OnAddPassing()")
 }
 
-void CDMPassingStore::StoreGathered() {
+bool CDMPassingStore::StoreGathered(bool retry) {
     QRV_TRY {
         if (m_gathered.empty())
-            return;
+            return true;
+        // While the file refuses, only the data manager's pass retries: every try writes all that
+        // is held, and a try for each message would write it hundreds of times a second.
+        if (m_holding && !retry)
+            return false;
+        std::vector<const CDMPassing*> batch;
+        for (const Gathered& message : m_gathered)
+            for (const CDMPassing& passing : message.passings)
+                batch.push_back(&passing);
+        // A refused batch stays as it is, with its ids and its place in the runs, and goes first
+        // at every later try: nothing after it is stored or told before it, no id of it is given
+        // to another passing, and the decoder's passings are stored once the disk works, whether
+        // or not the decoder keeps them.
+        if (!m_passings.WritePassings(batch)) {
+            if (!m_holding)
+                m_services.WriteLog("Passings: " + std::to_string(batch.size()) +
+                                    " passings are held until the passing file takes them.");
+            m_holding = true;
+            return false;
+        }
         std::vector<Gathered> gathered;
         gathered.swap(m_gathered);
         m_gatheredCount = 0;
-        std::vector<const CDMPassing*> batch;
-        for (const Gathered& message : gathered)
-            for (const CDMPassing& passing : message.passings)
-                batch.push_back(&passing);
-        // Refused batches are logged by the passing file and never broadcast; the decoder may
-        // send them again.
-        if (!m_passings.WritePassings(batch)) {
-            for (const CDMPassing* passing : batch)
-                ForgetStored(*passing);
-            m_notStored = true;
-            return;
+        if (m_holding) {
+            m_holding = false;
+            m_services.WriteLog("Passings: the " + std::to_string(batch.size()) +
+                                " passings held are stored.");
         }
         if (roadstamps::Enabled())
             for (const CDMPassing* passing : batch)
@@ -256,12 +273,16 @@ void CDMPassingStore::StoreGathered() {
         m_unrecorded += batch.size();
         if (newDecoder || m_unrecorded >= kMaxUnrecorded)
             WritePassingIDMap();
+        ReplayHeldModifies();
+        AskAgain();
+        return true;
     }
     QRV_CATCH("CDMPassingStore::StoreGathered()")
 }
 
 void CDMPassingStore::OnModifyPassings(CMessage& message) {
     QRV_TRY {
+        const DWORD start = message.GetOffset();
         DWORD runId = 0;
         DWORD count = 0;
         message >> runId >> count;
@@ -273,6 +294,15 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
         if (!m_passings.IsOpen()) {
             m_services.WriteLog("Passings: " + std::to_string(count) +
                                 " modified passings not stored: the passing store is closed.");
+            return;
+        }
+        // A change of a passing waits behind the held ones it may name, and is applied in its
+        // order once they are stored.
+        if (m_holding) {
+            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
+            *copy = message;
+            copy->SetPosition(start);
+            m_heldModifies.push_back(std::move(copy));
             return;
         }
         CDMRun* run = nullptr;
@@ -310,6 +340,60 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
         m_services.BroadcastMessage(broadcast);
     }
     QRV_CATCH("CDMPassingStore::OnModifyPassings()")
+}
+
+void CDMPassingStore::LeaveInDecoders(std::vector<CDMPassing>& passings) {
+    QRV_TRY {
+        const size_t before = passings.size();
+        std::erase_if(passings, [this](const CDMPassing& passing) {
+            if (!IsNumberedDecoderPassing(passing))
+                return false;
+            // Not stored: the copy the decoder sends again must be taken.
+            ForgetStored(passing);
+            m_askAgain[passing.GetDecoderID() & kDecoderIdMask].Insert(passing.GetDecoderPassingNr());
+            return true;
+        });
+        if (before != passings.size() && m_notHeld == 0)
+            m_services.WriteLog(
+                "Passings: " + std::to_string(m_heldBound) +
+                " passings are held; the decoders' next passings stay in their memory and are "
+                "asked for again once the passing file takes the held ones.");
+        m_notHeld += before - passings.size();
+    }
+    QRV_CATCH("CDMPassingStore::LeaveInDecoders()")
+}
+
+void CDMPassingStore::AskAgain() {
+    QRV_TRY {
+        if (m_askAgain.empty())
+            return;
+        std::map<DWORD, CNumberRanges> asked;
+        asked.swap(m_askAgain);
+        m_services.WriteLog("Passings: " + std::to_string(m_notHeld) +
+                            " passings that did not fit in memory are asked of their decoders again.");
+        std::vector<CDMPassingRuns::AskedAgain> ranges;
+        for (const auto& [decoder, numbers] : asked)
+            for (const auto& [first, last] : numbers.GetRuns())
+                ranges.push_back({decoder, first, last});
+        if (m_runs != nullptr)
+            m_runs->AskPassingsAgain(ranges, m_notHeld);
+        m_notHeld = 0;
+    }
+    QRV_CATCH("CDMPassingStore::AskAgain()")
+}
+
+DWORD CDMPassingStore::GetNextPassingID() const {
+    return static_cast<DWORD>(m_passings.GetNextPassingID() + m_gatheredCount);
+}
+
+void CDMPassingStore::ReplayHeldModifies() {
+    QRV_TRY {
+        std::vector<std::unique_ptr<CMessage>> held;
+        held.swap(m_heldModifies);
+        for (const std::unique_ptr<CMessage>& message : held)
+            OnModifyPassings(*message);
+    }
+    QRV_CATCH("CDMPassingStore::ReplayHeldModifies()")
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message) {

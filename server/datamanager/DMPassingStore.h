@@ -20,8 +20,22 @@
 // one write and one sync, then broadcast one message for each message taken, in order. The data
 // manager calls StoreGathered when its queue runs dry and before it handles anything else, and
 // the store itself once kMaxGathered passings wait, so nothing ever reads past what is stored and
-// a gathered passing waits for no later message. Passings that cannot be stored (store closed,
-// write failed) leave a log line and are not broadcast.
+// a gathered passing waits for no later message. Passings that cannot be stored because the store
+// is closed leave a log line and are not broadcast.
+//
+// Held: a batch the passing file refuses (a full or broken disk) is kept whole, with the ids and
+// the run places it was given, and every later passing is gathered behind it, numbered after it;
+// changed passings (114) wait behind it too. Nothing of it, nor anything after it, is broadcast
+// until the data manager's next pass (its save timer's, once a second) gets it onto the disk; the
+// data manager holds every other change behind it (see CDataManager). So a decoder's passing is
+// stored exactly once whatever the disk did meanwhile, whether its decoder keeps a memory or not,
+// and no id is ever given to two passings. A copy that a decoder resends meanwhile is dropped: the
+// held one is the decoder's. A stop while the file still refuses loses what is held (a log line
+// says how many); a decoder with a memory is asked for them again after the start. Memory is
+// bounded (kMaxHeldPassings): past it, a decoder's passings are left in the decoder's memory, their
+// numbers noted, and once the held ones are stored the decoder manager is asked to have each
+// decoder send them again (CDMPassingRuns::AskPassingsAgain), and the operator is told; they then
+// come as resent passings, offered for restoring.
 //
 // "PassingIDs.data": version (the build's), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
@@ -99,6 +113,14 @@ public:
     // A new passing of that id was given to the run its message names, whose ranges do not hold
     // it: from now on they do, so that the run has it again after a restart.
     virtual void HoldPassing(CDMRun& /*run*/, DWORD /*passingId*/) {}
+    // Passings that were not held while the passing file refused (see Held): each decoder (low 24
+    // bits) is to be asked for the numbers from first to last again; `count` passings in all.
+    struct AskedAgain {
+        DWORD decoderId;
+        DWORD first;
+        DWORD last;
+    };
+    virtual void AskPassingsAgain(const std::vector<AskedAgain>& /*ranges*/, size_t /*count*/) {}
 
 protected:
     ~CDMPassingRuns() = default;
@@ -114,6 +136,11 @@ public:
     // The most stored passings that "PassingIDs.data" may leave out; half of what the start reads
     // back from the end of the passing file, so that a batch on top is still covered.
     static constexpr size_t kMaxUnrecorded = 32768;
+    // The most passings held while the passing file refuses (see Held): over 13 minutes of 500
+    // passings a second, some 260 bytes each (about 105 MB). Beyond it a decoder's passings are
+    // not held but asked of the decoder again once the disk works (its memory keeps them); rows
+    // without a decoder number (flags, manual passings) are held all the same.
+    static constexpr size_t kMaxHeldPassings = 400000;
 
     CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,
                     const std::filesystem::path& backupFolder);
@@ -126,9 +153,17 @@ public:
     // 113 and 114 are stored and broadcast (no reply); 116 and 117 are answered; others ignored.
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
 
-    // Stores and broadcasts the gathered new passings (see Durability above); nothing when none.
-    void StoreGathered();
+    // Stores and broadcasts the gathered new passings (see Durability above); true when none
+    // waits afterwards. A batch the passing file refuses is held (see Held above) and tried again
+    // only with `retry` (the data manager's pass), never for each message.
+    bool StoreGathered(bool retry = false);
     bool HasGathered() const { return !m_gathered.empty(); }
+    // A batch the passing file refused waits for it: nothing stored after it may be told.
+    bool IsHolding() const { return m_holding; }
+    // Passings numbered and not yet stored (held or gathered).
+    size_t GetGatheredCount() const { return m_gatheredCount; }
+    // The id the next new passing gets: after every stored and every held one.
+    DWORD GetNextPassingID() const;
 
     // Reads "PassingIDs.data" into the map and the session key. Missing: both stay as they are.
     // Damaged: set aside and rebuilt (see above), with lines in the log; never throws for what
@@ -142,6 +177,8 @@ public:
     size_t GetUnrecordedCount() const { return m_unrecorded; }
 
     DWORD GetSessionKey() const { return m_sessionKey; }
+    // Another bound of the passings held (tests: a few).
+    void SetHeldBound(size_t passings) { m_heldBound = passings; }
     // The runs that take the passings; null: none (the default).
     void SetRuns(CDMPassingRuns* runs) { m_runs = runs; }
     // Prepares a passing for storage: its passing bits, and for a photocell or manual passing of a
@@ -154,6 +191,13 @@ private:
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
     void OnDecoderRenumbered(CMessage& message);
+    // The changes of passings that waited behind a held batch, in their order.
+    void ReplayHeldModifies();
+    // Past kMaxHeldPassings: the decoder passings of the message are noted for asking again and
+    // taken out.
+    void LeaveInDecoders(std::vector<CDMPassing>& passings);
+    // The passings left in the decoders' memory are asked for again, through the decoder manager.
+    void AskAgain();
     std::unique_ptr<CMessage> OnPassingsStored(CMessage& message);
     // The rule of the last numbers (see above); true when the decoder was new to the map.
     bool NoteLastPassing(const CDMPassing& passing);
@@ -194,6 +238,14 @@ private:
     size_t m_unrecorded = 0;
     // "PassingIDs.data" exists (read at the start or written since).
     bool m_idFileKept = false;
+    // The passing file refused the gathered batch: it is held (see StoreGathered).
+    bool m_holding = false;
+    // Decoder passing numbers not held for the bound, by decoder id (low 24 bits): asked for again.
+    std::map<DWORD, CNumberRanges> m_askAgain;
+    size_t m_heldBound = kMaxHeldPassings;
+    size_t m_notHeld = 0;
+    // Messages of changed passings (114) that came while a batch was held, positioned at their body.
+    std::vector<std::unique_ptr<CMessage>> m_heldModifies;
     // New passings could not be stored since the last question whether they are (119).
     bool m_notStored = false;
     // The runs and decoder keys whose passings the run being timed did not take, told once.

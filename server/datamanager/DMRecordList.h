@@ -49,8 +49,11 @@ public:
     virtual std::filesystem::path GetBackupFolder() const = 0;
     // Sends a copy of `message` to every subscriber except the sender of `request`.
     virtual void BroadcastMessageExcept(const CMessage& message, const CMessage& request) = 0;
-    // `write` 1: a file could not be written; 0: it could not be opened.
+    // `write` 1: a file could not be written and its data went to the backup folder;
+    // kWarningNothingWritten: it could not be written anywhere, its changes wait in memory for the
+    // next try; 0: it could not be opened.
     virtual void ShowWarning(const std::filesystem::path& path, const std::string& kind, int write) = 0;
+    static constexpr int kWarningNothingWritten = 2;
     virtual void CheckFilePermissions(const std::filesystem::path& path) = 0;
     // Deletes the events that use the track.
     virtual void DeleteEvents(DWORD trackId) = 0;

@@ -214,7 +214,10 @@ bool CDMRunList::JournalChanges() {
         block << kDataManagerVersion << static_cast<DWORD>(marked.size());
         for (CDMRun* run : marked)
             run->Write(block);
-        if (m_journal.Append(block))
+        // Past its bound the file is written whole instead, which empties the journal: a file
+        // that cannot be replaced (a disk filled again) must not make the journal take the room
+        // that is left, a timed run's whole record at every pass.
+        if (m_journal.GetSize() + block.GetDataLength() <= m_journalBound && m_journal.Append(block))
             return true;
         for (CDMRun* run : marked)
             run->SetChanged(1);
@@ -261,7 +264,8 @@ void CDMRunList::Save(int changedOnly) {
         } else {
             for (CDMRun* run : marked)
                 run->SetChanged(1);
-            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
+            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName,
+                                      CDMListServices::kWarningNothingWritten);
         }
     }
     QRV_CATCH("CDMRunList::Save()")

@@ -35,6 +35,7 @@
 // the list's destruction. Threads: the data manager's module thread only; no locks.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,6 +63,9 @@ public:
     static const DMListFileNames kFileNames;
     // In the data folder beside "Runs.data": the run changes since it was last written.
     static constexpr const char* kJournalFile = "Runs.journal";
+    // The journal's bound: a change that would take it past is saved with the whole file instead
+    // (JournalChanges is false). About as much as the event journal's.
+    static constexpr std::uint64_t kMaxJournalBytes = 8u * 1024u * 1024u;
 
     CDMRunList(CDMListServices& services, const CDMFieldList& competitorFields);
     ~CDMRunList();
@@ -81,8 +85,11 @@ public:
     void Save(int changedOnly);
     // Every run that carries its changed mark, appended to the journal as one record and synced:
     // after a crash the next load has them as they are now. The marks stay for the next save.
-    // False when the journal is not open or the append failed (logged): the caller saves instead.
+    // False when the journal is not open, would grow past kMaxJournalBytes, or the append failed
+    // (logged): the caller saves instead.
     bool JournalChanges();
+    // Another bound for the journal (tests: a few records' worth).
+    void SetJournalBound(std::uint64_t bytes) { m_journalBound = bytes; }
     // Empties and closes the journal before the files are replaced by a restore; the next load
     // opens it again.
     void DiscardJournal();
@@ -161,6 +168,7 @@ private:
     // The load left runs of the file out: the next save writes the file without them.
     bool m_droppedOnLoad = false;
     CDMListJournal m_journal;
+    std::uint64_t m_journalBound = kMaxJournalBytes;
     CDMRun* m_activeRun = nullptr;
     CDMRun* m_defaultRun = nullptr;
     std::unique_ptr<CDMFieldList> m_fields;

@@ -25,8 +25,10 @@ public:
     // One line of the data manager's log; the log adds the time.
     virtual void WriteLog(const std::string& text) = 0;
     // A file of the data folder could not be written: `what` names it and the system's reason,
-    // which the data manager shows the operator while changes wait for the disk.
-    virtual void NoteWriteFailure(const std::string& /*what*/) {}
+    // which the data manager shows the operator while changes wait for the disk; `line` is the log
+    // line, which the data manager writes once for each failing file and then once a minute with
+    // the number of failures (a failing disk fails every try).
+    virtual void NoteWriteFailure(const std::string& /*what*/, const std::string& line) { WriteLog(line); }
 
 protected:
     ~CDMServices() = default;

@@ -75,7 +75,8 @@ void CDMTrackList::SaveTracks(int changedOnly) {
                                m_currentRefused))
             m_changed = 0;
         else
-            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
+            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName,
+                                      CDMListServices::kWarningNothingWritten);
     }
     QRV_CATCH("CDMTrackList::SaveTracks()")
 }

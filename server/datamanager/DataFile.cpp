@@ -97,18 +97,17 @@ bool DMSaveDataFile(const std::filesystem::path& path, const CKXBuffer& data, CD
             if (std::filesystem::exists(path, ec)) {
                 std::optional<std::string> previous = platform::ReadWholeFile(path);
                 if (!previous || !platform::ReplaceFileAtomically(previousCopy, *previous, &error)) {
-                    services.WriteLog(name + " not saved: its previous copy could not be kept (" +
-                                      (previous ? error : "cannot read " + path.string()) + ").");
-                    services.NoteWriteFailure(previousCopy.filename().string() + ": " +
-                                              (previous ? error : "cannot read " + path.string()));
+                    const std::string reason = previous ? error : "cannot read " + path.string();
+                    services.NoteWriteFailure(
+                        previousCopy.filename().string() + ": " + reason,
+                        name + " not saved: its previous copy could not be kept (" + reason + ").");
                     return false;
                 }
             }
         }
         std::string_view bytes(reinterpret_cast<const char*>(data.GetData()), data.GetDataLength());
         if (!platform::ReplaceFileAtomically(path, bytes, &error)) {
-            services.WriteLog(name + " not saved: " + error + ".");
-            services.NoteWriteFailure(name + ": " + error);
+            services.NoteWriteFailure(name + ": " + error, name + " not saved: " + error + ".");
             return false;
         }
         return true;

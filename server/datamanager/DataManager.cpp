@@ -44,9 +44,8 @@
 namespace {
 
 constexpr const char* kLogName = "DataManager";
-constexpr const char* kStoreFailingKey = "lgMsgGeneral_Data_Folder_Not_Writable";
-constexpr const char* kStoreWorkingKey = "lgMsgGeneral_Data_Folder_Writable_Again";
-constexpr const char* kWriteFailedKey = "lgMsgGeneral_Data_Folder_Write_Failed";
+constexpr const char* kStaleEditKey = "lgMsgGeneral_Data_Folder_Edit_Refused";
+constexpr const char* kAskedAgainKey = "lgMsgGeneral_Data_Folder_Passings_Asked_Again";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
 // none of them was.
@@ -63,12 +62,6 @@ constexpr DWORD kRunKindBit = 0x40000000;
 constexpr DWORD kMergeKindBit = 0x20000000;
 constexpr DWORD kCompetitorFieldKind = 3;
 
-// The file a noted write failure names (see CDMServices::NoteWriteFailure): what a warning is
-// told once for, whatever temporary name the failed write had.
-std::string FailedFile(const std::string& failure) {
-    return failure.substr(0, failure.find(':'));
-}
-
 // The owner id that starts the body; the position is left where it was.
 DWORD PeekOwnerID(CMessage& message) {
     const DWORD start = message.GetOffset();
@@ -81,94 +74,34 @@ DWORD PeekOwnerID(CMessage& message) {
 }  // namespace
 
 template <class Work>
-auto CDataManager::Durably(Work&& work, bool mayWait) -> decltype(work()) {
-    ++m_holdDepth;
+auto CDataManager::Durably(Work&& work, bool mayWait, bool timerPass) -> decltype(work()) {
+    m_heldChanges->Enter();
     try {
         if constexpr (std::is_void_v<decltype(work())>) {
             work();
-            if (--m_holdDepth == 0)
-                ReleaseHeld();
+            m_heldChanges->Leave(nullptr, false, timerPass);
         } else {
-            auto result = work();
-            if (--m_holdDepth == 0) {
-                // More messages wait: their changes share the sync of this one, at the end of the
-                // burst (OnQueueDrained), and this answer waits for it with the broadcasts.
-                if constexpr (std::is_same_v<decltype(result), std::unique_ptr<CMessage>>) {
-                    if (mayWait && !m_storeFailing && m_waitedMessages < kMaxWaitedMessages &&
-                        MessagesWaiting()) {
-                        ++m_waitedMessages;
-                        if (result)
-                            m_held.push_back(HeldBroadcast{std::move(result), HeldBroadcast::Kind::Reply});
-                        return nullptr;
-                    }
-                }
-                ReleaseHeld();
-                // While the disk refuses, the answer waits behind the broadcasts held before it.
-                if constexpr (std::is_same_v<decltype(result), std::unique_ptr<CMessage>>) {
-                    if (result && !m_held.empty()) {
-                        m_held.push_back(HeldBroadcast{std::move(result), HeldBroadcast::Kind::Reply});
-                        return nullptr;
-                    }
-                }
-            }
-            return result;
+            return m_heldChanges->Leave(work(), mayWait, timerPass);
         }
     } catch (...) {
         // What was accepted before the fault stays accepted: it is saved and told as well.
-        if (--m_holdDepth == 0)
-            ReleaseHeld();
+        m_heldChanges->LeaveAfterFault();
         throw;
     }
 }
 
-void CDataManager::ReleaseHeld() {
-    QRV_TRY {
-        m_waitedMessages = 0;
-        // Nothing of a change is told before it is on the disk. When the disk refuses, what was
-        // accepted stays in the lists with its marks and every broadcast and answer waits, in its
-        // order, until a later pass (the save timer's at the latest) writes it: the consoles and
-        // the files stay equal, and the operator is told why.
-        if (m_loaded && m_runList) {
-            // What the stores broadcast meanwhile joins the held messages in its order.
-            ++m_holdDepth;
-            bool stored = false;
-            try {
-                stored = StoreChanges();
-            } catch (...) {
-                --m_holdDepth;
-                throw;
-            }
-            --m_holdDepth;
-            if (!stored) {
-                TellStoreFailing();
-                return;
-            }
-            TellStoreWorking();
-            if (!m_lastWriteFailure.empty())
-                TellWriteFailed();
-        }
-        std::vector<HeldBroadcast> held;
-        held.swap(m_held);
-        for (HeldBroadcast& broadcast : held) {
-            if (broadcast.kind == HeldBroadcast::Kind::Reply)
-                Send(std::move(broadcast.message));
-            else if (broadcast.kind == HeldBroadcast::Kind::AllBut)
-                m_clients->BroadcastMessageExcept(*broadcast.message, broadcast.sourceType,
-                                                  broadcast.sourceProcess, broadcast.sourceComputer, 0, 0, 0);
-            else
-                m_clients->BroadcastMessage(*broadcast.message, 0, 0, 0);
-        }
-    }
-    QRV_CATCH("CDataManager::ReleaseHeld()")
-}
-
 bool CDataManager::StoreChanges() {
     QRV_TRY {
+        // Before the first load there is nothing of the lists to store.
+        if (!m_loaded || !m_runList)
+            return true;
         // A range names passing ids: the rows with those ids reach the passing file first, so
         // that a crash between the two never leaves a range counting rows that the next passings
-        // would be numbered as again.
-        if (m_passingStore && m_passingStore->HasGathered() && m_runList->IsChanged())
-            m_passingStore->StoreGathered();
+        // would be numbered as again. While the passing file refuses, nothing after its held
+        // passings reaches the disk: a run stored now could name them.
+        if (m_passingStore && m_passingStore->HasGathered() &&
+            (m_runList->IsChanged() || m_passingStore->IsHolding()) && !m_passingStore->StoreGathered(true))
+            return false;
         // In SaveLists' order, each list only once those before it are on the disk: a run on disk
         // never names an event, a track or a field that is not (a deleted event goes before its
         // runs, and the load finishes a deletion that a crash cut short). The runs go to their
@@ -189,8 +122,10 @@ bool CDataManager::StoreChanges() {
     QRV_CATCH("CDataManager::StoreChanges()")
 }
 
-void CDataManager::NoteWriteFailure(const std::string& what) {
-    m_lastWriteFailure = what;
+void CDataManager::NoteWriteFailure(const std::string& what, const std::string& line) {
+    m_heldChanges->NoteWriteFailure(what);
+    // Each failing file is logged once, and then once a minute with the count of its failures.
+    m_writeFailures.Write(CDMHeldChanges::FailedFile(what), line);
 }
 
 void CDataManager::WarnOperator(const std::string& text) {
@@ -200,56 +135,58 @@ void CDataManager::WarnOperator(const std::string& text) {
     QRV_CATCH("CDataManager::WarnOperator()")
 }
 
-void CDataManager::TellStoreFailing() {
+void CDataManager::TellOperator(const char* key, const std::string& argument) {
     QRV_TRY {
-        // Once for each reason, and again every minute while it lasts, so that the warning list
-        // shows it to a console that subscribed meanwhile.
-        const DWORD now = GetTimeOfDay();
-        if (m_storeFailing && m_toldFailure == FailedFile(m_lastWriteFailure) && now - m_failureToldAt < 60)
-            return;
-        m_storeFailing = true;
-        m_toldFailure = FailedFile(m_lastWriteFailure);
-        m_failureToldAt = now;
-        const std::string reason = m_lastWriteFailure.empty() ? std::string("?") : m_lastWriteFailure;
-        WriteLog("The data folder cannot be written (" + reason + "): " + std::to_string(m_held.size()) +
-                 " message(s) wait until the changes are on the disk.");
-        ReportServerWarning(CProgramContext::Translate(kStoreFailingKey, reason));
+        ReportServerWarning(argument.empty() ? CProgramContext::Translate(key)
+                                             : CProgramContext::Translate(key, argument));
     }
-    QRV_CATCH("CDataManager::TellStoreFailing()")
+    QRV_CATCH("CDataManager::TellOperator()")
 }
 
-void CDataManager::TellWriteFailed() {
-    QRV_TRY {
-        // Another way (the whole file) took the change, or a write that nothing waits for (the
-        // save timer's) failed: nothing waits, but the disk is failing and the operator should
-        // see to it before a change has no way left.
-        const std::string reason = m_lastWriteFailure;
-        m_lastWriteFailure.clear();
-        const DWORD now = GetTimeOfDay();
-        if (m_toldFailure == FailedFile(reason) && now - m_failureToldAt < 60)
-            return;
-        m_toldFailure = FailedFile(reason);
-        m_failureToldAt = now;
-        WriteLog("A write to the data folder failed (" + reason +
-                 "); every change is on the disk all the same.");
-        ReportServerWarning(CProgramContext::Translate(kWriteFailedKey, reason));
-    }
-    QRV_CATCH("CDataManager::TellWriteFailed()")
+bool CDataManager::MoreMessagesWaiting() {
+    return MessagesWaiting();
 }
 
-void CDataManager::TellStoreWorking() {
+void CDataManager::SendReply(std::unique_ptr<CMessage> reply) {
     QRV_TRY {
-        if (!m_storeFailing)
-            return;
-        m_storeFailing = false;
-        m_toldFailure.clear();
-        // What failed meanwhile was told with the wait.
-        m_lastWriteFailure.clear();
-        WriteLog("The data folder takes the changes again: " + std::to_string(m_held.size()) +
-                 " held message(s) go out.");
-        ReportServerWarning(CProgramContext::Translate(kStoreWorkingKey));
+        Send(std::move(reply));
     }
-    QRV_CATCH("CDataManager::TellStoreWorking()")
+    QRV_CATCH("CDataManager::SendReply()")
+}
+
+void CDataManager::SendToAll(const CMessage& message) {
+    QRV_TRY {
+        m_clients->BroadcastMessage(message, 0, 0, 0);
+    }
+    QRV_CATCH("CDataManager::SendToAll()")
+}
+
+void CDataManager::SendToAllBut(const CMessage& message, WORD type, DWORD process, DWORD computer) {
+    QRV_TRY {
+        m_clients->BroadcastMessageExcept(message, type, process, computer, 0, 0, 0);
+    }
+    QRV_CATCH("CDataManager::SendToAllBut()")
+}
+
+size_t CDataManager::GetWaitingPassingCount() {
+    return m_passingStore ? m_passingStore->GetGatheredCount() : 0;
+}
+
+DWORD CDataManager::GetSeconds() {
+    return GetTimeOfDay();
+}
+
+void CDataManager::TellDataFolderState(bool waiting, size_t passings, const std::string& reason) {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        if (!m_decoderManagerUp || package == nullptr)
+            return;
+        auto state = std::make_unique<CMessage>(DataMessage::kDataFolderState, kDecoderManagerModuleType,
+                                                package->GetProcessId(), package->GetLocalAddress());
+        *state << static_cast<DWORD>(waiting ? 1 : 0) << static_cast<DWORD>(passings) << reason;
+        Send(std::move(state));
+    }
+    QRV_CATCH("CDataManager::TellDataFolderState()")
 }
 
 ModuleInformation DataManagerModuleInformation() {
@@ -265,7 +202,12 @@ CDataManager::CDataManager()
     : m_refusals([this](const std::string& line) {
           if (m_logOpen)
               CBaseModule::WriteLog(line, 1);
-      }) {
+      }),
+      m_writeFailures([this](const std::string& line) {
+          if (m_logOpen)
+              CBaseModule::WriteLog(line, 1);
+      }),
+      m_problems([](const std::string& line) { ReportProblem(line); }) {
     QRV_TRY {
         m_fieldFile = std::make_unique<CDMFieldFile>(*this);
         m_competitorFields = std::make_unique<CDMFieldList>(kCompetitorFieldKind, this);
@@ -287,13 +229,20 @@ CDataManager::~CDataManager() {
     auto guarded = [](const auto& step) {
         QRVRunOutermost("CDataManager::~CDataManager()", step, ReportTo("Data not saved on the way out"));
     };
-    guarded([&] { StoreGatheredPassings(); });
+    // A last try for passings the passing file refused: the runs may name them.
+    guarded([&] {
+        if (m_passingStore)
+            m_passingStore->StoreGathered(true);
+    });
     guarded([&] { m_xmlParser.reset(); });
     if (m_loaded) {
         guarded([&] { SaveFields(0); });
         guarded([&] { m_trackList->SaveTracks(0); });
         guarded([&] { m_eventList->Save(0); });
-        guarded([&] { m_runList->Save(0); });
+        guarded([&] {
+            if (!PassingsHeld())
+                m_runList->Save(0);
+        });
         guarded([&] { m_mergeList->Save(0); });
         guarded([&] { m_txTranslationList->Save(0); });
         guarded([&] { m_championshipList->Save(0); });
@@ -317,6 +266,8 @@ CDataManager::~CDataManager() {
         m_clients.reset();
         m_competitorFields.reset();
         m_refusals.Flush(true);
+        m_writeFailures.Flush(true);
+        m_problems.Flush(true);
         if (m_logOpen)
             CloseLog(kLogName);
         m_logOpen = false;
@@ -505,12 +456,19 @@ void CDataManager::SaveLists(int changedOnly) {
         // (a deleted event's runs would leave the run file before the event left its own).
         if (changedOnly != 0 && (m_trackList->IsChanged() || m_eventList->HasUnstoredChanges()))
             return;
-        m_runList->Save(changedOnly);
+        // Nor while the passing file holds passings back: a run's ranges may name them, and a
+        // start would give their ids to the next passings.
+        if (!PassingsHeld())
+            m_runList->Save(changedOnly);
         m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);
         m_championshipList->Save(changedOnly);
     }
     QRV_CATCH("CDataManager::SaveLists()")
+}
+
+bool CDataManager::PassingsHeld() const {
+    return m_passingStore && m_passingStore->IsHolding();
 }
 
 void CDataManager::LoadFields() {
@@ -616,6 +574,22 @@ void CDataManager::HoldPassing(CDMRun& run, DWORD passingId) {
     QRV_CATCH("CDataManager::HoldPassing()")
 }
 
+void CDataManager::AskPassingsAgain(const std::vector<AskedAgain>& ranges, size_t count) {
+    QRV_TRY {
+        TellOperator(kAskedAgainKey, std::to_string(count));
+        CPackage* package = CPackage::GetProgramPackage();
+        if (!m_decoderManagerUp || package == nullptr)
+            return;
+        for (const AskedAgain& range : ranges) {
+            auto ask = std::make_unique<CMessage>(DataMessage::kAskPassingsAgain, kDecoderManagerModuleType,
+                                                  package->GetProcessId(), package->GetLocalAddress());
+            *ask << range.decoderId << range.first << range.last;
+            Send(std::move(ask));
+        }
+    }
+    QRV_CATCH("CDataManager::AskPassingsAgain()")
+}
+
 CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
     QRV_TRY {
         return m_runList->FindRunWithPassing(passingId);
@@ -625,14 +599,19 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 
 void CDataManager::OnTimer() {
     QRV_TRY {
-        Durably([&] {
-            // The decoders' last passing numbers are not recorded here: the store writes them when
-            // it must, and a start finds what they leave out at the end of the passing file, so a
-            // timed write would only hold the passings behind it for its syncs.
-            StoreGatheredPassings();
-            m_refusals.Flush();
-            SaveData();
-        });
+        // The one pass that tries the disk again while it refuses (see CDMHeldChanges).
+        Durably(
+            [&] {
+                // The decoders' last passing numbers are not recorded here: the store writes them
+                // when it must, and a start finds what they leave out at the end of the passing
+                // file, so a timed write would only hold the passings behind it for its syncs.
+                StoreGatheredPassings();
+                m_refusals.Flush();
+                m_writeFailures.Flush();
+                m_problems.Flush();
+                SaveData();
+            },
+            false, true);
     }
     QRV_CATCH("CDataManager::OnTimer()")
 }
@@ -754,8 +733,11 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kEventAdd:
             case DataMessage::kEventModify:
                 return m_eventList->ProcessMessage(message);
-            case DataMessage::kRunAdd:
             case DataMessage::kRunModify:
+                if (RefuseStaleRunEdit(message))
+                    return nullptr;
+                return m_runList->ProcessMessage(message);
+            case DataMessage::kRunAdd:
             case DataMessage::kRangeAdd:
             case DataMessage::kRangeModify:
             case DataMessage::kRangeRemove:
@@ -808,6 +790,24 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
         }
     }
     QRV_CATCH("CDataManager::ProcessDataMessage()")
+}
+
+bool CDataManager::RefuseStaleRunEdit(CMessage& message) {
+    QRV_TRY {
+        // A run modify carries the whole run as the sender's copy has it. While a change of that
+        // run waits for the disk, no console has heard of it: an edit made on the copy before it
+        // (a rename after a take-over) would undo it unseen once the disk works.
+        if (!m_heldChanges->IsStoreFailing())
+            return false;
+        const CDMRun* run = m_runList->FindRun(PeekOwnerID(message));
+        if (run == nullptr || run->GetChanged() == 0)
+            return false;
+        WriteLog("A change of run \"" + run->GetName() +
+                 "\" was refused: an earlier change of it waits for the disk and is not shown yet.");
+        TellOperator(kStaleEditKey, run->GetName());
+        return true;
+    }
+    QRV_CATCH("CDataManager::RefuseStaleRunEdit()")
 }
 
 std::unique_ptr<CMessage> CDataManager::ProcessAnnouncementsMessage(CMessage& message) {
@@ -908,8 +908,7 @@ void CDataManager::DisconnectAllClients() {
     QRV_TRY {
         Durably([&] { StoreGatheredPassings(); });
         // What was held for the subscribers reaches them before they are let go.
-        if (m_holdDepth > 0)
-            ReleaseHeld();
+        m_heldChanges->ReleaseNow();
         CMessage disconnect(DataMessage::kDisconnect, 0, 0, 0);
         m_clients->BroadcastMessage(disconnect, 0, 0, 0);
         m_clients->DeleteAllClients();
@@ -953,10 +952,8 @@ void CDataManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD comput
 
 void CDataManager::BroadcastMessage(const CMessage& message) {
     QRV_TRY {
-        if (m_holdDepth > 0) {
-            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
-            *copy = message;
-            m_held.push_back(HeldBroadcast{std::move(copy), HeldBroadcast::Kind::All});
+        if (m_heldChanges->IsHolding()) {
+            m_heldChanges->Hold(message);
             return;
         }
         m_clients->BroadcastMessage(message, 0, 0, 0);
@@ -966,12 +963,8 @@ void CDataManager::BroadcastMessage(const CMessage& message) {
 
 void CDataManager::BroadcastMessageExcept(const CMessage& message, const CMessage& request) {
     QRV_TRY {
-        if (m_holdDepth > 0) {
-            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
-            *copy = message;
-            m_held.push_back(HeldBroadcast{std::move(copy), HeldBroadcast::Kind::AllBut,
-                                           request.GetSourceType(), request.GetSourceProcess(),
-                                           request.GetSourceComputer()});
+        if (m_heldChanges->IsHolding()) {
+            m_heldChanges->HoldExcept(message, request);
             return;
         }
         m_clients->BroadcastMessageExcept(message, request.GetSourceType(), request.GetSourceProcess(),
@@ -989,6 +982,9 @@ void CDataManager::WriteLog(const std::string& text) {
 
 DWORD CDataManager::GetPassingCount() const {
     QRV_TRY {
+        // Held passings have their ids: a range opened or closed now counts them.
+        if (m_passingStore)
+            return m_passingStore->GetNextPassingID();
         return m_passings ? m_passings->GetNextPassingID() : 0;
     }
     QRV_CATCH("CDataManager::GetPassingCount()")
@@ -1068,11 +1064,16 @@ std::unique_ptr<CMessage> CDataManager::OnAllPassingsMessage(CMessage& message) 
 
 void CDataManager::ShowWarning(const std::filesystem::path& path, const std::string& kind, int write) {
     QRV_TRY {
-        std::string line =
-            write != 0 ? "Failed to write [ " + path.string() + " ]. Data is saved in backup directory."
-                       : "Failed to open [ " + path.string() + " ] for writing.";
-        WriteLog(line);
-        ReportProblem("TarvexServer: warning (" + kind + "): " + line);
+        std::string line;
+        if (write == kWarningNothingWritten)
+            line = "Failed to write [ " + path.string() + " ]. Its changes are kept until it can be written.";
+        else if (write != 0)
+            line = "Failed to write [ " + path.string() + " ]. Data is saved in backup directory.";
+        else
+            line = "Failed to open [ " + path.string() + " ] for writing.";
+        // A failing disk fails every try: each file is told once, then once a minute with a count.
+        m_writeFailures.Write("warning " + path.string(), line);
+        m_problems.Write("warning " + path.string(), "TarvexServer: warning (" + kind + "): " + line);
     }
     QRV_CATCH("CDataManager::ShowWarning()")
 }

@@ -24,12 +24,13 @@
 // cut short (CDMRunList::Load).
 //
 // When the disk refuses (a full or broken disk): the changes stay in the lists with their marks,
-// and the broadcasts and answers stay held, in their order, behind them: no console hears of a
-// change that is not on the disk, and the consoles and the files stay equal. The operator is told
-// in every console (the server's warning list, kernel/ServerWarnings.h) with the file and the
-// system's reason, again every minute while it lasts; each later pass, the save timer's at the
-// latest, tries again, and once the disk takes the changes everything held goes out and the
-// consoles are told that it did.
+// new passings are held by the passing store with their ids (CDMPassingStore), and the broadcasts
+// and answers stay held, in their order, behind them; only the save timer's pass tries the disk
+// again. No console hears of a change or a passing that is not on the disk, and the consoles and
+// the files stay equal. The operator is told in every console (the server's warning list,
+// kernel/ServerWarnings.h) with the file and the system's reason, again every minute while it
+// lasts, and once everything that waited is on the disk. The rule and its texts are
+// CDMHeldChanges; the log takes each failing file once and then once a minute with a count.
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
@@ -72,6 +73,7 @@
 #include "kernel/BaseModule.h"
 #include "kernel/LogThrottle.h"
 #include "kernel/ModuleInformation.h"
+#include "server/datamanager/DMHeldChanges.h"
 #include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
@@ -94,7 +96,10 @@ class CXMLParser;
 inline constexpr WORD kDataManagerModuleType = 4;
 inline constexpr WORD kDecoderManagerModuleType = 3;
 
-class CDataManager : public CBaseModule, public CDMListServices, public CDMPassingRuns {
+class CDataManager : public CBaseModule,
+                     public CDMListServices,
+                     public CDMPassingRuns,
+                     private CDMHeldChangesOwner {
 public:
     // The lists that changed are saved once a second.
     static constexpr int kSaveIntervalMs = 1000;
@@ -102,8 +107,6 @@ public:
     static constexpr DWORD kMaxRangePassings = 50000;
     static constexpr const char* kSettingsSection = "DataManager";
     static constexpr const char* kAcceptRemoteKey = "AcceptRemoteModules";
-    // The most messages of a burst whose changes wait for one save (see Durably).
-    static constexpr int kMaxWaitedMessages = 64;
 
     CDataManager();
     // The final save, then the lists and the log.
@@ -125,7 +128,7 @@ public:
     void BroadcastMessageExcept(const CMessage& message, const CMessage& request) override;
     // One line with the time of day in the module's log.
     void WriteLog(const std::string& text) override;
-    void NoteWriteFailure(const std::string& what) override;
+    void NoteWriteFailure(const std::string& what, const std::string& line) override;
     // To the server's warning list, which every console shows.
     void WarnOperator(const std::string& text) override;
 
@@ -146,6 +149,8 @@ public:
     // A log line, and the decoder manager of this server warns with the decoder.
     void OnPassingNotInRun(const CDMRun& run, DWORD decoderKey) override;
     void HoldPassing(CDMRun& run, DWORD passingId) override;
+    // Through the decoder manager of this server, and the operator told.
+    void AskPassingsAgain(const std::vector<AskedAgain>& ranges, size_t count) override;
 
     // A data file could not be written (`write` 1: its data went to the backup folder) or opened
     // (`write` 0). Never blocks the module's thread: a log line, and a line on the server's error
@@ -171,6 +176,9 @@ public:
     void SetDefaultFields();
     bool GetFieldsChanged() const;
 
+    // Changes or passings wait for the disk (see CDMHeldChanges).
+    bool IsStoreFailing() const { return m_heldChanges->IsStoreFailing(); }
+
     CDMTrackList& GetTrackList() const { return *m_trackList; }
     CDMEventList& GetEventList() const { return *m_eventList; }
     CDMRunList& GetRunList() const { return *m_runList; }
@@ -178,36 +186,21 @@ public:
     CDMFieldList& GetCompetitorFields() const { return *m_competitorFields; }
 
 private:
-    // A copy of a broadcast held until the run list is on disk; `request` set: the sender of that
-    // request (type, process, computer) is skipped.
-    struct HeldBroadcast {
-        // To every subscriber, to all but the sender of a request, or an answer to its sender.
-        enum class Kind { All, AllBut, Reply };
-        std::unique_ptr<CMessage> message;
-        Kind kind = Kind::All;
-        WORD sourceType = 0;
-        DWORD sourceProcess = 0;
-        DWORD sourceComputer = 0;
-    };
-    // Runs `work` with the broadcasts held (see the top of the file), then saves the runs when
-    // their timing changed and sends what was held. Nested calls hold until the outermost ends.
-    // With `mayWait` (a message's work), while more messages wait in the queue, the save and the
-    // held messages wait for the end of the burst (at most kMaxWaitedMessages messages): one sync
-    // serves every change of it.
+    // Runs `work` as one unit of CDMHeldChanges: its broadcasts and its answer are held until its
+    // changes are on the disk. `mayWait`: a message's work, whose store may wait for the end of
+    // its burst; `timerPass`: the save timer's, which tries the disk again while it refuses.
     template <class Work>
-    auto Durably(Work&& work, bool mayWait = false) -> decltype(work());
-    // The end of the outermost Durably: the save, then the held broadcasts in their order; while
-    // the save fails, they stay held (see StoreChanges).
-    void ReleaseHeld();
-    // Every change of the lists on the disk (see the top of the file); false when some list
-    // could not be written and keeps its changes for the next try.
-    bool StoreChanges();
-    // The operator's warnings (the server's warning list every console shows) when the data
-    // folder stops and starts taking the changes again.
-    void TellStoreFailing();
-    void TellStoreWorking();
-    // A write failed although every change is on the disk (see TellWriteFailed's body).
-    void TellWriteFailed();
+    auto Durably(Work&& work, bool mayWait = false, bool timerPass = false) -> decltype(work());
+    // CDMHeldChangesOwner.
+    bool StoreChanges() override;
+    bool MoreMessagesWaiting() override;
+    void SendReply(std::unique_ptr<CMessage> reply) override;
+    void SendToAll(const CMessage& message) override;
+    void SendToAllBut(const CMessage& message, WORD type, DWORD process, DWORD computer) override;
+    size_t GetWaitingPassingCount() override;
+    void TellOperator(const char* key, const std::string& argument) override;
+    DWORD GetSeconds() override;
+    void TellDataFolderState(bool waiting, size_t passings, const std::string& reason) override;
     void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
@@ -217,6 +210,9 @@ private:
     // ProcessMessage's work, inside Durably.
     std::unique_ptr<CMessage> ProcessAdmitted(CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
+    // While the disk refuses: a run modify of a run whose earlier change waits for it is refused
+    // (logged, the operator told), since its sender has not seen that change.
+    bool RefuseStaleRunEdit(CMessage& message);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
     std::unique_ptr<CMessage> GetAllData(CMessage& message);
@@ -225,6 +221,8 @@ private:
     bool LoadData();
     // Saves every list; with `changedOnly` only those that changed.
     void SaveLists(int changedOnly);
+    // The passing file refused new passings, which the passing store holds (runs may name them).
+    bool PassingsHeld() const;
     // Closes the passing file (a restore replaces it); LoadData opens it again.
     void ClosePassingStore();
     // Reads the records of a data file of a backup the way its list would load them; returns why
@@ -275,22 +273,18 @@ private:
     std::unique_ptr<CDMBackups> m_backups;
     // Made last: it borrows the event, run and merge lists.
     std::unique_ptr<CXMLParser> m_xmlParser;
-    // Broadcasts held while the work of Durably runs, and how deep it is.
-    std::vector<HeldBroadcast> m_held;
-    int m_holdDepth = 0;
-    // Messages whose save waits for the end of their burst (see Durably).
-    int m_waitedMessages = 0;
-    // The changes could not all be written: the held messages wait for the disk.
-    bool m_storeFailing = false;
-    // The last write that failed (file and system reason), the one told, and when (GetTimeOfDay).
-    std::string m_lastWriteFailure;
-    std::string m_toldFailure;
-    DWORD m_failureToldAt = 0;
+    // What waits for the disk (see CDMHeldChanges).
+    std::unique_ptr<CDMHeldChanges> m_heldChanges =
+        std::make_unique<CDMHeldChanges>(static_cast<CDMHeldChangesOwner&>(*this));
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;
     // Log lines of refused data messages (see ProcessMessage).
     CLogThrottle m_refusals;
+    // Log lines of failed writes: once for each file, then once a minute with a count.
+    CLogThrottle m_writeFailures;
+    // The same warnings on the server's error output.
+    CLogThrottle m_problems;
     DWORD m_oldEventIdOffset = 0;
 };
 

@@ -58,6 +58,7 @@ public:
     }
     // The runs of consecutive numbers held (first and last number of each).
     size_t RunCount() const { return m_runs.size(); }
+    const std::map<DWORD, DWORD>& GetRuns() const { return m_runs; }
 
 private:
     std::map<DWORD, DWORD> m_runs;  // first number -> last number

@@ -529,15 +529,22 @@ void CDecoder::CheckPassingNumber(DWORD passingId, bool resent) {
             const DWORD from = m_lastPassingId + 1;
             const DWORD to = passingId - 1;
             Warn(1, fmt::format("passing with IDs {} - {} missed.", AsLong(from), AsLong(to)));
-            SetResendPassings(from, to);
-            m_restoredCount = 0;
-            m_restoreTotal = passingId - m_lastPassingId - 1;
+            ResendPassings(from, to);
         }
         // A resent passing never moves the count back; none counts as the highest value.
         if (!resent || passingId >= m_lastPassingId)
             m_lastPassingId = passingId;
     }
     QRV_CATCH("CDecoder::CheckPassingNumber()")
+}
+
+void CDecoder::ResendPassings(DWORD from, DWORD to) {
+    QRV_TRY {
+        SetResendPassings(from, to);
+        m_restoredCount = 0;
+        m_restoreTotal = to - from + 1;
+    }
+    QRV_CATCH("CDecoder::ResendPassings()")
 }
 
 void CDecoder::IncreaseRestoredCounter() {

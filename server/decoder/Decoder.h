@@ -90,6 +90,8 @@ public:
     // Restoring missed passings.
     void OnGetLastPassingID(DWORD lastPassingId);
     void CheckRestorePassings();
+    // Asks the decoder to send the passings from `from` to `to` again and counts them as they come.
+    void ResendPassings(DWORD from, DWORD to);
     // A gap in live numbers asks for the missed passings; a live number below the last tells the
     // data manager that the decoder numbers afresh.
     void CheckPassingNumber(DWORD passingId, bool resent);

@@ -1287,6 +1287,20 @@ std::unique_ptr<CMessage> CDecoderList::OnAllRestoredPassings(CMessage& request)
     QRV_CATCH("CDecoderList::OnAllRestoredPassings()")
 }
 
+void CDecoderList::OnAskPassingsAgain(CMessage& message) {
+    QRV_TRY {
+        DWORD decoderId = 0;
+        DWORD first = 0;
+        DWORD last = 0;
+        message >> decoderId >> first >> last;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr || first > last)
+            return;
+        decoder->ResendPassings(first, last);
+    }
+    QRV_CATCH("CDecoderList::OnAskPassingsAgain()")
+}
+
 void CDecoderList::OnRestorePassings(CMessage& message) {
     QRV_TRY {
         DWORD count = 0;
@@ -1294,13 +1308,18 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
         if (!read)
             return;
         std::vector<HeldKey> chosen = std::move(*read);
-        m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
         // Restoring puts a passing into the passing file; without the data manager nothing would
         // store it.
         if (!chosen.empty() && !m_owner.IsDataManagerAvailable()) {
             m_owner.AddWarning(0, 0, "The data manager does not run: the passings stay held back.");
             chosen.clear();
         }
+        // What is restored is what goes to the data manager: a request can name passings that
+        // are not held back, or one twice.
+        std::string restored = fmt::format("Manually restored passings: {}", chosen.size());
+        if (count != chosen.size())
+            restored += fmt::format(" ({} asked for)", count);
+        m_owner.AddWarning(0, 0, restored);
         Unconfirmed restore{m_nextToken++, {}, false};
         for (const HeldKey& key : chosen) {
             auto& passings = m_restored[key.decoderId];

@@ -188,6 +188,8 @@ public:
     // The data manager's answer DM_DATA_PASSINGS_STORED: the restored passings sent before the
     // question leave the file, or go back to the table when some could not be stored.
     void OnPassingsStored(CMessage& message);
+    // DM_DATA_ASK_PASSINGS_AGAIN: the decoder is asked to send those passings again.
+    void OnAskPassingsAgain(CMessage& message);
     // The data manager stopped: restored passings it has not answered for are sent again when it
     // is back (OnDataManagerFound).
     void OnDataManagerLost();

@@ -427,6 +427,16 @@ std::unique_ptr<CMessage> CDecoderManager::ProcessDataManagerMessage(CMessage& m
             case DM_DATA_PASSINGS_NOT_IN_RUN:
                 m_decoderList->OnPassingsNotInRun(message);
                 break;
+            case DM_DATA_ASK_PASSINGS_AGAIN:
+                m_decoderList->OnAskPassingsAgain(message);
+                break;
+            case DM_DATA_FOLDER_STATE: {
+                // The consoles' timing page shows it; its body goes on as it came.
+                CMessage state(DM_DATA_FOLDER, 0, 0, 0);
+                state.WriteBytes(message.GetData(), message.GetDataLength());
+                BroadcastMessage(state);
+                break;
+            }
             default:
                 break;
         }

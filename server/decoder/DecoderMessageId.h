@@ -98,6 +98,9 @@ enum DecoderClientMessageId : WORD {
     DM_RESTORE_STATUS = 0x54,
     // Request, laid out as DM_RESTORE_PASSINGS: those held-back passings are left out for good.
     DM_DISCARD_RESTORED_PASSINGS = 0x55,
+    // Broadcast: the data folder's state as the data manager told it (the body of
+    // DM_DATA_FOLDER_STATE): whether changes and passings wait for the disk.
+    DM_DATA_FOLDER = 0x56,
     // TSUs and the track picture (CTSUList).
     DM_TSUS_ALL = 0x60,
     DM_TSU_ADD = 0x61,
@@ -129,6 +132,12 @@ enum DecoderDataManagerMessageId : WORD {
     // From the data manager: DWORD decoder key, string track name, string run name: the run being
     // timed took no passing of that decoder. No reply.
     DM_DATA_PASSINGS_NOT_IN_RUN = 0x78,
+    // From the data manager: DWORD waiting (1) or all on the disk (0), DWORD passings waiting,
+    // string reason. Broadcast on as DM_DATA_FOLDER. No reply.
+    DM_DATA_FOLDER_STATE = 0x79,
+    // From the data manager: DWORD decoder id, DWORD first, DWORD last: the decoder is asked to
+    // send those passings again (they did not fit in the server's memory while its disk refused).
+    DM_DATA_ASK_PASSINGS_AGAIN = 0x7A,
 };
 
 // The port id of the decoder UDP service's protocols and of commands for it.

@@ -56,7 +56,7 @@ int LayoutTypeOfTool(int tool) {
 void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDefault) {
     // A new table shows what the page's connection defaults name.
     if (auto* table = dynamic_cast<CTable*>(&object))
-        table->Initialize(static_cast<int>(firstDefault), static_cast<int>(thirdDefault));
+        table->Initialize(CTableEditKey(), static_cast<int>(firstDefault), static_cast<int>(thirdDefault));
     else if (auto* chart = dynamic_cast<CLapchart*>(&object))
         chart->Initialize(static_cast<int>(firstDefault), static_cast<int>(thirdDefault));
 }

@@ -64,17 +64,64 @@ bool IsResultsView(const std::string& name) {
 bool CTable::HasRowsOnPage(int pageNumber) const {
     const CTable& owner = m_copies.Owner();
     CRMView* view = DataView();
-    if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument || pageNumber <= 1 ||
-        view == nullptr || view->GetRows().empty())
+    if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument || view == nullptr)
         return true;
+    if (!m_copies.IsCopy() && pageNumber <= 1)
+        return true;
+    // The first row is the earliest of a column's rows (a reversed table's is the latest, and
+    // its copies show none).
+    return tablepaper::ViewRowIndex(RowRule(0, pageNumber, *view)) >= 0;
+}
+
+tablepaper::SRowRule CTable::RowRule(int row, int pageNumber, const CRMView& view) const {
+    const CTable& owner = m_copies.Owner();
     tablepaper::SRowRule rule;
+    rule.row = row;
     rule.pageNumber = pageNumber;
-    rule.rowsPerPage = owner.m_record.GetRowsPerPage();
-    rule.startRow = owner.m_record.GetStartRow();
+    rule.ownPage = GetPageNumber();
+    rule.rowsPerPage = m_record.GetRowsPerPage();
+    rule.startRow = m_record.GetStartRow();
     rule.copies = static_cast<int>(owner.m_copies.Count());
-    rule.viewRows = static_cast<int>(view->GetRows().size());
-    rule.reversed = owner.m_record.GetReversed() != 0;
-    return tablepaper::ViewRowIndex(rule) >= 0;
+    rule.viewRows = static_cast<int>(view.GetRows().size());
+    rule.reversed = m_record.GetReversed() != 0;
+    rule.copyNumber = m_copies.IsCopy() ? m_copies.Number() : -1;
+    rule.parentRowsPerPage = owner.m_record.GetRowsPerPage();
+    rule.repeats = owner.GetSection() != kSectionDocument;
+    rule.columns = ColumnStartsFor(view);
+    return rule;
+}
+
+const std::vector<tablepaper::SColumnStart>* CTable::ColumnStartsFor(const CRMView& view) const {
+    const CTable& owner = m_copies.Owner();
+    if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument ||
+        owner.m_record.GetReversed() != 0 || view.GetGroupRows() == 0 || view.GetGroups().empty())
+        return nullptr;
+    SSplit& split = owner.m_split;
+    const int rowsPerPage = owner.m_record.GetRowsPerPage();
+    const int startRow = owner.m_record.GetStartRow();
+    if (split.view != &view || split.change != owner.m_viewChanges || split.rowsPerPage != rowsPerPage ||
+        split.startRow != startRow) {
+        std::vector<tablepaper::SBlockRow> rows;
+        rows.reserve(view.GetRows().size());
+        const auto& groups = view.GetGroups();
+        for (const CRMViewRow* row : view.GetRows()) {
+            const DWORD group = row->GetGroupID();
+            const bool titled = group != CRMViewRow::kOwnRow && groups.count(group) != 0;
+            const bool heading = row->GetRowID() == CRMViewRow::kOwnRow;
+            bool blank = true;
+            for (int i = 0; blank && !heading && i < row->GetCellCount(); ++i)
+                if (const CRMCell* cell = row->GetCell(i))
+                    blank = cell->GetText().empty();
+            // The blank row before a heading belongs to no block.
+            rows.push_back({titled ? static_cast<long long>(group) : -1, heading && titled, blank});
+        }
+        split.columns = tablepaper::ColumnStarts(rows, rowsPerPage, startRow);
+        split.view = &view;
+        split.change = owner.m_viewChanges;
+        split.rowsPerPage = rowsPerPage;
+        split.startRow = startRow;
+    }
+    return &split.columns;
 }
 
 std::vector<int> CTable::ShownWidths(bool onPaper) const {
@@ -113,6 +160,28 @@ std::vector<int> CTable::ShownWidths(bool onPaper) const {
             widths, m_record.GetBorderWidth(), printable.x() + printable.width() - m_left,
             view != nullptr ? tablepaper::ValueFloors(widths, TextNeeds(*view)) : std::vector<int>{});
     return widths;
+}
+
+std::vector<std::string> CTable::CutOnPaper() const {
+    std::vector<std::string> cut;
+    CRMView* view = DataView();
+    if (view == nullptr || m_rotated || view->GetRows().empty())
+        return cut;
+    const std::vector<int> widths = ShownWidths(true);
+    const std::vector<tablepaper::SNeeds>& needs = TextNeeds(*view);
+    for (std::size_t i = 0; i < widths.size() && i < needs.size(); ++i) {
+        if (widths[i] <= 0 || needs[i].value <= widths[i])
+            continue;
+        const CTableColumn& column = m_record.ColumnAt(i);
+        // The caption as printed on one line; a column without one goes by its view column.
+        std::string caption = column.headerText;
+        std::replace(caption.begin(), caption.end(), '^', ' ');
+        caption = FromQString(ToQString(caption).simplified());
+        if (caption.empty())
+            caption = CProgramContext::Translate(column.key.c_str());
+        cut.push_back(caption);
+    }
+    return cut;
 }
 
 int CTable::NameColumn() const {
@@ -193,7 +262,7 @@ CTable::~CTable() {
         Detach(GetView(), 1);
 }
 
-void CTable::Initialize(int selector, int id) {
+void CTable::Initialize(CTableEditKey /*writer*/, int selector, int id) {
     QRV_TRY {
         auto column = std::make_unique<CTableColumn>();
         column->width = CTableColumn::kDefaultWidth;
@@ -459,8 +528,14 @@ int CTable::NeedsNoOfPages() {
         CRMView* view = GetView();
         if (view == nullptr || m_rotated || m_copies.IsCopy())
             return 0;
-        return tablepaper::PagesNeeded(static_cast<int>(view->GetRows().size()), m_record.GetRowsPerPage(),
-                                       m_record.GetStartRow(), m_copies.Count());
+        const int pages =
+            tablepaper::PagesNeeded(static_cast<int>(view->GetRows().size()), m_record.GetRowsPerPage(),
+                                    m_record.GetStartRow(), m_copies.Count());
+        // Headings shown again take rows, which may carry the last rows a page further.
+        const std::vector<tablepaper::SColumnStart>* columns = ColumnStartsFor(*view);
+        if (pages == 0 || columns == nullptr)
+            return pages;
+        return std::max(pages, tablepaper::PagesForColumns(columns->size(), m_copies.Count()));
     }
     QRV_CATCH("CTable::NeedsNoOfPages()")
 }
@@ -852,20 +927,7 @@ void CTable::DrawCell(QPainter* dc, QRect cell, const CTableColumn* column, int 
             viewColumn = column->viewColumnIndex;
         if (viewColumn < 0)
             return;
-        const CTable& owner = m_copies.Owner();
-        tablepaper::SRowRule rule;
-        rule.row = row;
-        rule.pageNumber = pageNumber;
-        rule.ownPage = GetPageNumber();
-        rule.rowsPerPage = m_record.GetRowsPerPage();
-        rule.startRow = m_record.GetStartRow();
-        rule.copies = static_cast<int>(owner.m_copies.Count());
-        rule.viewRows = static_cast<int>(view->GetRows().size());
-        rule.reversed = m_record.GetReversed() != 0;
-        rule.copyNumber = m_copies.IsCopy() ? m_copies.Number() : -1;
-        rule.parentRowsPerPage = owner.m_record.GetRowsPerPage();
-        rule.repeats = owner.GetSection() != kSectionDocument;
-        int index = tablepaper::ViewRowIndex(rule);
+        int index = tablepaper::ViewRowIndex(RowRule(row, pageNumber, *view));
         if (index < 0)
             return;
         const CRMViewRow* viewRow = view->GetRows()[static_cast<std::size_t>(index)];

@@ -24,8 +24,11 @@
 // is shown, mirrored when reversed, and moved by n · copy number in a continuation copy. So page k
 // of a shared table shows consecutive blocks of n rows in the table and then in its copies. A
 // shared table of the document prints each row once, and is left off the paper on later pages
-// that hold none of its rows (the pages another table goes on over); one of the header or footer
-// whose rows all fit shows them on every page.
+// that hold none of its rows (the pages another table goes on over), as is a continuation copy
+// left without rows; one of the header or footer whose rows all fit shows them on every page.
+// Where the view's rows come in titled groups under headings (each competitor's laps), a shared
+// table or copy whose rows begin inside a group shows the group's heading again in its first
+// row, and the rows after it follow one row later (tablepaper::ColumnStarts).
 //
 // On paper (printing, or the preview outside its edit mode) the columns are laid out to print
 // by the rules of TablePaperRules.h: a merge's run columns the merge lacks take no room; a column
@@ -177,9 +180,13 @@ public:
     // rows are sorted by class and the view has no status).
     std::string CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark);
 
+    // The captions of the columns whose widest value the sheet leaves too little room on paper
+    // even when every other column has given way (the value prints shortened), in column order;
+    // none for a table without rows or laid out rotated.
+    std::vector<std::string> CutOnPaper() const;
+
     // A table made with the editor's tool: one column; with a selector the given run's view.
-    // A new table, so no edit of a stored one.
-    void Initialize(int selector, int id);
+    void Initialize(CTableEditKey writer, int selector, int id);
     // The edits of the record from outside the table, each by a writer CTableEditKey names.
     // Replaces every column by one per key, looking like the former first column. Keys and
     // titles of unequal length are refused; a width missing for a key throws "vector".
@@ -272,9 +279,17 @@ private:
     // The font the text layout service lays out in until the next one (a text border takes it).
     void SelectLayoutFont(const SLogFont& font);
     CRMView* DataView() const;
-    // Whether the page shows a row of the table or its copies: false for a shared table on a
-    // page past its rows.
+    // Whether the page shows a row of this table or copy: false for a shared table on a page past
+    // its rows and for a continuation copy without rows there (the first page's table shows its
+    // head even without rows).
     bool HasRowsOnPage(int pageNumber) const;
+    // The rule that says which view row data row `row` of page `pageNumber` shows.
+    tablepaper::SRowRule RowRule(int row, int pageNumber, const CRMView& view) const;
+    // Where the columns of the table and its copies begin when the view's rows come in blocks
+    // under headings (TablePaperRules.h); none where the formula splits the rows (no blocks, a
+    // table of a page, the header's or footer's, reversed). Kept by the table whose view it is and
+    // worked out again when the view, its rows or the split changed.
+    const std::vector<tablepaper::SColumnStart>* ColumnStartsFor(const CRMView& view) const;
     // The widths the columns are drawn with (see the class notes): on paper or as the record has
     // them.
     std::vector<int> ShownWidths(bool onPaper) const;
@@ -324,6 +339,16 @@ private:
         std::vector<tablepaper::SNeeds> needs;
     };
     mutable SMeasured m_measured;
+    // The last split of the rows into columns: for which view, at which change, with which rows
+    // per page and start row.
+    struct SSplit {
+        const CRMView* view = nullptr;
+        unsigned long long change = 0;
+        int rowsPerPage = 0;
+        int startRow = 0;
+        std::vector<tablepaper::SColumnStart> columns;
+    };
+    mutable SSplit m_split;
     // Counts the changes of the view's structure and rows the table was told of.
     unsigned long long m_viewChanges = 1;
     // Last: it refers to the table, which it edits through the writer.

@@ -8,6 +8,10 @@
 // Threads: none of its own; a key is a permission, not a state.
 #pragma once
 
+#include "platform/Types.h"
+
+class CDrawObject;
+
 class CTableEditKey {
 public:
     CTableEditKey(const CTableEditKey&) = default;
@@ -21,6 +25,9 @@ private:
     // The table's property pages (editor/TableProperties.h).
     friend class CTableRunPage;
     friend class CTableLayoutPage;
+    // The making of an object with the editor's tool (layout/LayoutObjects.h): a new table's first
+    // column and data source.
+    friend void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDefault);
     // The template maker (tools/templatemaker), which builds the shipped templates' tables.
     friend class CTemplateMaker;
     // The document printing a list with the list's own columns (CWorkspace::AssignView): the

@@ -64,6 +64,17 @@ void Grant(std::vector<int>& widths, const std::vector<int>& floors, std::size_t
 int ViewRowIndex(const SRowRule& rule) {
     int n = rule.rowsPerPage;
     int k = rule.pageNumber;
+    if (rule.columns != nullptr && rule.ownPage == 0 && !rule.repeats && !rule.reversed) {
+        const long long column =
+            static_cast<long long>(k - 1) * (rule.copies + 1) + std::max(0, rule.copyNumber);
+        if (k < 1 || rule.row < 0 || column >= static_cast<long long>(rule.columns->size()))
+            return -1;
+        const SColumnStart& start = (*rule.columns)[static_cast<std::size_t>(column)];
+        if (start.heading >= 0 && rule.row == 0)
+            return start.heading;
+        const long long index = static_cast<long long>(start.first) + rule.row - (start.heading >= 0 ? 1 : 0);
+        return index < rule.viewRows ? static_cast<int>(index) : -1;
+    }
     // A table of its own page shows its rows there when they all fit, one of the header or
     // footer on every page. A shared table of the document shows each row once, on the page its
     // block falls on: one that fits is not printed again on the pages another table continues
@@ -89,6 +100,49 @@ int PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies) {
         return 1;
     double perPage = static_cast<double>(rowsPerPage - startRow) * (copies + 1);
     return static_cast<int>(std::ceil(viewRows / perPage));
+}
+
+std::vector<SColumnStart> ColumnStarts(const std::vector<SBlockRow>& rows, int rowsPerPage, int startRow) {
+    std::vector<SColumnStart> columns;
+    if (rowsPerPage < 1)
+        return columns;
+    // For each row, the heading of the block it continues (-1: none).
+    std::vector<int> headingOf(rows.size(), -1);
+    int heading = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].heading) {
+            heading = static_cast<int>(i);
+        } else if (heading >= 0 && rows[i].group >= 0 &&
+                   rows[i].group == rows[static_cast<std::size_t>(heading)].group) {
+            headingOf[i] = heading;
+        } else {
+            heading = -1;
+        }
+    }
+    // Blank rows continue a block only where text of the block follows them: a heading over the
+    // block's closing blank row would name nothing.
+    bool textFollows = false;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        if (headingOf[i] < 0) {
+            textFollows = false;
+            continue;
+        }
+        textFollows = textFollows || !rows[i].blank;
+        if (!textFollows)
+            headingOf[i] = -1;
+    }
+    const long long count = static_cast<long long>(rows.size());
+    for (long long first = std::max(0, startRow); first < count;) {
+        const int again = rowsPerPage > 1 ? headingOf[static_cast<std::size_t>(first)] : -1;
+        columns.push_back({static_cast<int>(first), again});
+        first += rowsPerPage - (again >= 0 ? 1 : 0);
+    }
+    return columns;
+}
+
+int PagesForColumns(std::size_t columns, int copies) {
+    const std::size_t perPage = static_cast<std::size_t>(std::max(0, copies)) + 1;
+    return static_cast<int>((columns + perPage - 1) / perPage);
 }
 
 std::vector<int> FitWidths(const std::vector<int>& widths, int border, int room,

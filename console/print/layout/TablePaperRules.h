@@ -5,12 +5,32 @@
 // texts; CTable (Table.h) gathers their inputs and draws what they give.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "console/print/text/LogFont.h"
 
 namespace tablepaper {
+
+// Rows in blocks under a heading (the laps of each competitor under its number and name): a
+// column of rows (a page's table, or one of its continuation copies) that begins inside a block
+// shows the block's heading again in its first row, the block's rows following one row further
+// on, so that every column names whose rows it holds. Otherwise the columns split the rows as the
+// formula does: n each, from the start row.
+// A view row as the blocks see it: the heading opening the block of `group`, or a row of the block
+// of `group` (-1: of none, as the blank row before a heading); `blank` when it shows no text. A
+// column beginning with blank rows of a block shows the heading only when text of the block follows.
+struct SBlockRow {
+    long long group = -1;
+    bool heading = false;
+    bool blank = false;
+};
+struct SColumnStart {
+    int first = 0;     // the first view row below the repeated heading (or in row 0 without one)
+    int heading = -1;  // the heading row shown again in row 0; -1: none
+    bool operator==(const SColumnStart&) const = default;
+};
 
 // Which view row a cell shows (see Table.h); -1 for none.
 struct SRowRule {
@@ -26,10 +46,19 @@ struct SRowRule {
     int parentRowsPerPage = 0;
     // The header's and footer's tables (the event, the run) show their rows on every page.
     bool repeats = false;
+    // Where the columns begin when the rows come in blocks under headings (ColumnStarts): given
+    // for a shared table of the document, not reversed, it takes the place of the formula.
+    const std::vector<SColumnStart>* columns = nullptr;
 };
 int ViewRowIndex(const SRowRule& rule);
 // Pages a shared table needs for N rows (0 when it needs none of its own).
 int PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies);
+
+// The columns in the order they take the rows (page 1: the table, its copies 1 to c; page 2 ...),
+// each that shows a row; none for rows per page below 1. A single row a column shows no heading.
+std::vector<SColumnStart> ColumnStarts(const std::vector<SBlockRow>& rows, int rowsPerPage, int startRow);
+// Pages that hold `columns` columns, with c continuation copies beside the table on each.
+int PagesForColumns(std::size_t columns, int copies);
 
 // What a column's texts need on paper, in layout units with the cell's insets: `value` its
 // widest cell (0: no cell to show), `header` its caption's longest word (0: none).

@@ -845,6 +845,26 @@ std::string CWorkspace::GetReportTitle() const {
     QRV_CATCH("CWorkspace::GetReportTitle()")
 }
 
+std::vector<std::string> CWorkspace::CutOnPaper() const {
+    QRV_TRY {
+        std::vector<std::string> cut;
+        auto take = [&cut](const CDrawObjectList& objects) {
+            for (const auto& object : objects) {
+                if (object->GetType() != CDrawObject::kTypeTable)
+                    continue;
+                for (std::string& caption : static_cast<const CTable&>(*object).CutOnPaper())
+                    if (std::find(cut.begin(), cut.end(), caption) == cut.end())
+                        cut.push_back(std::move(caption));
+            }
+        };
+        take(m_shared);
+        for (const auto& page : m_pages)
+            take(page->GetObjects());
+        return cut;
+    }
+    QRV_CATCH("CWorkspace::CutOnPaper()")
+}
+
 bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
     QRV_TRY {
         QPainter painter;

@@ -149,6 +149,9 @@ public:
     bool Print(const SPrinterSettings& settings);
     // The same on a paged device the caller has made.
     bool PrintOn(QPagedPaintDevice& device);
+    // The captions of the table columns whose values the paper leaves too narrow, so that they
+    // print shortened (CTable::CutOnPaper), each once, shared objects first.
+    std::vector<std::string> CutOnPaper() const;
     // The name a print-out goes by (the PDF's title, the printer queue's job): the report's title
     // as printed, that is the text of the topmost text object of the document's own objects, or,
     // without one, the template's file name without its folder and extension; followed by what it

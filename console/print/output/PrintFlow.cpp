@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "client/RMComm.h"
+#include "common/ProgramContext.h"
 #include "console/print/editor/MainWnd.h"
+#include "console/print/layout/PrintPrompter.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintRequestBuilder.h"
 #include "console/print/output/PrintingDialog.h"
@@ -173,6 +175,16 @@ bool CPrintFlow::PrintOut() {
         if (m_progressWindow == nullptr)
             m_progressWindow = std::make_unique<CPrintingDialog>(m_look);
         CPrintingDialog& progress = *m_progressWindow;
+        // The template keeps its paper and orientation; what the sheet cannot show whole is said
+        // before it is printed shortened, so that the operator can take a wider report next time.
+        const std::vector<std::string> cut = workspace.CutOnPaper();
+        if (!cut.empty()) {
+            std::string columns;
+            for (const std::string& caption : cut)
+                columns += (columns.empty() ? "" : ", ") + caption;
+            (m_prompter != nullptr ? *m_prompter : CPrintPrompter::MessageBoxes())
+                .Tell(CProgramContext::Translate("lgMsgWarning_Values_Cut_On_Paper", columns));
+        }
         workspace.SetPrintProgress([&progress](int page, int pages) {
             if (page == 1) {
                 progress.SetPages(pages);

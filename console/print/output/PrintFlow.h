@@ -65,7 +65,9 @@ public:
     // The font every report is given as it is bound (none: each object keeps its own).
     void SetOwnFont(const std::optional<SLogFont>& font) { m_ownFont = font; }
     // Prints the document as it stands on the last request's printer, behind the progress
-    // window; false when printing failed (the operator was told).
+    // window; false when printing failed (the operator was told). Columns whose values the
+    // template's sheet cannot show whole are named to the operator first; the template keeps its
+    // paper and orientation, and the report prints with those values shortened.
     bool PrintOut();
     // The progress window of the print-outs; none before the first.
     CPrintingDialog* GetProgressWindow() const { return m_progressWindow.get(); }

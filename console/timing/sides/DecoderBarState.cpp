@@ -70,6 +70,18 @@ void CDecoderBarState::OnRestoreStatus(DWORD done, DWORD total) {
     m_progressHideAt = m_clock() + kProgressHideMs;
 }
 
+void CDecoderBarState::SetDataFolder(bool waiting, DWORD passings) {
+    m_waitingPassings = waiting ? passings : 0;
+    if (waiting) {
+        m_diskNote = DiskNote::Waiting;
+        m_diskNoteHideAt.reset();
+    } else if (m_diskNote == DiskNote::Waiting) {
+        // Only a wait that ended is told to have ended.
+        m_diskNote = DiskNote::Stored;
+        m_diskNoteHideAt = m_clock() + kDiskNoteMs;
+    }
+}
+
 CDecoderBarState::Due CDecoderBarState::Tick(size_t restorable) {
     const INT64 now = m_clock();
     Due due;
@@ -81,6 +93,10 @@ CDecoderBarState::Due CDecoderBarState::Tick(size_t restorable) {
     };
     due.askConnect = take(m_connectPromptAt);
     due.warnLost = take(m_lostWarningAt);
+    if (take(m_diskNoteHideAt) && m_diskNote == DiskNote::Stored) {
+        m_diskNote = DiskNote::None;
+        due.diskNoteGone = true;
+    }
     if (take(m_progressHideAt) && m_progressVisible) {
         m_progressVisible = false;
         due.hideProgress = true;
@@ -100,7 +116,7 @@ CDecoderBarState::Due CDecoderBarState::Tick(size_t restorable) {
 std::optional<INT64> CDecoderBarState::NextDeadline() const {
     std::optional<INT64> next;
     for (const std::optional<INT64>& at :
-         {m_connectPromptAt, m_lostWarningAt, m_progressHideAt, m_restoreCheckAt})
+         {m_connectPromptAt, m_lostWarningAt, m_progressHideAt, m_restoreCheckAt, m_diskNoteHideAt})
         if (at && (!next || *at < *next))
             next = at;
     return next;

@@ -16,6 +16,11 @@
 // whether passings are offered, except while the progress shows. Tick reports each due item
 // once; NextDeadline tells the owner when to tick again.
 //
+// The server's disk: while its data folder refuses writes, changes and passings wait there and
+// the bar says so (with the number of passings) in place of the decoder's name, on red, whatever
+// the decoder does; once they are on the disk it says that, on green, for kDiskNoteMs, and then
+// shows the decoder again.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -32,6 +37,10 @@ public:
     static constexpr INT64 kProgressHideMs = 10000;
     static constexpr INT64 kLostWarningMs = 100;
     static constexpr DWORD kNoPort = 0xFFFFFFFF;
+    static constexpr INT64 kDiskNoteMs = 10000;
+
+    // What the bar says of the server's disk in place of the decoder's name.
+    enum class DiskNote { None, Waiting, Stored };
 
     // A decoder as the client holds it.
     struct Decoder {
@@ -50,6 +59,8 @@ public:
         bool hideProgress = false;
         // The restore button's new visibility (none: leave it).
         std::optional<bool> restoreButton;
+        // The note that everything is on the disk went: the decoder shows again.
+        bool diskNoteGone = false;
     };
 
     using Clock = std::function<INT64()>;
@@ -69,6 +80,8 @@ public:
     // A status record; true when it is the shown decoder's (its noise is kept).
     bool OnStatus(DWORD statusId, WORD noise);
     void OnRestoreStatus(DWORD done, DWORD total);
+    // The server's data folder as the client holds it now (CDMDataFolderState).
+    void SetDataFolder(bool waiting, DWORD passings);
     // `restorable`: how many passings the client offers now.
     Due Tick(size_t restorable);
     // When the next timed item is due (none: nothing is armed).
@@ -88,6 +101,8 @@ public:
     DWORD GetProgressDone() const { return m_progressDone; }
     DWORD GetProgressTotal() const { return m_progressTotal; }
     bool IsRestoreButtonVisible() const { return m_restoreButton; }
+    DiskNote GetDiskNote() const { return m_diskNote; }
+    DWORD GetWaitingPassings() const { return m_waitingPassings; }
 
 private:
     Clock m_clock;
@@ -107,4 +122,7 @@ private:
     std::optional<INT64> m_lostWarningAt;
     std::optional<INT64> m_progressHideAt;
     std::optional<INT64> m_restoreCheckAt;
+    DiskNote m_diskNote = DiskNote::None;
+    DWORD m_waitingPassings = 0;
+    std::optional<INT64> m_diskNoteHideAt;
 };

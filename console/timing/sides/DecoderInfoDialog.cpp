@@ -11,6 +11,7 @@
 
 #include "client/DMLists.h"
 #include "client/DMRecords.h"
+#include "common/ProgramContext.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/timing/SideDialogWidgets.h"
@@ -231,10 +232,27 @@ void CDecoderInfoDialog::UpdateDecoder() {
 }
 
 void CDecoderInfoDialog::ShowState() {
-    m_name->setText(m_state.ShowsNoDecoderText() ? Tr("lgLabel_No_Decoder_Connected")
-                                                 : ToQString(m_state.GetName()));
+    bool green = m_state.IsConnectedMark();
+    switch (m_state.GetDiskNote()) {
+        case CDecoderBarState::DiskNote::Waiting:
+            m_name->setText(ToQString(
+                CProgramContext::Translate(kDiskWaitingKey, std::to_string(m_state.GetWaitingPassings()))));
+            m_name->setToolTip(Tr(kDiskWaitingTipKey));
+            green = false;
+            break;
+        case CDecoderBarState::DiskNote::Stored:
+            m_name->setText(Tr(kDiskStoredKey));
+            m_name->setToolTip(Tr(kDiskStoredKey));
+            green = true;
+            break;
+        case CDecoderBarState::DiskNote::None:
+            m_name->setText(m_state.ShowsNoDecoderText() ? Tr("lgLabel_No_Decoder_Connected")
+                                                         : ToQString(m_state.GetName()));
+            m_name->setToolTip({});
+            break;
+    }
     QPalette palette = m_name->palette();
-    palette.setColor(QPalette::Window, Colour(m_state.IsConnectedMark() ? kGreen : kRed));
+    palette.setColor(QPalette::Window, Colour(green ? kGreen : kRed));
     palette.setColor(QPalette::WindowText, Colour(kWhite));
     m_name->setPalette(palette);
     m_noise->setText(ToQString(m_state.GetNoiseText()));
@@ -259,6 +277,8 @@ void CDecoderInfoDialog::OnTimer() {
         const CDecoderBarState::Due due = m_state.Tick(restorable);
         if (due.hideProgress)
             m_progress->hide();
+        if (due.diskNoteGone)
+            ShowState();
         if (due.restoreButton)
             m_restore->setVisible(*due.restoreButton);
         ArmTimer();
@@ -287,6 +307,18 @@ CLauncherPrompter& CDecoderInfoDialog::Prompter() const {
 }
 
 // ---- the decoder-manager client -------------------------------------------------------------------------
+
+void CDecoderInfoDialog::OnDataFolderState() {
+    QRV_TRY {
+        if (m_client == nullptr)
+            return;
+        const CDMDataFolderState& folder = m_client->GetDataFolderState();
+        m_state.SetDataFolder(folder.waiting, folder.passings);
+        ShowState();
+        ArmTimer();
+    }
+    QRV_CATCH("CDecoderInfoDialog::OnDataFolderState()")
+}
 
 void CDecoderInfoDialog::OnAllPorts() {
     QRV_TRY {

@@ -3,7 +3,9 @@
 // as a running graph, the progress while missed passings are fetched from the decoder again, and
 // a button to the restore passings dialog while passings are offered. It offers to connect a
 // decoder when none appeared within 30 seconds of the start and warns when the shown decoder is
-// lost. What it shows and when its prompts come is CDecoderBarState's decision; the bar feeds it
+// lost, and while the server's data folder refuses writes it says that changes and passings wait
+// for the disk, and when they are on it. What it shows and when its prompts come is
+// CDecoderBarState's decision; the bar feeds it
 // the decoder-manager client's notices and its own clock, and shows the result.
 //
 // A double click on the bar opens the decoder connection wizard through the operator page; the
@@ -38,6 +40,9 @@ public:
     static constexpr COLORREF kGreen = RGB(0, 128, 0);
     static constexpr COLORREF kRed = RGB(255, 0, 0);
     static constexpr COLORREF kWhite = RGB(255, 255, 255);
+    static constexpr const char* kDiskWaitingKey = "lgLabel_Disk_Waiting";
+    static constexpr const char* kDiskWaitingTipKey = "lgMsgGeneral_Disk_Waiting";
+    static constexpr const char* kDiskStoredKey = "lgLabel_Disk_Stored";
 
     explicit CDecoderInfoDialog(QWidget* parent = nullptr);
     ~CDecoderInfoDialog() override;
@@ -71,6 +76,8 @@ public:
     void OnModifyDecoder(CDMDecoder* decoder) override;
     void OnAddStatus(CDMStatus* status) override;
     void OnRestoreStatus(DWORD decoderId, DWORD restored, DWORD toRestore) override;
+    // The server's changes and passings wait for its disk, or are on it: the name field says so.
+    void OnDataFolderState() override;
 
     const CDecoderBarState& GetState() const { return m_state; }
     QLabel* GetNameField() const { return m_name; }

@@ -58,7 +58,7 @@ class RecordingContainer : public CModuleContainerOperations {
 public:
     void KernelSendMessage(std::unique_ptr<CMessage> message) override {
         if (!reading && message->GetDestinationType() == kConsoleType)
-            ++told;
+            CountTold();
         sent.push_back(std::move(message));
     }
     void ThreadSendMessage(std::unique_ptr<CMessage> message) override {
@@ -76,6 +76,15 @@ public:
     std::deque<std::unique_ptr<CMessage>> queued;
     // Messages to the console so far, the test's own reads left out.
     std::size_t told = 0;
+    // Set by a test that fails writes: true while a write has failed; what is told then counts in
+    // toldWhileFailing too.
+    std::function<bool()> failing;
+    std::size_t toldWhileFailing = 0;
+    void CountTold() {
+        ++told;
+        if (failing && failing())
+            ++toldWhileFailing;
+    }
     bool reading = false;
     std::size_t waiting = 0;
 };
@@ -168,7 +177,7 @@ public:
         message.Reset();
         std::unique_ptr<CMessage> reply = m_module->ProcessMessage(message);
         if (reply && !m_container.reading)
-            ++m_container.told;
+            m_container.CountTold();
         Pump();
         return reply;
     }
@@ -196,7 +205,7 @@ public:
             m_container.waiting = messages.size() - 1 - i;
             replies.push_back(m_module->ProcessMessage(message));
             if (replies.back() && !m_container.reading)
-                ++m_container.told;
+                m_container.CountTold();
         }
         m_container.waiting = 0;
         Pump();

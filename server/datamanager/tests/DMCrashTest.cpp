@@ -294,10 +294,10 @@ class BurstCrashTest : public DataFolderCrashTest, public ::testing::WithParamIn
 
 TEST_P(BurstCrashTest, NothingOfABurstIsToldBeforeTheSyncItSharesIsDone) {
     const std::size_t count = GetParam();
-    ASSERT_LE(count, 2u * CDataManager::kMaxWaitedMessages);
+    ASSERT_LE(count, 2u * CDMHeldChanges::kMaxWaitedMessages);
     // One sync of the run journal, and one more past the bound: the message after the bound's
     // last waits no more.
-    const std::size_t journalSyncs = count > CDataManager::kMaxWaitedMessages ? 2 : 1;
+    const std::size_t journalSyncs = count > CDMHeldChanges::kMaxWaitedMessages ? 2 : 1;
     DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
     std::vector<DataManagerRig::Queued> burst;
@@ -418,8 +418,8 @@ TEST_P(BurstCrashTest, NothingOfABurstIsToldBeforeTheSyncItSharesIsDone) {
 
 // The bound itself, and past it.
 INSTANTIATE_TEST_SUITE_P(Bursts, BurstCrashTest,
-                         ::testing::Values(std::size_t{3}, std::size_t{CDataManager::kMaxWaitedMessages},
-                                           std::size_t{CDataManager::kMaxWaitedMessages + 6}),
+                         ::testing::Values(std::size_t{3}, std::size_t{CDMHeldChanges::kMaxWaitedMessages},
+                                           std::size_t{CDMHeldChanges::kMaxWaitedMessages + 6}),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return "Of" + std::to_string(info.param);
                          });
@@ -552,13 +552,18 @@ TEST_F(DataFolderCrashTest, FailingWritesAreToldAndLoseNothingOnceTheDiskWorks) 
                 calls.failKind = kind;
                 calls.failErrno = error;
                 calls.Install();
-                const size_t toldBefore = rig.Container().told;
+                // Told while the module holds changes for the disk. A write that failed may have
+                // had another way to the disk (the whole file for its journal): what is told then
+                // is stored, and the images below show whether it is.
+                rig.Container().toldWhileFailing = 0;
+                rig.Container().failing = [&] { return calls.failed != 0 && rig.Module().IsStoreFailing(); };
                 change.send(rig);
                 rig.Timer();
                 rig.Timer();
+                rig.Container().failing = nullptr;
                 const std::size_t failed = calls.failed;
                 const bool warned = rig.OperatorWarned(from);
-                const bool toldWhileFailing = rig.Container().told > toldBefore;
+                const bool toldWhileFailing = rig.Container().toldWhileFailing != 0;
                 // What the module holds, and what a crash while the disk still fails leaves.
                 const State accepted = rig.Read();
                 const std::filesystem::path failing = m_temp.Path() / "failing";
@@ -1123,10 +1128,11 @@ TEST_F(HeldChangesTest, AChangeTheDiskRefusesWaitsUntouchedAndGoesOutOnceWritten
 
 // The decoders' road while the disk refuses: no message waits for the disk (each is handled and
 // returns; an answer held behind a change is a message of its own later, never a reply that a
-// sender's thread waits for), a passing that did not reach the disk is told to nobody, and the
-// decoder manager's question whether its passings are stored gets "no" once the disk takes the
-// held change, so that it sends them again. Afterwards passings are stored and told at once.
-TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreToldOnlyOnceStoredAndNoAnswerIsWaitedFor) {
+// sender's thread waits for), a passing that did not reach the disk is told to nobody, and it is
+// held with its id: once the disk takes writes it is stored and told, after the change before it,
+// and the decoder manager's question whether its passings are stored gets "yes" then, without
+// anything sent again. Afterwards passings are stored and told at once.
+TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredOnceItWorks) {
     for (const int error : {ENOSPC, EIO}) {
         SCOPED_TRACE(error == ENOSPC ? "ENOSPC" : "EIO");
         std::filesystem::remove_all(m_temp.Path() / "home");
@@ -1134,9 +1140,9 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreToldOnlyOnceStoredAndNoAns
         const Prepared ids = Prepare(rig);
         rig.StartDecoderManager();
         const DWORD storedBefore = static_cast<DWORD>(rig.Read().passings.size());
-        const auto passings = [&](QRVTIME at) {
+        const auto passings = [&](QRVTIME at, DWORD first) {
             return rig.Send(DataMessage::kPassingsAdd,
-                            dmcrash::PassingsBody(0xFFFFFFFF, {{101, at}, {102, at + kSecond}}),
+                            dmcrash::PassingsBody(0xFFFFFFFF, {{first, at}, {first + 1, at + kSecond}}),
                             kDecoderManagerModuleType);
         };
         const auto askStored = [&](DWORD token) {
@@ -1167,27 +1173,166 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreToldOnlyOnceStoredAndNoAns
         const std::size_t from = rig.Container().sent.size();
         // A console's change held by the disk, then the decoders' passings behind it.
         EditCompetitor(rig, ids.heat1, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
-        EXPECT_EQ(passings(kGreen + 180 * kSecond), nullptr);
+        EXPECT_EQ(passings(kGreen + 180 * kSecond, 101), nullptr);
         EXPECT_EQ(askStored(1), nullptr) << "answered before the disk took what came before";
+        EXPECT_EQ(passings(kGreen + 190 * kSecond, 103), nullptr);
+        rig.Timer();
         rig.Timer();
         EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 0) << "a passing not on the disk was told";
         EXPECT_EQ(ToConsole(rig, from, DataMessage::kCompetitorsModify), 0);
         EXPECT_TRUE(answers(from).empty());
+        EXPECT_TRUE(Warned(rig, "The data folder cannot be written"))
+            << ::testing::PrintToString(rig.Warnings());
 
         platform::SetFileCalls(nullptr);
         rig.Timer();
         EXPECT_EQ(ToConsole(rig, from, DataMessage::kCompetitorsModify), 1)
             << "the held change did not go out";
-        EXPECT_EQ(answers(from), (std::vector<std::pair<DWORD, DWORD>>{{1, 0}}))
-            << "the decoder manager was not told that its passings are not stored";
-        EXPECT_EQ(rig.Read().passings.size(), storedBefore);
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 2) << "the held passings were not told";
+        EXPECT_EQ(answers(from), (std::vector<std::pair<DWORD, DWORD>>{{1, 1}}))
+            << "the decoder manager was not told that its passings are stored";
+        const auto stored = rig.Read().passings;
+        ASSERT_EQ(stored.size(), storedBefore + 4u);
+        // In their order, with the ids they were given while held.
+        for (DWORD i = 0; i < 4; ++i) {
+            CKXBuffer record(CBasePassing::kMessageSize);
+            record.WriteBytes(stored[storedBefore + i].data(), CBasePassing::kMessageSize);
+            record.Reset();
+            DWORD id = 0;
+            record >> id;
+            CModifyPassing passing;
+            passing.MessageToPassing(record);
+            EXPECT_EQ(id, storedBefore + i);
+            EXPECT_EQ(passing.GetTransponderNr(), 101 + i);
+        }
+        EXPECT_TRUE(Warned(rig, "takes the changes again")) << ::testing::PrintToString(rig.Warnings());
 
-        // Resent, as the decoder manager does on that answer: stored, told at once, answered yes.
-        const std::size_t resent = rig.Container().sent.size();
-        EXPECT_EQ(passings(kGreen + 180 * kSecond), nullptr);
-        EXPECT_EQ(ToConsole(rig, resent, DataMessage::kPassingsAdd), 1);
+        // Afterwards: stored, told at once, answered yes at once.
+        const std::size_t later = rig.Container().sent.size();
+        EXPECT_EQ(passings(kGreen + 200 * kSecond, 105), nullptr);
+        EXPECT_EQ(ToConsole(rig, later, DataMessage::kPassingsAdd), 1);
         EXPECT_NE(askStored(2), nullptr) << "the answer waited although nothing was held";
-        EXPECT_EQ(rig.Read().passings.size(), storedBefore + 2);
+        EXPECT_EQ(rig.Read().passings.size(), storedBefore + 6);
+        rig.Stop();
+    }
+}
+
+// A take-over while the disk refuses: the stop row of the run that ends and the green row of the
+// run that takes over are held like any change and stored once the disk works, with the range
+// change that counts their ids and never before it; no id lies in both runs, each row lies in its
+// own run, and the decoder passing after them is the new run's, live and after a restart. A kill
+// while the disk still refuses leaves no range that names an id whose row is not stored, even
+// when only the passing file refuses and the run file could be written.
+TEST_F(HeldChangesTest, ATakeOverWhileTheDiskRefusesKeepsItsRowsInTheirRuns) {
+    struct Refusal {
+        const char* name;
+        bool onlyThePassingFile;
+        int error;
+    };
+    const Refusal refusals[] = {{"every write, ENOSPC", false, ENOSPC},
+                                {"every write, EIO", false, EIO},
+                                {"the passing file's writes, ENOSPC", true, ENOSPC}};
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        std::filesystem::remove_all(m_temp.Path() / "home");
+        std::filesystem::remove_all(m_temp.Path() / "killed");
+        DataManagerRig rig(m_temp.Path() / "home");
+        const Prepared ids = Prepare(rig);
+        rig.StartDecoderManager();
+        const DWORD first = static_cast<DWORD>(rig.Read().passings.size());
+
+        FullDisk disk(refusal.error);
+        faultyfiles::FaultyFileCalls passingWrites(rig.Data());
+        passingWrites.diskSyncs = false;
+        passingWrites.failKind = faultyfiles::CallKind::PWrite;
+        passingWrites.failErrno = refusal.error;
+        passingWrites.failOnly = "Passings.data";
+        if (refusal.onlyThePassingFile)
+            passingWrites.Install();
+        else
+            platform::SetFileCalls(&disk);
+        const std::size_t from = rig.Container().sent.size();
+        // A console's copy of the run that takes over, as it stands before the take-over.
+        CModifyRun stale;
+        stale = *rig.Module().FindRun(ids.heat2);
+        Time(rig, ids.heat1, false);
+        Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+        Time(rig, ids.heat2, true);
+        Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
+        // A rename made on that copy would stop the run again once the disk works: refused, and
+        // the operator told.
+        stale.SetName("Heat 2, renamed");
+        EXPECT_EQ(rig.Send(DataMessage::kRunModify, dmcrash::RunBody(stale)), nullptr);
+        EXPECT_TRUE(Warned(rig, "was refused")) << ::testing::PrintToString(rig.Warnings());
+        rig.Send(DataMessage::kPassingsAdd,
+                 dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 230 * kSecond}}),
+                 kDecoderManagerModuleType);
+        rig.Timer();
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 0);
+        // A range told names only rows on the disk (the stop of the first run may be, when only the
+        // passing file refuses: it names the rows before the take-over).
+        for (std::size_t i = from; i < rig.Container().sent.size(); ++i) {
+            CMessage& sent = *rig.Container().sent[i];
+            const WORD code = sent.GetCode();
+            if (sent.GetDestinationType() != dmcrash::kConsoleType ||
+                (code != DataMessage::kRangeAdd && code != DataMessage::kRangeModify))
+                continue;
+            sent.Reset();
+            DWORD runId = 0;
+            DWORD index = 0;
+            DWORD begin = 0;
+            DWORD end = 0;
+            sent >> runId;
+            if (code == DataMessage::kRangeModify)
+                sent >> index;
+            sent >> begin >> end;
+            EXPECT_LE(begin, first) << "a range told begins at a row not on the disk";
+            EXPECT_TRUE(end == 0xFFFFFFFF || end < first) << "a range told ends at a row not on the disk";
+        }
+        // What a kill now leaves.
+        std::filesystem::create_directories(m_temp.Path() / "killed");
+        std::filesystem::copy(rig.Data(), m_temp.Path() / "killed" / "Data",
+                              std::filesystem::copy_options::recursive);
+        platform::SetFileCalls(nullptr);
+        rig.Timer();
+        EXPECT_EQ(ToConsole(rig, from, DataMessage::kPassingsAdd), 3);
+
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(rig.Read().passings.size(), first + 3u) << "a row of the take-over is not stored";
+            const CDMRun* a = rig.Module().FindRun(ids.heat1);
+            const CDMRun* b = rig.Module().FindRun(ids.heat2);
+            for (DWORD id = 0; id < first + 3; ++id)
+                EXPECT_FALSE(a->InRange(id) && b->InRange(id)) << "passing " << id << " is in both runs";
+            EXPECT_TRUE(a->InRange(first)) << "the stop row is not in the run it ends";
+            EXPECT_TRUE(b->InRange(first + 1)) << "the green row is not in the run it starts";
+            EXPECT_TRUE(b->InRange(first + 2)) << "the passing after the take-over is not the new run's";
+            EXPECT_TRUE(b->IsRunning()) << "a stale edit undid the take-over";
+            EXPECT_EQ(b->GetName(), "Heat 2");
+        };
+        check("live");
+        rig.Stop();
+        rig.Start();
+        check("after a restart");
+
+        // The image of the kill, started in the data folder's place.
+        rig.Stop();
+        std::filesystem::remove_all(rig.Data());
+        std::filesystem::rename(m_temp.Path() / "killed" / "Data", rig.Data());
+        rig.Start();
+        const DWORD stored = static_cast<DWORD>(rig.Read().passings.size());
+        for (const DWORD runId : {ids.heat1, ids.heat2}) {
+            const CDMRun* run = rig.Module().FindRun(runId);
+            for (int i = 0; i < run->GetRangeCount(); ++i) {
+                const DWORD begin = run->GetRange(i)->GetBegin();
+                const DWORD end = run->GetRange(i)->GetEnd();
+                EXPECT_LE(begin, stored) << run->GetName() << " begins at a row that is not stored";
+                EXPECT_TRUE(end == 0xFFFFFFFF || end < stored)
+                    << run->GetName() << " ends at " << end << ", a row that is not stored (" << stored
+                    << ")";
+            }
+        }
         rig.Stop();
     }
 }

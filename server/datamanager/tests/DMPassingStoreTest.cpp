@@ -15,6 +15,7 @@
 
 #include "datamodel/BasePassing.h"
 #include "kernel/Message.h"
+#include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
@@ -352,6 +353,68 @@ TEST(PassingStoreQuestionTest, TheAnswerComesAfterThePassingsBeforeItAndTellsWhe
         // Each answer covers what came since the one before.
         EXPECT_EQ(ask(10), 1);
     }
+}
+// The passing file refusing: the batch is held with its ids, later passings wait behind it, and
+// the first try once the file works stores them all in order. Past the bound a decoder's passings
+// are not held but asked of the decoder again, number by number range, once the held ones are
+// stored; a copy the decoder sends of a held passing is not stored twice.
+class AskedAgainRuns : public CDMPassingRuns {
+public:
+    CDMRun* GetCurrentRun() override { return nullptr; }
+    CDMRun* FindRun(DWORD) override { return nullptr; }
+    CDMRun* FindRunWithPassing(DWORD) override { return nullptr; }
+    void AskPassingsAgain(const std::vector<AskedAgain>& ranges, size_t count) override {
+        for (const AskedAgain& range : ranges)
+            asked.push_back({range.decoderId, range.first, range.last});
+        total += count;
+    }
+    std::vector<std::vector<DWORD>> asked;
+    size_t total = 0;
+};
+
+TEST(PassingStoreGatheringTest, ARefusedBatchIsHeldWithItsIdsAndPastTheBoundAskedOfTheDecoderAgain) {
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    AskedAgainRuns runs;
+    store.store->SetRuns(&runs);
+    store.store->SetHeldBound(4);
+    faultyfiles::FaultyFileCalls calls(data);
+    calls.diskSyncs = false;
+    calls.failKind = faultyfiles::CallKind::PWrite;
+    calls.failErrno = ENOSPC;
+    calls.Install();
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
+    EXPECT_FALSE(store.store->StoreGathered(true));
+    EXPECT_TRUE(store.store->IsHolding());
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {3, 4}));
+    // A copy of a held one is dropped; past the bound, 5 to 7 stay in the decoder.
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {2}));
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {5, 6}));
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {7}));
+    EXPECT_EQ(store.store->GetNextPassingID(), 4u);
+    EXPECT_FALSE(store.store->StoreGathered()) << "tried again without the data manager's pass";
+    EXPECT_TRUE(services.broadcasts.empty());
+    EXPECT_TRUE(runs.asked.empty());
+    calls.failKind.reset();
+    EXPECT_TRUE(store.store->StoreGathered(true));
+    calls.Uninstall();
+    EXPECT_FALSE(store.store->IsHolding());
+    EXPECT_EQ(store.list.GetNextPassingID(), 4u);
+    for (DWORD id = 0; id < 4; ++id) {
+        CDMPassing stored(0);
+        ASSERT_TRUE(store.list.ReadPassing(id, stored));
+        EXPECT_EQ(stored.GetDecoderPassingNr(), id + 1);
+    }
+    EXPECT_EQ(services.broadcasts.size(), 2u);
+    EXPECT_EQ(runs.asked, (std::vector<std::vector<DWORD>>{{kDecoderA, 5, 7}}));
+    EXPECT_EQ(runs.total, 3u);
+    // Sent again, they are stored, each once.
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {5, 6, 7}));
+    EXPECT_TRUE(store.store->StoreGathered());
+    EXPECT_EQ(store.list.GetNextPassingID(), 7u);
 }
 
 // Messages of new passings that come in a burst are stored together: nothing of them is

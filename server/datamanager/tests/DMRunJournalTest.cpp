@@ -15,6 +15,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/Message.h"
 #include "platform/Files.h"
+#include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMField.h"
 #include "server/datamanager/DMRun.h"
@@ -198,6 +199,51 @@ TEST_F(RunJournalTest, RecordsFromBeforeACompletedSaveAreNotAppliedAgain) {
     damaged.back() = static_cast<char>(damaged.back() ^ 0x55);
     WriteJournal(damaged);
     EXPECT_EQ(StateOf(*Loaded()), saved);
+}
+
+// A run file that cannot be replaced (a disk that filled again, its previous copy refused) while
+// every pass journals the timed run: the journal stops at its bound instead of taking the room
+// that is left, the changes keep their marks (the caller holds them, see CDataManager), and once
+// the file can be written one save takes them all and empties the journal.
+TEST_F(RunJournalTest, TheJournalStaysUnderItsBoundWhileTheFileCannotBeWritten) {
+    std::unique_ptr<CDMRunList> list = Loaded();
+    const DWORD a = Add(*list, "Heat 1");
+    list->Save(1);
+    services.passingCount = 10;
+    Time(*list, a, true);
+    ASSERT_TRUE(list->JournalChanges());
+    const std::uint64_t record = JournalBytes().size();
+    list->SetJournalBound(3 * record + record / 2);
+
+    faultyfiles::FaultyFileCalls calls(services.data);
+    calls.diskSyncs = false;
+    calls.failKind = faultyfiles::CallKind::Rename;
+    calls.failErrno = ENOSPC;
+    calls.Install();
+    int journaled = 0;
+    for (int pass = 0; pass < 20; ++pass) {
+        Modify(*list, a, [&](CModifyRun& run) { run.SetName("Heat 1, pass " + std::to_string(pass)); });
+        if (list->JournalChanges()) {
+            ++journaled;
+        } else {
+            list->Save(1);
+            EXPECT_TRUE(list->IsChanged()) << "a change that reached no file lost its mark";
+        }
+    }
+    calls.Uninstall();
+    EXPECT_EQ(journaled, 2);
+    // The records stay under the bound; each whole save that failed left its seal (a 28-byte
+    // record naming the file it would have made).
+    constexpr std::uint64_t kSealRecord = 28;
+    EXPECT_LE(JournalBytes().size(), 3 * record + record / 2 + 18 * kSealRecord);
+
+    list->Save(1);
+    EXPECT_FALSE(list->IsChanged());
+    EXPECT_EQ(JournalBytes(), "");
+    const ListState saved = StateOf(*list);
+    list.reset();
+    EXPECT_EQ(StateOf(*Loaded()), saved);
+    EXPECT_EQ(saved.runs.at(1).name, "Heat 1, pass 19");
 }
 
 // A run whose event is not in the event file, from the run file (its event was deleted and a crash

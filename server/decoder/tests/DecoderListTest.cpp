@@ -391,12 +391,13 @@ TEST_F(DecoderListTest, AGapIsAskedForAgainAndResentPassingsWaitForTheOperator) 
     EXPECT_EQ(heldPassings[2].GetDecoderID(), 0x02000000u | kOther);
 
     // The operator restores 12 (named twice) and a passing that is not held: one goes out, and
-    // the warning counts the request's entries.
+    // the warning counts what was restored, beside what the request named.
     CMessage request(DM_RESTORE_PASSINGS, 0, 0, 0);
     request << DWORD(3) << kDecoder << DWORD(12) << kDecoder << DWORD(12) << kDecoder << DWORD(99);
     request.Reset();
     m_list.OnRestorePassings(request);
-    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{"Manually restored passings: 3"}));
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{"Manually restored passings: 1 (3 asked for)"}));
     std::vector<Broadcast> restored = m_owner.TakeBroadcasts();
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_EQ(restored[0].code, DM_PASSINGS_ADD);
@@ -1201,10 +1202,9 @@ TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasSto
             EXPECT_EQ(owner.TakeWarnings(), (std::vector<std::string>{"Manually restored passings: 2"}));
         } else {
             EXPECT_TRUE(owner.toDataManager.empty());
-            EXPECT_EQ(
-                owner.TakeWarnings(),
-                (std::vector<std::string>{"Manually restored passings: 2",
-                                          "The data manager does not run: the passings stay held back."}));
+            EXPECT_EQ(owner.TakeWarnings(),
+                      (std::vector<std::string>{"The data manager does not run: the passings stay held back.",
+                                                "Manually restored passings: 0 (2 asked for)"}));
         }
         if (c.answer == -1) {
             list.OnDataManagerLost();

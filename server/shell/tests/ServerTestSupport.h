@@ -108,10 +108,11 @@ inline void WriteServerIni(const std::filesystem::path& home, const std::string&
 // settings, reachable at loopback only, on kernel port `port`, with its single-instance lock in
 // `locks`; true once the server runs.
 inline bool LaunchServer(TestHostProcess& server, const std::filesystem::path& home,
-                         const std::filesystem::path& locks, DWORD port) {
+                         const std::filesystem::path& locks, DWORD port,
+                         const char* program = TARVEX_SERVER) {
     ApplyQuietSettings(home);
-    return server.Start(TARVEX_SERVER, {"--home", home.string(), "--port", std::to_string(port),
-                                        "--lock-folder", locks.string(), "--loopback"}) &&
+    return server.Start(program, {"--home", home.string(), "--port", std::to_string(port), "--lock-folder",
+                                  locks.string(), "--loopback"}) &&
            server.WaitForLine("TarvexServer: running").has_value();
 }
 
@@ -119,9 +120,10 @@ inline bool LaunchServer(TestHostProcess& server, const std::filesystem::path& h
 // run). The caller writes the program folder's configuration first and stops the process with
 // StopServer.
 inline void StartServer(TestHostProcess& server, const std::filesystem::path& home,
-                        const std::filesystem::path& locks, DWORD* port) {
+                        const std::filesystem::path& locks, DWORD* port,
+                        const char* program = TARVEX_SERVER) {
     *port = FreePort();
-    ASSERT_TRUE(LaunchServer(server, home, locks, *port));
+    ASSERT_TRUE(LaunchServer(server, home, locks, *port, program));
 }
 
 class ConsolePackage : public kerneltest::TestPackage {

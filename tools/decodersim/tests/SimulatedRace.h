@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -112,6 +113,32 @@ private:
     CDatafeedComm m_datafeed;
 };
 
+// The data folder of a server started as TarvexServerRefusingDisk (see
+// server/shell/tests/RefusingDiskServer.cpp) refuses writes of one call kind between Refuse and
+// TakeWrites. Made before the server starts (it names the folders in the environment the server
+// inherits); the environment is cleared when it goes.
+class DiskRefusal {
+public:
+    DiskRefusal(const std::filesystem::path& home, const std::filesystem::path& control)
+        : m_control(control) {
+        std::filesystem::create_directories(home / "Data");
+        ::setenv("TARVEX_TEST_REFUSE_FILE", m_control.c_str(), 1);
+        ::setenv("TARVEX_TEST_REFUSE_FOLDER", std::filesystem::canonical(home / "Data").c_str(), 1);
+    }
+    ~DiskRefusal() {
+        ::unsetenv("TARVEX_TEST_REFUSE_FILE");
+        ::unsetenv("TARVEX_TEST_REFUSE_FOLDER");
+    }
+    DiskRefusal(const DiskRefusal&) = delete;
+    DiskRefusal& operator=(const DiskRefusal&) = delete;
+    // `kind`: open, write, pwrite, fsync, fdatasync, ftruncate, rename or all; `error` an errno.
+    void Refuse(const char* kind, int error) { std::ofstream(m_control) << kind << " " << error << "\n"; }
+    void TakeWrites() { std::filesystem::remove(m_control); }
+
+private:
+    std::filesystem::path m_control;
+};
+
 class SimulatedRaceTest : public ::testing::Test {
 protected:
     // A short race: six competitors, six laps of about ten seconds, so that the slowest are
@@ -132,6 +159,8 @@ protected:
     DWORD DecoderOnServer() const { return kDecoderId; }
     // The decoder UDP service's section of Server.ini: by default it sends no datagram.
     virtual std::string DecoderUDPLines() const { return kQuietDecoders; }
+    // The server program: the build's TarvexServer unless a test needs another.
+    virtual const char* ServerProgram() const { return TARVEX_SERVER; }
     // The decoder's clock before the server first hears it: by default held at the script's
     // green flag.
     virtual void SetDecoderClock(SimStation& decoder, const RaceSettings& settings) const {
@@ -207,7 +236,8 @@ protected:
     void StartServer() {
         DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &port));
+        ASSERT_NO_FATAL_FAILURE(
+            servertest::StartServer(*m_server, Home(), m_folder.Path(), &port, ServerProgram()));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {servicetest::ServiceInformation<kWire>(),

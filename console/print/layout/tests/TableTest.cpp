@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -318,6 +319,79 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         EXPECT_EQ(p.expected, tablepaper::PagesNeeded(p.rows, p.perPage, p.start, p.copies))
             << p.rows << " rows, " << p.perPage << " a page, start " << p.start << ", " << p.copies
             << " copies";
+}
+
+// Rows in blocks: "-" a blank row before a heading, "A" the heading of block a, "a" its rows,
+// "_" a blank row of the block before it.
+std::vector<tablepaper::SBlockRow> Blocks(const std::string& pattern) {
+    std::vector<tablepaper::SBlockRow> rows;
+    for (char c : pattern) {
+        if (c == '-')
+            rows.push_back({});
+        else if (c == '_')
+            rows.push_back({rows.empty() ? -1 : rows.back().group, false, true});
+        else if (std::isupper(static_cast<unsigned char>(c)) != 0)
+            rows.push_back({std::tolower(static_cast<unsigned char>(c)), true});
+        else
+            rows.push_back({c, false});
+    }
+    return rows;
+}
+
+TEST(TableRows, AColumnThatBeginsInsideABlockShowsItsHeadingFirst) {
+    using tablepaper::SColumnStart;
+    struct Case {
+        const char* what;
+        const char* rows;
+        int perPage;
+        int start;
+        std::vector<SColumnStart> columns;
+    };
+    const Case cases[] = {
+        {"blocks split over columns of 4", "-Aaaaaa-Bbbb", 4, 0, {{0, -1}, {4, 1}, {7, -1}, {11, 8}}},
+        {"a heading at a column's foot shown again above its rows", "--Aaa", 3, 0, {{0, -1}, {3, 2}}},
+        {"a column beginning with a heading or the blank row", "-Aaa-Bbb", 4, 0, {{0, -1}, {4, -1}}},
+        {"the start row inside a block", "-Aaaaa", 3, 3, {{3, 1}, {5, 1}}},
+        {"rows of another block without a heading of their own", "-Aaabbbb", 4, 0, {{0, -1}, {4, -1}}},
+        {"rows without blocks: the formula's columns", "xxxxxxxxxx", 4, 0, {{0, -1}, {4, -1}, {8, -1}}},
+        {"a blank row closing a block: no heading over it", "-Aa_", 2, 0, {{0, -1}, {2, 1}, {3, -1}}},
+        {"a blank row with the block's text after it", "-A_aa", 2, 0, {{0, -1}, {2, 1}, {3, 1}, {4, 1}}},
+        {"one row a column: no room for a heading", "-Aaa", 1, 0, {{0, -1}, {1, -1}, {2, -1}, {3, -1}}},
+        {"no rows per page", "-Aaa", 0, 0, {}},
+        {"no rows", "", 4, 0, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.columns, tablepaper::ColumnStarts(Blocks(c.rows), c.perPage, c.start)) << c.what;
+
+    // Page 1 shows the first two columns in the table and its copy, page 2 the next two.
+    const std::vector<SColumnStart> columns = tablepaper::ColumnStarts(Blocks("-Aaaaaa-Bbbb"), 4, 0);
+    auto shown = [&](int row, int page, int copyNumber, bool reversed = false) {
+        tablepaper::SRowRule rule;
+        rule.row = row;
+        rule.pageNumber = page;
+        rule.rowsPerPage = 4;
+        rule.parentRowsPerPage = 4;
+        rule.viewRows = 12;
+        rule.copies = 1;
+        rule.copyNumber = copyNumber;
+        rule.reversed = reversed;
+        rule.columns = &columns;
+        return tablepaper::ViewRowIndex(rule);
+    };
+    EXPECT_EQ(0, shown(0, 1, -1));
+    EXPECT_EQ(3, shown(3, 1, -1));
+    EXPECT_EQ(1, shown(0, 1, 1)) << "the copy begins inside block a: its heading first";
+    EXPECT_EQ(4, shown(1, 1, 1));
+    EXPECT_EQ(6, shown(3, 1, 1));
+    EXPECT_EQ(7, shown(0, 2, -1));
+    EXPECT_EQ(8, shown(0, 2, 1));
+    EXPECT_EQ(11, shown(1, 2, 1));
+    EXPECT_EQ(-1, shown(2, 2, 1)) << "past the last row";
+    EXPECT_EQ(-1, shown(0, 3, -1)) << "no column left for page 3";
+    EXPECT_EQ(11, shown(0, 1, -1, true)) << "a reversed table keeps the formula";
+    EXPECT_EQ(2, tablepaper::PagesForColumns(columns.size(), 1));
+    EXPECT_EQ(4, tablepaper::PagesForColumns(columns.size(), 0));
+    EXPECT_EQ(0, tablepaper::PagesForColumns(0, 2));
 }
 
 TEST(TableColumns, ColumnsPastTheRoomAreNarrowedInProportion) {

@@ -383,6 +383,64 @@ protected:
         EXPECT_NE(std::string::npos, firstPage.find(title)) << title << "\n" << firstPage;
     }
 
+    // The tables of laps side by side on each sheet (a table and its continuation copies), each
+    // told by its "Diff" caption: every one holds rows, and its first row is a competitor's label,
+    // "(number) name", whether its block begins there or goes on from the column before.
+    static void CheckLapColumns(const QString& pdf) {
+        const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(pdf);
+        for (std::size_t index = 0; index < sheets.size(); ++index) {
+            std::vector<pdfpages::SWord> words = sheets[index].words;
+            std::sort(words.begin(), words.end(),
+                      [](const pdfpages::SWord& a, const pdfpages::SWord& b) { return a.xMin < b.xMin; });
+            std::vector<const pdfpages::SWord*> diffs;
+            for (const pdfpages::SWord& word : words)
+                if (word.text == "Diff")
+                    diffs.push_back(&word);
+            ASSERT_FALSE(diffs.empty()) << "sheet " << index + 1;
+            // The header band: the captions, some of them on two lines, around "Diff".
+            std::vector<const pdfpages::SWord*> header;
+            double headerBottom = 0;
+            for (const pdfpages::SWord& word : words)
+                if (word.yMin > diffs[0]->yMin - 12 && word.yMin < diffs[0]->yMax + 4) {
+                    header.push_back(&word);
+                    headerBottom = std::max(headerBottom, word.yMax);
+                }
+            // A table begins right of the last caption before the first "Lap" caption right of
+            // the "Diff" of the one before (its values end left of its captions).
+            std::vector<double> starts = {0};
+            for (std::size_t d = 0; d + 1 < diffs.size(); ++d) {
+                auto lap = std::find_if(header.begin(), header.end(), [&](const pdfpages::SWord* word) {
+                    return word->text == "Lap" && word->xMin > diffs[d]->xMax;
+                });
+                ASSERT_NE(header.end(), lap) << "sheet " << index + 1;
+                ASSERT_NE(header.begin(), lap);
+                starts.push_back((*(lap - 1))->xMax + 0.5);
+            }
+            starts.push_back(sheets[index].width);
+            double footer = sheets[index].height;
+            for (const pdfpages::SWord& word : words)
+                if (word.text == "Printed")
+                    footer = std::min(footer, word.yMin);
+            for (std::size_t table = 0; table < diffs.size(); ++table) {
+                SCOPED_TRACE("sheet " + std::to_string(index + 1) + ", table " + std::to_string(table + 1));
+                std::vector<const pdfpages::SWord*> body;
+                for (const pdfpages::SWord& word : words)
+                    if (word.yMin > headerBottom && word.yMax < footer && word.xMin >= starts[table] &&
+                        word.xMin < starts[table + 1])
+                        body.push_back(&word);
+                ASSERT_FALSE(body.empty()) << "a table head without rows";
+                double top = footer;
+                for (const pdfpages::SWord* word : body)
+                    top = std::min(top, word->yMin);
+                // The leftmost word of the top line (body is ordered left to right).
+                const pdfpages::SWord* first =
+                    *std::find_if(body.begin(), body.end(),
+                                  [&](const pdfpages::SWord* word) { return word->yMin < top + 1; });
+                EXPECT_EQ('(', first->text.front()) << "the first row shows \"" << first->text << "\"";
+            }
+        }
+    }
+
     const SimCompetitor& Competitor(const std::string& number) {
         for (const SimCompetitor& competitor : m_race.competitors)
             if (competitor.number == number)
@@ -445,8 +503,9 @@ protected:
                 break;
             }
             case EBody::kLapGroups:
+                // A competitor's label opens its block and again every column it goes on in.
                 for (const SResult& result : m_results) {
-                    EXPECT_EQ(1u, LinesWith(all, "(" + result.number + ") " + result.name).size())
+                    EXPECT_FALSE(LinesWith(all, "(" + result.number + ") " + result.name).empty())
                         << result.name << "\n"
                         << all;
                     EXPECT_FALSE(LinesWith(all, result.bestTime).empty()) << result.bestTime;
@@ -532,7 +591,10 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
             for (const SReport& report : kReports) {
                 SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter") +
                              (printer ? " with a printer" : " without a printer"));
+                const std::size_t told = m_prompter.told.size();
                 const QString pdf = Print(report.file, subjects.at(report.subject), paper, printer);
+                // Every value fits: nothing is said before printing.
+                EXPECT_EQ(told, m_prompter.told.size()) << m_prompter.told.back();
                 const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
                 ASSERT_FALSE(pages.empty());
                 CheckSheets(pdf, report, paper, pages.front());
@@ -551,6 +613,8 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
                     all += text;
                 }
                 CheckBody(report.body, all);
+                if (report.body == EBody::kLapGroups)
+                    CheckLapColumns(pdf);
                 // A merge's legend names each of its sources once, on the first page.
                 if (report.subject == ESubject::kPointsMerge) {
                     EXPECT_EQ(1, pdfpages::Pages(pdf));
@@ -577,6 +641,39 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
     printtest::SaveShot(preview.grab().toImage(), "print_preview_letter_landscape.png");
     preview.CancelButton()->click();
     EXPECT_FALSE(preview.isVisible());
+}
+
+// A name longer than the sheet holds beside the other columns' values: the operator is told
+// before it prints shortened, the message naming the column, and the report prints as the
+// template lays it out.
+TEST_F(ShippedReportsRaceTest, AValueTheSheetCannotHoldIsSaidBeforeItPrintsShortened) {
+    ASSERT_NO_FATAL_FAILURE(Race());
+    const std::string longName =
+        "Hohenstein-Wartenberg-Schaumburg-Lippe-Sigmaringen-Hechingen-Leuchtenberg-Falkenstein";
+    const SimCompetitor& renamed = m_race.competitors.at(2);
+    Results()
+        .CompetitorGetModify(m_runId, Results().CompetitorFindOnTx(m_runId, renamed.transponder))
+        ->SetLastName(longName);
+    Results().Synchronize();
+    PumpUntil(
+        [&] {
+            for (CBaseCompetitor* c = Results().CompetitorGetHead(m_runId); c != nullptr;
+                 c = Results().CompetitorGetNext(m_runId))
+                if (c->GetLastName() == longName)
+                    return true;
+            return false;
+        },
+        "the long name did not come back");
+    m_printers.present = false;
+    const std::size_t told = m_prompter.told.size();
+    const QString pdf = Print("Race.pmt", m_runId, CPaper::kA4, false);
+    ASSERT_EQ(told + 1, m_prompter.told.size());
+    EXPECT_EQ(CProgramContext::Translate("lgMsgWarning_Values_Cut_On_Paper", std::string("Name")),
+              m_prompter.told.back());
+    const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_EQ(std::string::npos, pages[0].find(longName)) << pages[0];
+    EXPECT_NE(std::string::npos, pages[0].find("Hohenstein")) << pages[0];
 }
 
 // Merges of two and of five sources, with a car numbered 101 and a long name: the legend names

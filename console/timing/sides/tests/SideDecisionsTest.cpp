@@ -179,6 +179,25 @@ TEST_F(DecoderBarTest, TheRestoreButtonFollowsTheOfferEveryFiveSecondsButNotWhil
     EXPECT_EQ(m_state.NextDeadline(), 30000);
 }
 
+TEST_F(DecoderBarTest, TheDiskNoteStandsWhileChangesWaitAndTellsForTenSecondsThatTheyAreOnTheDisk) {
+    m_state.Start();
+    m_state.SetDataFolder(false, 0);
+    EXPECT_EQ(m_state.GetDiskNote(), CDecoderBarState::DiskNote::None) << "no wait ended";
+    now = 1000;
+    m_state.SetDataFolder(true, 120);
+    EXPECT_EQ(m_state.GetDiskNote(), CDecoderBarState::DiskNote::Waiting);
+    EXPECT_EQ(m_state.GetWaitingPassings(), 120u);
+    EXPECT_FALSE(At(50000).diskNoteGone) << "the wait has no end of its own";
+    m_state.SetDataFolder(true, 4000);
+    EXPECT_EQ(m_state.GetWaitingPassings(), 4000u);
+    now = 60000;
+    m_state.SetDataFolder(false, 0);
+    EXPECT_EQ(m_state.GetDiskNote(), CDecoderBarState::DiskNote::Stored);
+    EXPECT_FALSE(At(69999).diskNoteGone);
+    EXPECT_TRUE(At(70000).diskNoteGone);
+    EXPECT_EQ(m_state.GetDiskNote(), CDecoderBarState::DiskNote::None);
+}
+
 // ---- the restore list -----------------------------------------------------------------------------------
 
 std::unique_ptr<CBasePassing> Passing(DWORD number, BYTE kindByte, DWORD transponder, BYTE status = 0) {

@@ -218,6 +218,60 @@ TEST_F(SideDialogsRaceTest, TheDecoderBarShowsTheSimulatedDecoderInGreenDuringTh
     laps.Detach(lapView, 1);
 }
 
+// The race goes on while the server's data folder refuses writes: the bar on the timing page says
+// that changes and passings wait for the disk, in place of the decoder's name on red, and once the
+// disk works, that everything is on it, on green, until the decoder shows again.
+class DiskRefusingPageTest : public SideDialogsRaceTest {
+protected:
+    const char* ServerProgram() const override { return TARVEX_SERVER_REFUSING_DISK; }
+    void SetUp() override {
+        m_refusal = std::make_unique<DiskRefusal>(Home(), m_folder.Path() / "refuse");
+        ASSERT_NO_FATAL_FAILURE(SideDialogsRaceTest::SetUp());
+    }
+    void TearDown() override {
+        SideDialogsRaceTest::TearDown();
+        m_refusal.reset();
+    }
+    std::unique_ptr<DiskRefusal> m_refusal;
+};
+
+TEST_F(DiskRefusingPageTest, TheTimingPageSaysThatPassingsWaitForTheDiskAndWhenTheyAreOnIt) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CDecoderInfoDialog* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    m_page->SelectRunningRun();
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    const size_t third = m_race.crossings.size() / 3;
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, third));
+    PumpUntil([&] { return PassingRows(lapView) == third; }, "the passings did not come");
+
+    m_refusal->Refuse("pwrite", ENOSPC);
+    ASSERT_NO_FATAL_FAILURE(Play(third, 2 * third));
+    PumpUntil([&] { return bar->GetState().GetDiskNote() == CDecoderBarState::DiskNote::Waiting; },
+              "the page did not say that passings wait for the disk");
+    EXPECT_EQ(PassingRows(lapView), third) << "a passing not on the disk was shown";
+    EXPECT_TRUE(bar->GetNameField()->text().endsWith(QStringLiteral(" passings wait for disk")))
+        << bar->GetNameField()->text().toStdString();
+    EXPECT_EQ(bar->GetNameField()->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_NE(bar->GetNameField()->toolTip().indexOf(QStringLiteral("changes and passings wait")), -1);
+    consoletest::SaveShot(*m_page, "timing-page-disk-waiting.png");
+    consoletest::SaveShot(*bar, "decoder-bar-disk-waiting.png");
+
+    m_refusal->TakeWrites();
+    PumpUntil([&] { return PassingRows(lapView) == 2 * third; }, "the held passings were not shown");
+    PumpUntil([&] { return bar->GetState().GetDiskNote() == CDecoderBarState::DiskNote::Stored; },
+              "the page did not say that everything is on the disk");
+    EXPECT_EQ(bar->GetNameField()->text(), QStringLiteral("Everything is on the disk"));
+    EXPECT_EQ(bar->GetNameField()->palette().color(QPalette::Window), QColor(0, 128, 0));
+    consoletest::SaveShot(*m_page, "timing-page-disk-stored.png");
+    consoletest::SaveShot(*bar, "decoder-bar-disk-stored.png");
+    laps.Detach(lapView, 1);
+}
+
 // Stands in for the decoder connection wizard: counts its runs.
 class CountedWizard : public CLaunchedDialog {
 public:
