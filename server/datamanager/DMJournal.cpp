@@ -187,17 +187,26 @@ bool CDMJournal::Append(std::string_view payload, std::string* error) {
         return false;
     }
     m_end += record.size();
+    m_sealedFor.reset();
     return true;
 }
 
 bool CDMJournal::Seal(DMJournalBase next, std::string* error) {
     if (!m_file.IsOpen() || m_end == 0)
         return true;
+    // A whole save that keeps failing seals for the same file at every try: the seal already
+    // last says all a second one would, and the journal would grow for as long as the disk
+    // refuses.
+    if (m_sealedFor == next)
+        return true;
     std::string payload;
     platform::AppendLittleEndian(payload, kSealMark);
     platform::AppendLittleEndian(payload, next.size);
     platform::AppendLittleEndian(payload, next.crc);
-    return Append(payload, error);
+    if (!Append(payload, error))
+        return false;
+    m_sealedFor = next;
+    return true;
 }
 
 bool CDMJournal::Reset(DMJournalBase base, std::string* error) {
@@ -205,6 +214,7 @@ bool CDMJournal::Reset(DMJournalBase base, std::string* error) {
     if (!m_file.IsOpen() || m_end == 0)
         return true;
     m_end = 0;
+    m_sealedFor.reset();
     // No sync: what a power failure keeps of the old records ends in the seal that names the new
     // file, and the next append's sync makes the emptying durable with it.
     if (m_file.Truncate(0))
@@ -223,4 +233,5 @@ void CDMJournal::Discard() {
 void CDMJournal::Close() {
     (void)m_file.Close();
     m_end = 0;
+    m_sealedFor.reset();
 }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,7 +81,8 @@ public:
     // cut off again, as far as the file allows.
     bool Append(std::string_view payload, std::string* error = nullptr);
     // The list file is about to be replaced by one of `next`: a record says so, one write and one
-    // fdatasync (none when the journal is empty). False (with `error`) when it failed.
+    // fdatasync (none when the journal is empty, or when its last record is already this seal).
+    // False (with `error`) when it failed.
     bool Seal(DMJournalBase next, std::string* error = nullptr);
     // The list file was replaced by one of `base`: the records before are in it. False (with
     // `error`) when the journal could not be emptied: its old records then follow the new ones,
@@ -103,4 +105,6 @@ private:
     DMJournalBase m_base;
     // The end of the last whole record: where the next one goes.
     std::uint64_t m_end = 0;
+    // The file the last record seals for, when the last record is a seal this journal wrote.
+    std::optional<DMJournalBase> m_sealedFor;
 };

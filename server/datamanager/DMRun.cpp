@@ -580,6 +580,30 @@ bool CDMRun::ReleasePassingID(DWORD id) {
     QRV_CATCH("CDMRun::ReleasePassingID()")
 }
 
+bool CDMRun::FitRangesTo(DWORD next) {
+    QRV_TRY {
+        bool changed = false;
+        for (auto range = m_ranges.begin(); range != m_ranges.end();) {
+            const DWORD begin = (*range)->GetBegin();
+            const DWORD end = (*range)->GetEnd();
+            if (begin != QRV_NO_ID && end == QRV_NO_ID && begin > next) {
+                (*range)->SetBegin(next);
+                changed = true;
+            } else if (begin != QRV_NO_ID && end != QRV_NO_ID && end >= next) {
+                changed = true;
+                if (begin >= next) {
+                    range = m_ranges.erase(range);
+                    continue;
+                }
+                (*range)->SetEnd(next - 1);
+            }
+            ++range;
+        }
+        return changed;
+    }
+    QRV_CATCH("CDMRun::FitRangesTo()")
+}
+
 void CDMRun::ClearRanges(bool broadcast) {
     QRV_TRY {
         if (broadcast)

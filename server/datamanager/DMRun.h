@@ -186,6 +186,11 @@ public:
     // then begins after it, or ends before it and a new open range begins after it. False when
     // the last range is closed or does not hold the id.
     bool ReleasePassingID(DWORD id);
+    // Only stored passings are counted: a range is cut back to the ids below `next` (the next
+    // passing's id) and goes when none is left, and an open range that begins after `next`
+    // begins at it. What a crash leaves when a range record reached the disk before the rows it
+    // names. False when nothing changed.
+    bool FitRangesTo(DWORD next);
     // With `broadcast`, 69 for every range from the last to the first; then every range goes.
     void ClearRanges(bool broadcast);
     void OnAddRange(CMessage& message);

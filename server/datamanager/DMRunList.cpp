@@ -556,14 +556,31 @@ void CDMRunList::HoldPassing(CDMRun& run, DWORD passingId) {
             return;
         if (m_activeRun != nullptr && m_activeRun != &run && m_activeRun->ReleasePassingID(passingId)) {
             m_activeRun->SetChanged(1);
+            m_rangesFirst = true;
             ResetUploadTimestamp(*m_activeRun);
         }
         if (run.AddPassingID(passingId)) {
             run.SetChanged(1);
+            m_rangesFirst = true;
             ResetUploadTimestamp(run);
         }
     }
     QRV_CATCH("CDMRunList::HoldPassing()")
+}
+
+void CDMRunList::FitRangesTo(DWORD next) {
+    QRV_TRY {
+        for (const auto& [id, run] : m_runs) {
+            if (!run->FitRangesTo(next))
+                continue;
+            run->SetChanged(1);
+            m_rangesFirst = true;
+            m_dataManager.WriteLog("Run " + std::to_string(id) +
+                                   ": its ranges named passings the passing file does not hold; they "
+                                   "are cut back to the stored ones.");
+        }
+    }
+    QRV_CATCH("CDMRunList::FitRangesTo()")
 }
 
 void CDMRunList::ResetUploadTimestamp(CDMRun& run) {

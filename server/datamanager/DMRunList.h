@@ -128,6 +128,16 @@ public:
     // one go, and the stop row travels through the decoder manager's queue, so it may get its id
     // after the next run's range opened.
     void HoldPassing(CDMRun& run, DWORD passingId);
+    // After the load, with `next` the id the next passing takes: ranges that name passings the
+    // file does not hold are cut back to the stored ones (CDMRun::FitRangesTo).
+    void FitRangesTo(DWORD next);
+    // Whether the ranges were fitted to rows since the runs last reached the disk: a row given
+    // to a run that is not being timed (HoldPassing: the active run gives its id up, the run of
+    // the row takes it), or a range cut back at the load. The runs then go to the disk before
+    // the rows: written after them, a crash between would leave the row in the range that gave
+    // it up, or in no run.
+    bool RangesFirst() const { return m_rangesFirst; }
+    void ClearRangesFirst() { m_rangesFirst = false; }
 
     // Field messages 16, 17, 18 of the run kind, the body positioned after the kind. Returns 1
     // when the runs' values were realigned, so that the caller sends the whole list (code 64).
@@ -169,6 +179,7 @@ private:
     bool m_droppedOnLoad = false;
     CDMListJournal m_journal;
     std::uint64_t m_journalBound = kMaxJournalBytes;
+    bool m_rangesFirst = false;
     CDMRun* m_activeRun = nullptr;
     CDMRun* m_defaultRun = nullptr;
     std::unique_ptr<CDMFieldList> m_fields;

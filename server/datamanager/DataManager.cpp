@@ -98,8 +98,13 @@ bool CDataManager::StoreChanges() {
         // A range names passing ids: the rows with those ids reach the passing file first, so
         // that a crash between the two never leaves a range counting rows that the next passings
         // would be numbered as again. While the passing file refuses, nothing after its held
-        // passings reaches the disk: a run stored now could name them.
-        if (m_passingStore && m_passingStore->HasGathered() &&
+        // passings reaches the disk: a run stored now could name them. But when a gathered row was
+        // given to a run that is not timed (a stop row that came after the stop, numbered after
+        // the next run's range opened), the runs go first: rows first, a crash between would
+        // leave that row in the range that gave it up, or in none. A range that names rows not
+        // stored is cut back at the load (FitRangesTo), so the runs first lose nothing either.
+        const bool runsFirst = m_passingStore && m_passingStore->HasGathered() && m_runList->RangesFirst();
+        if (!runsFirst && m_passingStore && m_passingStore->HasGathered() &&
             (m_runList->IsChanged() || m_passingStore->IsHolding()) && !m_passingStore->StoreGathered(true))
             return false;
         // In SaveLists' order, each list only once those before it are on the disk: a run on disk
@@ -114,6 +119,9 @@ bool CDataManager::StoreChanges() {
         if (m_runList->IsChanged() && !m_runList->JournalChanges())
             m_runList->Save(1);
         if (m_runList->IsChanged())
+            return false;
+        m_runList->ClearRangesFirst();
+        if (runsFirst && !m_passingStore->StoreGathered(true))
             return false;
         // The field file is left out: one that could not be read is never written over, and its
         // changes go to the backup folder instead (logged and warned about as ever).
@@ -349,6 +357,8 @@ bool CDataManager::LoadData() {
         m_passingStore = std::make_unique<CDMPassingStore>(*this, *m_passings, m_dataFolder, m_backupFolder);
         m_passingStore->SetRuns(this);
         m_passingStore->ReadPassingIDMap();
+        if (m_loaded && m_passings->IsOpen())
+            m_runList->FitRangesTo(m_passingStore->GetNextPassingID());
         return m_loaded;
     }
     QRV_CATCH("CDataManager::LoadData()")

@@ -129,8 +129,19 @@ void CBaseView::BroadcastMessage(std::unique_ptr<CMessage> message) {
 
 void CBaseView::BroadcastRows(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows) {
     QRV_TRY {
-        if (!rows.empty())
-            BroadcastMessage(CreateMessage(kind, rows, nullptr));
+        if (rows.size() <= kRowsPerMessage || kind == ENotifyKind::All) {
+            if (!rows.empty())
+                BroadcastMessage(CreateMessage(kind, rows, nullptr));
+            return;
+        }
+        std::vector<CBaseViewRow*> part;
+        part.reserve(kRowsPerMessage);
+        for (size_t first = 0; first < rows.size(); first += kRowsPerMessage) {
+            const size_t end = std::min(rows.size(), first + kRowsPerMessage);
+            part.assign(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                        rows.begin() + static_cast<std::ptrdiff_t>(end));
+            BroadcastMessage(CreateMessage(kind, part, nullptr));
+        }
     }
     QRV_CATCH("CBaseView::BroadcastMessage()")
 }

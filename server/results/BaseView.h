@@ -7,9 +7,9 @@
 // OnInitialize, which builds every column, attaches the view's observers and builds the first
 // rows), connects clients and deletes the view when its last connection goes. A connecting
 // client gets the structure (0x8021) and then all rows (0x8024), both addressed to it alone;
-// afterwards every change of the view reaches every connection as an add, modify or remove
-// message (0x8025-0x8027), built once and copied per connection with only the client view id
-// patched.
+// afterwards every change of the view reaches every connection as add, modify and remove
+// messages (0x8025-0x8027) of at most kRowsPerMessage rows each, built once and copied per
+// connection with only the client view id patched.
 //
 // What a view class does: OnInitialize (columns first), one row class with its UpdateRow, and
 // every change reported with CreateMessage plus BroadcastMessage (NotifyRow is the one-row form
@@ -24,6 +24,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,11 @@ inline constexpr DWORD kAnyClientView = 0xFFFFFFFF;
 
 class CBaseView {
 public:
+    // The most rows one add, modify or remove message carries. A timer tick of a large field can
+    // change every row of it: the client's window thread handles a message in one go, and turns
+    // to its window between messages.
+    static constexpr size_t kRowsPerMessage = 200;
+
     CBaseView(CBaseModule* module, CData* data);
     virtual ~CBaseView();
     CBaseView(const CBaseView&) = delete;
@@ -167,7 +173,8 @@ protected:
         }
     }
 
-    // The rows in one message of the kind to every connection; nothing for no rows.
+    // The rows in messages of the kind to every connection, each of at most kRowsPerMessage rows
+    // (an all-rows message is always one); nothing for no rows.
     void BroadcastRows(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows);
     // One add, one modify and one remove message, in that order, each only when it has rows;
     // the removed rows are destroyed afterwards.

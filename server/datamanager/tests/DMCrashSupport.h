@@ -424,10 +424,11 @@ struct Step {
 // Runs `steps` on `live` (started, with its folder prepared), taking an image before every
 // data-folder call; then loads each image in a data manager of its own and checks it. Prints a
 // line with the change's calls and, for each model, the images checked and failed; returns the
-// figures, each model's first failure described in `firstFailure`.
+// figures, each model's first failure described in `firstFailure`. Without `uncountedAllowed`
+// a message not told loads as the state before it, with no passing stored that no run counts.
 inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live,
                                    const std::vector<Step>& steps, int timerCalls,
-                                   const std::filesystem::path& scratch) {
+                                   const std::filesystem::path& scratch, bool uncountedAllowed = true) {
     ChangeResult result;
     std::vector<State> states{live.Read()};
     std::vector<Image> images;
@@ -513,7 +514,8 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         const bool good =
             refused.empty() &&
             (loaded == outcome ||
-             (!image.told && !after && (loaded == before || loaded.ExtendsWithUncountedPassings(before))));
+             (!image.told && !after &&
+              (loaded == before || (uncountedAllowed && loaded.ExtendsWithUncountedPassings(before)))));
         ModelResult& model = image.powerLoss ? result.powerLoss : result.crash;
         ++model.checked;
         if (!good) {

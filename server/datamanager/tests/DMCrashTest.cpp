@@ -164,6 +164,9 @@ struct Change {
     // Set while the change is known to lose what the console was told: the fault, and the test
     // is skipped after its figures are printed.
     const char* fixme = nullptr;
+    // Each row of the change in the run it was sent for, or not stored: no row stored that no
+    // run counts either (a stop row that lost its run).
+    bool rowsInTheirRuns = false;
 };
 
 class ChangeCrashTest : public DataFolderCrashTest, public ::testing::WithParamInterface<Change> {};
@@ -173,8 +176,8 @@ TEST_P(ChangeCrashTest, WhatTheConsoleWasToldLoadsAfterACrashOrAPowerLossAtEvery
     DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
     // Two timer calls: the save that follows the change and an idle one.
-    const dmcrash::ChangeResult result =
-        dmcrash::CheckEveryCall(change.name, live, change.steps(ids), 2, m_temp.Path() / "images");
+    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
+        change.name, live, change.steps(ids), 2, m_temp.Path() / "images", !change.rowsInTheirRuns);
     EXPECT_GT(result.calls, 0u);
     const bool failed = result.crash.failed + result.powerLoss.failed > 0;
     if (failed && change.fixme != nullptr)
@@ -186,34 +189,45 @@ TEST_P(ChangeCrashTest, WhatTheConsoleWasToldLoadsAfterACrashOrAPowerLossAtEvery
         ADD_FAILURE() << "passes now: drop its FIXME (" << change.fixme << ")";
 }
 
+// A take-over's four messages: Heat 1 stopped, its stop flag, Heat 2 timed, its green flag, in
+// the order of `order` (indexes into that list).
+std::vector<Step> TakeOverSteps(const Prepared& ids, const std::vector<int>& order) {
+    const Step steps[] = {
+        {"Heat 1 stopped", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
+        {"Heat 1's stop flag",
+         [=](DataManagerRig& rig) {
+             DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+         }},
+        {"Heat 2 timed", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat2, true); }},
+        {"Heat 2's green flag",
+         [=](DataManagerRig& rig) {
+             DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
+         }},
+    };
+    std::vector<Step> ordered;
+    for (const int i : order)
+        ordered.push_back(steps[i]);
+    return ordered;
+}
+
 const Change kChanges[] = {
     {"take-over",
      [](const Prepared& ids) {
-         return std::vector<Step>{
-             {"Heat 1 stopped",
-              [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
-             {"its stop flag",
-              [=](DataManagerRig& rig) {
-                  DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
-              }},
-             {"Heat 2 timed", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat2, true); }},
-             {"its green flag",
-              [=](DataManagerRig& rig) {
-                  DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
-              }},
-         };
-     }},
+         return TakeOverSteps(ids, {0, 1, 2, 3});
+     },
+     nullptr, true},
+    // The order in which the data manager gets a console's take-over: the two run changes come
+    // straight from the console, the flag rows after them through the result manager.
+    {"take-over as it arrives",
+     [](const Prepared& ids) {
+         return TakeOverSteps(ids, {0, 2, 1, 3});
+     },
+     nullptr, true},
     {"run stop",
      [](const Prepared& ids) {
-         return std::vector<Step>{
-             {"Heat 1 stopped",
-              [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
-             {"its stop flag",
-              [=](DataManagerRig& rig) {
-                  DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
-              }},
-         };
-     }},
+         return TakeOverSteps(ids, {0, 1});
+     },
+     nullptr, true},
     {"event deleted",
      [](const Prepared& ids) {
          return std::vector<Step>{

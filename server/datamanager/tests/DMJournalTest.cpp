@@ -191,4 +191,32 @@ TEST_F(JournalTest, RecordsSealedForTheFileLoadedAreStaleAndASealForAnotherFileI
     EXPECT_EQ(FileBytes(), "");
 }
 
+// A whole save that fails at every try seals for the same file each time: the journal takes that
+// seal once, however long the disk refuses, and seals again once a record or another file came.
+TEST_F(JournalTest, ASealIsWrittenOnceForTheSameFileUntilAnotherRecordFollows) {
+    ASSERT_TRUE(Open().ok);
+    ASSERT_TRUE(m_journal.Append("one"));
+    const std::string sealed = FileBytes();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(m_journal.Seal(kOtherBase));
+    const std::string once = FileBytes();
+    EXPECT_GT(once.size(), sealed.size());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(m_journal.Seal(kOtherBase));
+    EXPECT_EQ(FileBytes(), once) << "the same seal was appended again";
+    // Another file to replace the list's, or a record after the seal: a seal of its own.
+    ASSERT_TRUE(m_journal.Seal(DMJournalBase{1, 2}));
+    const std::string other = FileBytes();
+    EXPECT_GT(other.size(), once.size());
+    ASSERT_TRUE(m_journal.Append("two"));
+    const std::string appended = FileBytes();
+    ASSERT_TRUE(m_journal.Seal(kOtherBase));
+    EXPECT_GT(FileBytes().size(), appended.size());
+    m_journal.Close();
+    Opened reopened = Open();
+    EXPECT_TRUE(reopened.ok);
+    EXPECT_EQ(reopened.taken, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(reopened.damage.stop, DMJournalStop::None);
+}
+
 }  // namespace dmjournal_test

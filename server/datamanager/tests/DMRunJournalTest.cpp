@@ -236,6 +236,15 @@ TEST_F(RunJournalTest, TheJournalStaysUnderItsBoundWhileTheFileCannotBeWritten) 
     // record naming the file it would have made).
     constexpr std::uint64_t kSealRecord = 28;
     EXPECT_LE(JournalBytes().size(), 3 * record + record / 2 + 18 * kSealRecord);
+    // A long hold with nothing new: every try seals for the same file, and the journal keeps its
+    // size.
+    const std::string held = JournalBytes();
+    calls.Install();
+    for (int pass = 0; pass < 20; ++pass)
+        list->Save(1);
+    calls.Uninstall();
+    EXPECT_TRUE(list->IsChanged());
+    EXPECT_EQ(JournalBytes().size(), held.size()) << "the journal grew during a hold without changes";
 
     list->Save(1);
     EXPECT_FALSE(list->IsChanged());

@@ -336,6 +336,38 @@ TEST(ResultViewTest, ALiveClientHoldsWhatAFreshViewShowsAfterEveryTickOfARandomR
     }
 }
 
+// A field larger than one rows message holds: its second lap crosses the line in the reverse of
+// the first lap's order, so each crossing and each tick changes hundreds of rows. The client gets
+// them in messages of at most CBaseView::kRowsPerMessage rows (so its window thread turns between
+// them), and after every part has arrived it holds what a fresh view shows.
+TEST(ResultViewTest, ALargeFieldsChangesReachTheClientInBoundedMessagesAndWhole) {
+    constexpr int kCars = static_cast<int>(CBaseView::kRowsPerMessage) + 50;
+    std::vector<CModifyCompetitor> cars;
+    for (int car = 1; car <= kCars; ++car)
+        cars.push_back(Named(static_cast<DWORD>(car), "A", "Car" + std::to_string(car)));
+    ViewedRace race(Race(cars));
+    race.Open();
+    race.Load({Flag(1, At(0), CLapRow::kGreen)});
+    std::vector<CModifyPassing> passings;
+    DWORD id = 10;
+    for (int car = 1; car <= kCars; ++car)
+        AddLaps(passings, id, car, {0.01 * car, 60.0 + 0.01 * (kCars - car)});
+    race.Copy().rowCounts.clear();
+    race.Copy().codes.clear();
+    race.Live(passings);
+    const ViewCopy& copy = race.Copy();
+    size_t full = 0;
+    for (size_t i = 0; i < copy.rowCounts.size(); ++i) {
+        ASSERT_NE(copy.codes[i], ViewMessage::kRowsAll);
+        ASSERT_LE(copy.rowCounts[i], CBaseView::kRowsPerMessage) << "message " << i;
+        full += copy.rowCounts[i] == CBaseView::kRowsPerMessage ? 1 : 0;
+    }
+    EXPECT_GT(full, 0u) << "no change was large enough to be parted";
+    const ViewCopy fresh = race.FreshCopy();
+    EXPECT_EQ(Differences(Describe(copy), Describe(fresh)), "");
+    EXPECT_EQ(Differences(Positions(copy), Positions(fresh)), "");
+}
+
 TEST(ResultViewTest, SortTypeDefaultsByRunTypeAndUnknownValuesGiveTheRaceOrder) {
     struct Case {
         const char* name;
