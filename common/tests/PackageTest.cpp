@@ -130,11 +130,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // clock ahead of or behind the server computer's, the product's own words on a list
     // print's foot and in the splash window, the warning before a report prints values the
     // sheet cannot hold whole, and the data folder's refusal of an edit behind a held change, its
-    // passings asked of the decoders again, and the words of the decoder bar while changes wait
-    // for the disk and once they are on it.
+    // passings asked of the decoders again, the words of the decoder bar while changes wait
+    // for the disk and once they are on it, and the decoder wizard's 54 texts of the decoder
+    // manager's warnings that the console recognises by their English wording.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u);
+                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u + 54u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -148,7 +149,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1 + 2 + 2 + 2},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1 + 2 + 2 + 2 + 54},
         {"lgButton_", 329 + 2 + 1},
         {"lgHeader_", 329 + 4 + 10 + 3 + 1},
         {"lgMenu_", 313},

@@ -835,6 +835,9 @@ void CConnectDecoderCreatePage::FillDecoderList() {
                 cell->setForeground(QColor(Qt::black));
             m_rows->appendRow({labelCell, valueCell});
         }
+        // A translated label ("Subnetzmaske") may be wider than the column's first width.
+        const QAbstractItemView& view = *m_list;  // its measure of the shown cells is public there
+        m_list->setColumnWidth(0, std::max(100, view.sizeHintForColumn(0)));
     }
     QRV_CATCH("CConnectDecoderCreatePage::FillDecoderList()")
 }

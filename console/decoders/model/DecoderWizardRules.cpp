@@ -14,6 +14,7 @@
 #include "client/DMLists.h"
 #include "client/DMRecords.h"
 #include "common/ProgramContext.h"
+#include "console/decoders/model/ServerWarningTexts.h"
 #include "console/upload/model/VexolaDataParser.h"
 #include "datamodel/DMDecoder.h"
 #include "datamodel/DMPort.h"
@@ -161,12 +162,34 @@ bool IsNetworkUnavailable(const CDMComm& client) {
     return false;
 }
 
+namespace {
+
+// The length of the "%H:%M:%S - " a warning of the decoder manager begins with; 0 without it.
+size_t TimeOfDayLength(const std::string& text) {
+    constexpr std::string_view kForm = "00:00:00 - ";
+    if (text.size() < kForm.size())
+        return 0;
+    for (size_t i = 0; i < kForm.size(); ++i) {
+        const bool digit = kForm[i] == '0';
+        if (digit ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != kForm[i])
+            return 0;
+    }
+    return kForm.size();
+}
+
+}  // namespace
+
 std::string WarningToShow(const std::string& text) {
     QRV_TRY {
         const std::string_view marker = DMCommMessage::kClockDifferenceWarning;
         const size_t at = text.find(marker);
-        if (at == std::string::npos)
+        if (at == std::string::npos) {
+            const size_t body = TimeOfDayLength(text);
+            if (std::optional<std::string> shown =
+                    TranslateServerWarning(std::string_view(text).substr(body)))
+                return text.substr(0, body) + *shown;
             return text;
+        }
         const char* number = text.c_str() + at + marker.size();
         char* end = nullptr;
         errno = 0;

@@ -110,7 +110,8 @@ bool IsNetworkUnavailable(const CDMComm& client);
 // decoder's clock differs from the computer's ("Computer clock out of sync: " and the difference
 // in microseconds, then figures for the log) is told in the program's language, with the
 // difference and that the timing follows the decoder's clock; its time of day stays in front.
-// Every other warning is shown as it came.
+// A warning of another wording the console knows (ServerWarningTexts.h) is told in the program's
+// language after its time of day; one it does not know is shown as it came.
 std::string WarningToShow(const std::string& text);
 
 // How one cell is drawn.

@@ -118,6 +118,16 @@ protected:
         consoletest::ExpectNothingClipped(wizard);
     }
 
+    void SwitchToGerman() {
+        const std::filesystem::path languages = m_folder.Path() / "Languages";
+        std::filesystem::create_directories(languages);
+        std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                                   languages / "Deutsch.lang",
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_package.LoadLanguages();
+        ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    }
+
     DecoderFeed feed;
     CQRVInterface look;
     consoletest::ScriptedPrompter prompter;
@@ -286,12 +296,7 @@ TEST_F(DecoderWizardPagesTest, FinishAppliesTheProposedZoneOnlyWhileTheTimeBaseH
 // minute; in a German console the page tells it in German, the difference as a time, with the
 // news that the timing follows the decoder's clock. The figures stay in the server's log.
 TEST_F(DecoderWizardPagesTest, TheClockDifferenceIsToldInTheConsolesLanguage) {
-    const std::filesystem::path languages = m_folder.Path() / "Languages";
-    std::filesystem::create_directories(languages);
-    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
-                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
-    m_package.LoadLanguages();
-    ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    ASSERT_NO_FATAL_FAILURE(SwitchToGerman());
     ConnectNetworkDecoder();
     feed.Timebase(kNetworkDecoder, 0, 8);
     feed.Warning(
@@ -319,6 +324,56 @@ TEST_F(DecoderWizardPagesTest, TheClockDifferenceIsToldInTheConsolesLanguage) {
                          "Server-Computers nach." +
                              follows}));
     Shot(wizard, "decoder-wizard-clock-german.png");
+}
+
+// The decoder manager's warnings of the wordings the console knows read German in a German
+// console, the ports, decoders and the system's reasons as they came; one it does not know shows
+// as it came.
+TEST_F(DecoderWizardPagesTest, TheDecoderManagersWarningsAreToldInTheConsolesLanguage) {
+    ASSERT_NO_FATAL_FAILURE(SwitchToGerman());
+    ConnectNetworkDecoder();
+    for (const char* warning : {
+             "20:51:02 - Port 3 [TCP/IP 5403] added.",
+             "20:51:02 - Port 3 [TCP/IP 5403] opened.",
+             "20:51:03 - Decoder (1, 02-5A-3C-A5-1D-01): on port 3, connected.",
+             "20:51:03 - Decoder (1, 02-5A-3C-A5-1D-01): Enabled as timebase.",
+             "20:51:04 - =====> Sync at: 20:51:04.250",
+             "20:51:05 - The web server cannot listen on TCP port 8080 (Address already in use): another "
+             "program (a second timing server on this computer?) holds it, so it serves nobody. Give this "
+             "server a port of its own with Port in section [WebServer] of its Config/Server.ini.",
+             "20:52:10 - Decoder (1, 02-5A-3C-A5-1D-01): Loop Trigger(s) lost. Loop(s) may be faulty!",
+             "20:52:11 - Port 2 [COM 2]: The decoder port cannot be opened (Device or resource busy).",
+         })
+        feed.Warning(warning);
+    CConnectDecoderDialog wizard(nullptr, &look, Context());
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* info = dynamic_cast<CConnectDecoderCreatePage*>(wizard.GetCurrentPage());
+    ASSERT_NE(info, nullptr);
+    std::vector<std::string> shown;
+    for (int i = 0; i < info->GetWarnings()->count(); ++i)
+        shown.push_back(info->GetWarnings()->item(i)->text().toStdString());
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  "Decoder (1, 02-5A-3C-A5-1D-01): GPS synchronised.",
+                  "20:51:02 - Port 3 [TCP/IP 5403] hinzugefügt.",
+                  "20:51:02 - Port 3 [TCP/IP 5403] geöffnet.",
+                  "20:51:03 - Decoder (1, 02-5A-3C-A5-1D-01): an Port 3 verbunden.",
+                  "20:51:03 - Decoder (1, 02-5A-3C-A5-1D-01): Als Zeitbasis eingesetzt.",
+                  "20:51:04 - =====> Synchronisiert um: 20:51:04.250",
+                  "20:51:05 - Der Webserver kann nicht am TCP-Port 8080 empfangen (Address already in "
+                  "use): ein anderes Programm (ein zweiter Zeitnahme-Server auf diesem Computer?) belegt "
+                  "ihn, daher bedient er niemanden. Geben Sie diesem Server mit Port im Abschnitt "
+                  "[WebServer] seiner Config/Server.ini einen eigenen Port.",
+                  "20:52:10 - Decoder (1, 02-5A-3C-A5-1D-01): Schleifensignal(e) verloren. Schleife(n) "
+                  "möglicherweise defekt!",
+                  "20:52:11 - Port 2 [COM 2]: Der Decoder-Port kann nicht geöffnet werden (Device or "
+                  "resource busy).",
+              }));
+    const QAbstractItemView& rows = *info->GetList();  // its measure of the shown cells is public there
+    EXPECT_GE(info->GetList()->columnWidth(0), rows.sizeHintForColumn(0)) << "a German label is cut";
+    Shot(wizard, "decoder-wizard-warnings-german.png");
+    info->GetWarnings()->scrollToTop();
+    Shot(wizard, "decoder-wizard-warnings-german-first.png");
 }
 
 TEST_F(DecoderWizardPagesTest, TheAddressDialogTakesOnlyAHostAndItsCancelChangesNothing) {

@@ -11,11 +11,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "client/DMLists.h"
+#include "common/Package.h"
+#include "common/UTF8Text.h"
 #include "console/decoders/tests/DecoderFeed.h"
+#include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
 namespace decoder_rules_test {
@@ -138,6 +142,116 @@ TEST(DecoderWizardTexts, TheClockReportTellsTheDifferenceAndThatTimingFollowsThe
         SCOPED_TRACE(row.name);
         EXPECT_EQ(WarningToShow(row.warning), row.shown);
     }
+}
+
+// The server's warnings of a wording the console knows, as the server writes them, are told in a
+// German console in German after their time of day, their parts (ports, decoders, numbers, files,
+// the system's reasons) as they came; the English console shows each as it came. A wording the
+// console does not know, and one whose translated part is not the text the server puts there,
+// show as they came.
+TEST(DecoderWizardTexts, TheServersWarningsOfAKnownWordingAreToldInTheConsolesLanguage) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "Languages");
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               folder.Path() / "Languages" / "Deutsch.lang");
+    platform::ProgramFolder::Set(folder.Path());
+    CPackage package;
+    package.Initialize();
+    CPackage::SetProgramPackage(&package);
+    ASSERT_EQ(package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    struct Row {
+        const char* name;
+        std::string warning;
+        std::string german;
+    } rows[] = {
+        {"a port added", "10:00:01 - Port 3 [TCP/IP 5403] added.",
+         "10:00:01 - Port 3 [TCP/IP 5403] hinzugefügt."},
+        {"a port with a telephone opened", "10:00:01 - Port 2 [COM 4] (Tel: 0171 22) opened.",
+         "10:00:01 - Port 2 [COM 4] (Tel: 0171 22) geöffnet."},
+        {"a port that cannot open, with the system's reason",
+         "10:00:01 - Port 2 [COM 4]: The decoder port cannot be opened (No such file or directory).",
+         "10:00:01 - Port 2 [COM 4]: Der Decoder-Port kann nicht geöffnet werden (No such file or "
+         "directory)."},
+        {"reconnecting",
+         "10:00:02 - Automatically reconnecting to port: Port 3 [TCP/IP Host (10.0.0.7, 5403)]",
+         "10:00:02 - Automatische Neuverbindung mit Port: Port 3 [TCP/IP Host (10.0.0.7, 5403)]"},
+        {"a decoder connected", "10:00:03 - Decoder (1, 02-5A-3C-A5-1D-01): on port 3, connected.",
+         "10:00:03 - Decoder (1, 02-5A-3C-A5-1D-01): an Port 3 verbunden."},
+        {"an old firmware",
+         "10:00:03 - Decoder (2, 02-5A-3C-A5-1D-05): Pit lane (v1.9, build 104)\r\n\r\n   ----> You need a "
+         "firmware "
+         "update for this decoder (https://support.example)! <----\r\n",
+         "10:00:03 - Decoder (2, 02-5A-3C-A5-1D-05): Pit lane (v1.9, build 104)\r\n\r\n   ----> Dieser "
+         "Decoder "
+         "braucht ein Firmware-Update (https://support.example)! <----\r\n"},
+        {"the time base", "10:00:04 - Decoder (1, 02-5A-3C-A5-1D-01): Enabled as timebase.",
+         "10:00:04 - Decoder (1, 02-5A-3C-A5-1D-01): Als Zeitbasis eingesetzt."},
+        {"a sync", "10:00:04 - =====> Sync at: 10:00:04.250",
+         "10:00:04 - =====> Synchronisiert um: 10:00:04.250"},
+        {"passings of no run",
+         "10:00:05 - Decoder (2, 02-5A-3C-A5-1D-05): its passings are stored but not counted in run \"Final "
+         "3\": "
+         "no line of track \"Kerpen\" takes decoder 2. Set the decoder of the track's line to 2 to count "
+         "them.",
+         "10:00:05 - Decoder (2, 02-5A-3C-A5-1D-05): seine Durchfahrten werden gespeichert, aber im Lauf "
+         "\"Final "
+         "3\" nicht gezählt: keine Linie der Strecke \"Kerpen\" nimmt Decoder 2. Stellen Sie den Decoder der "
+         "Streckenlinie auf 2, um sie zu zählen."},
+        {"the UDP service's ports held",
+         "10:00:00 - The decoder UDP service cannot listen on UDP port 5403 (Address already in use): "
+         "decoders "
+         "on the network are not found and not asked for their time. Another program (a second timing "
+         "server?) holds it; give this server ports of its own with Pulsor2Port and Pulsor3Port in section "
+         "[DecoderUDP] of Config/Server.ini.",
+         "10:00:00 - Der Decoder-UDP-Dienst kann nicht am UDP-Port 5403 empfangen (Address already in use): "
+         "Decoder im Netzwerk werden weder gefunden noch nach ihrer Zeit gefragt. Ein anderes Programm (ein "
+         "zweiter Zeitnahme-Server?) belegt ihn; geben Sie diesem Server mit Pulsor2Port und Pulsor3Port im "
+         "Abschnitt [DecoderUDP] der Config/Server.ini eigene Ports."},
+        {"the web server's port held, told by an English server",
+         "10:00:00 - The web server cannot listen on TCP port 8080 (Address already in use): another program "
+         "(a "
+         "second timing server on this computer?) holds it, so it serves nobody. Give this server a port of "
+         "its "
+         "own with Port in section [WebServer] of its Config/Server.ini.",
+         "10:00:00 - Der Webserver kann nicht am TCP-Port 8080 empfangen (Address already in use): ein "
+         "anderes "
+         "Programm (ein zweiter Zeitnahme-Server auf diesem Computer?) belegt ihn, daher bedient er "
+         "niemanden. "
+         "Geben Sie diesem Server mit Port im Abschnitt [WebServer] seiner Config/Server.ini einen eigenen "
+         "Port."},
+        {"held-back passings", "10:00:00 - 12 held-back passings to restore from the last run.",
+         "10:00:00 - 12 zurückgehaltene Durchfahrten aus dem letzten Serverlauf zum Wiederherstellen."},
+        {"a bound", "10:00:00 - More than 64 decoders heard only on the network: 02-5A-3C-A5-1D-09 ignored.",
+         "10:00:00 - Mehr als 64 nur im Netzwerk gehörte Decoder: 02-5A-3C-A5-1D-09 übergangen."},
+        {"without a time of day", "Enabled as timebase.", "Als Zeitbasis eingesetzt."},
+        // Shown as they came.
+        {"a service the console does not name",
+         "10:00:00 - The radio cannot listen on TCP port 8080 (Address already in use): another program (a "
+         "second timing server on this computer?) holds it, so it serves nobody. Give this server a port of "
+         "its "
+         "own with Port in section [Radio] of its Config/Radio.ini.",
+         "10:00:00 - The radio cannot listen on TCP port 8080 (Address already in use): another program (a "
+         "second timing server on this computer?) holds it, so it serves nobody. Give this server a port of "
+         "its "
+         "own with Port in section [Radio] of its Config/Radio.ini."},
+        {"another text after a port", "10:00:01 - Port 2 [COM 4]: the line is busy.",
+         "10:00:01 - Port 2 [COM 4]: the line is busy."},
+        {"the system's words after a port", "10:00:01 - Port 2 [COM 4] Input/output error\r\n",
+         "10:00:01 - Port 2 [COM 4] Input/output error\r\n"},
+        {"a known wording with more behind it", "10:00:01 - Port 3 [TCP/IP 5403] added. Twice.",
+         "10:00:01 - Port 3 [TCP/IP 5403] added. Twice."},
+        {"an empty part", "10:00:01 - Port  added.", "10:00:01 - Port  added."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WarningToShow(row.warning), UTF8ToText(row.german)) << "the texts are code page 1252";
+    }
+    ASSERT_EQ(package.SwitchLanguage(kLanguageEnglish), 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WarningToShow(row.warning), row.warning) << "the English console shows the server's words";
+    }
+    CPackage::SetProgramPackage(nullptr);
 }
 
 TEST(DecoderWizardRows, DecodersByWherePortsWithoutADecoderHeadingsAndTheManualEntry) {

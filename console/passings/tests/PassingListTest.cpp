@@ -89,6 +89,9 @@ protected:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
         list.PrintTo(printer, list.GetTitle(), m_look, false);
+        if (const char* shots = std::getenv("TARVEX_SHOTS"))
+            std::filesystem::copy_file(pdf, std::filesystem::path(shots) / ("passing_list_" + name + ".pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
         QProcess text;
         text.start(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});

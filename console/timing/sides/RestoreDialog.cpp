@@ -6,7 +6,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -33,16 +36,8 @@ using sidedialog::Units;
 
 namespace {
 
-// Each column's alignment, width (pixels of the original font; the run's is what the others
-// leave) and the widest text it shows, so that a larger font widens it.
-struct SColumnLook {
-    bool right;
-    int width;
-    const char* widest;
-};
-constexpr SColumnLook kColumns[CRestoreRows::kColumnCount] = {
-    {true, 95, "00:00:00.000"}, {false, 75, "00/00/0000"}, {true, 70, "CC-00000"}, {true, 60, "0000000"},
-    {true, 35, "000"},          {true, 40, "000"},         {true, 40, "000"},      {false, 0, "Final 0"}};
+// Each column's alignment: the times and numbers to the right.
+constexpr bool kRightAligned[CRestoreRows::kColumnCount] = {true, false, true, true, true, true, true, false};
 
 }  // namespace
 
@@ -73,7 +68,7 @@ public:
             return Tr(CRestoreRows::HeaderKey(section));
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::AlignVCenter |
-                                       (kColumns[section].right ? Qt::AlignRight : Qt::AlignLeft));
+                                       (kRightAligned[section] ? Qt::AlignRight : Qt::AlignLeft));
         return {};
     }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -86,7 +81,7 @@ public:
                 return ToQString(m_rows.CellText(row, column));
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(Qt::AlignVCenter |
-                                           (kColumns[column].right ? Qt::AlignRight : Qt::AlignLeft));
+                                           (kRightAligned[column] ? Qt::AlignRight : Qt::AlignLeft));
             case Qt::BackgroundRole:
                 return ToQColor(CRestoreRows::CellColours(row, column).background);
             case Qt::ForegroundRole:
@@ -200,25 +195,31 @@ BOOL CRestoreDialog::OnInitDialog() {
         CQRVDialog::OnInitDialog();
         m_ok->setEnabled(false);
         m_leaveOut->setEnabled(false);
-        const QFontMetrics metrics(m_list->font());
-        const QFontMetrics headerMetrics(m_list->header()->font());
-        for (int column = 0; column < CRestoreRows::kColumnCount; ++column) {
-            const int text = std::max(metrics.horizontalAdvance(QString::fromLatin1(kColumns[column].widest)),
-                                      headerMetrics.horizontalAdvance(Tr(CRestoreRows::HeaderKey(column))));
-            // The last column (the run) takes the width the others leave: it starts from what its
-            // own texts need, so that the stretch never makes it wider than the list has room for.
-            if (column + 1 == CRestoreRows::kColumnCount) {
-                m_list->setColumnWidth(column, text + 14);
-                continue;
-            }
-            // Room for the picture beside the transponder and the number.
-            const int picture =
-                column == CRestoreRows::kTransponder || column == CRestoreRows::kNumber ? 20 : 0;
-            m_list->setColumnWidth(column, std::max(kColumns[column].width, text + picture + 14));
-        }
+        FitColumns();
         return true;
     }
     QRV_CATCH("CRestoreDialog::OnInitDialog()")
+}
+
+void CRestoreDialog::FitColumns() {
+    QRV_TRY {
+        const QFontMetrics metrics(m_list->font());
+        // What a cell needs around its text, as the list draws it, and a pixel to spare.
+        const int margins =
+            2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 2;
+        const auto measure = [&](const std::string& text) {
+            return metrics.horizontalAdvance(ToQString(text)) + margins;
+        };
+        std::array<int, CRestoreRows::kColumnCount> captions{};
+        for (int column = 0; column < CRestoreRows::kColumnCount; ++column)
+            captions[static_cast<size_t>(column)] = m_list->header()->sectionSizeHint(column);
+        // The run's column stretches over what the others leave of the list.
+        const std::array<int, CRestoreRows::kColumnCount> widths =
+            m_rows.ColumnWidths(captions, measure, 20, 0);
+        for (int column = 0; column < CRestoreRows::kColumnCount; ++column)
+            m_list->setColumnWidth(column, widths[static_cast<size_t>(column)]);
+    }
+    QRV_CATCH("CRestoreDialog::FitColumns()")
 }
 
 void CRestoreDialog::OnAllData() {
@@ -340,6 +341,7 @@ void CRestoreDialog::UpdatePassings() {
                 selected.count({row.decoderId, row.numbering, row.passingNr}) != 0)
                 m_list->selectionModel()->select(m_model->index(static_cast<int>(i), 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        FitColumns();
         OnClickRestoredPassingList();
     }
     QRV_CATCH("CRestoreDialog::UpdatePassings()")

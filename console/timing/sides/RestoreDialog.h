@@ -102,6 +102,8 @@ private:
     void OnTimingRowsChanged();
 
     void ShowActiveRun(CRun* run);
+    // Each column as wide as its caption and cells need, the run's over the rest.
+    void FitColumns();
     // The run being timed now; none when no run is timed.
     const CRun* TimedRun() const;
     CLauncherPrompter& Prompter() const;

@@ -1,5 +1,6 @@
 #include "console/timing/sides/RestoreRows.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "common/LanguageLocale.h"
@@ -156,4 +157,25 @@ const CBasePassing* CRestoreRows::Find(const std::vector<std::unique_ptr<CBasePa
             (numberingOf ? numberingOf(passing.get()) : kNoNumbering) == row.numbering)
             return passing.get();
     return nullptr;
+}
+
+std::array<int, CRestoreRows::kColumnCount> CRestoreRows::ColumnWidths(
+    const std::array<int, kColumnCount>& captions, const std::function<int(const std::string&)>& measure,
+    int picture, int available) const {
+    std::array<int, kColumnCount> widths{};
+    for (int column = 0; column < kColumnCount; ++column) {
+        int need = captions[static_cast<size_t>(column)];
+        // A run being timed is named even before a passing is offered: the status line names it.
+        if (column == kRun && !m_runName.empty())
+            need = std::max(need, measure(m_runName));
+        for (const Row& row : m_rows)
+            need = std::max(need,
+                            measure(CellText(row, column)) + (CellPicture(row, column) >= 0 ? picture : 0));
+        widths[static_cast<size_t>(column)] = need;
+    }
+    int others = 0;
+    for (int column = 0; column < kRun; ++column)
+        others += widths[static_cast<size_t>(column)];
+    widths[kRun] = std::max(widths[kRun], available - others);
+    return widths;
 }

@@ -24,6 +24,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,14 @@ public:
     // -1: no picture.
     static int CellPicture(const Row& row, int column);
     static Colours CellColours(const Row& row, int column);
+    // The columns' widths in a list `available` wide: each column but the run's takes what its
+    // caption (`captions`, margins included) and its widest cell need (`measure` gives a cell
+    // text's width, margins included; a cell with a picture needs `picture` more), the run's
+    // takes the rest, never less than it needs. A column's need is its own texts', not its widest
+    // possible value's: the run's name is what the list is read for.
+    std::array<int, kColumnCount> ColumnWidths(const std::array<int, kColumnCount>& captions,
+                                               const std::function<int(const std::string&)>& measure,
+                                               int picture, int available) const;
     // The offered passing of that row; none when it is no longer offered.
     static const CBasePassing* Find(const std::vector<std::unique_ptr<CBasePassing>>& offered, const Row& row,
                                     const NumberingOf& numberingOf = {});

@@ -3,6 +3,7 @@
 // the automatic print-outs print, and the scoreboard dialog's settings and statistics rows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -218,6 +219,50 @@ std::unique_ptr<CBasePassing> Passing(DWORD number, BYTE kindByte, DWORD transpo
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// Each column takes what its caption and its cells need, the transponder's no more than its
+// numbers, and the run's name the rest of the list: a long name shows whole where the others leave
+// it room, and takes its own width where they do not (the list then scrolls). Measured as a font
+// of 6 pixels a letter (a byte) with a margin of 8.
+TEST(RestoreRowsTest, TheRunsNameTakesWhatTheOtherColumnsLeave) {
+    std::vector<std::unique_ptr<CBasePassing>> offered;
+    offered.push_back(Passing(7, 0, 4711));
+    offered.push_back(Passing(8, kPassingKindPhotocell1 << kPassingKindShift, 1002));
+    CRestoreRows rows;
+    const std::string run = "Mittwoch Senior Kart - Final 3";
+    rows.Rebuild(offered, run, QRVTIME_NONE);
+    const auto measure = [](const std::string& text) { return static_cast<int>(text.size()) * 6 + 8; };
+    const std::array<std::string, CRestoreRows::kColumnCount> english = {
+        "Pass.Time", "Date", "Tran. No.", "ID", "Hits", "Str.", "Noise", "Run"};
+    const std::array<std::string, CRestoreRows::kColumnCount> german = {
+        "Durchf.-Zeit", "Datum", "Transp.-Nr.", "ID", "Treffer", "Stärke", "Rauschen", "Lauf"};
+    struct Case {
+        const char* name;
+        const std::array<std::string, CRestoreRows::kColumnCount>& captions;
+        int available;
+        int run;
+    } cases[] = {
+        // 80 + 68 + 62 + 34 + 32 + 32 + 38 for the others.
+        {"English in the window's list", english, 573, 573 - 346},
+        {"English in a narrow list", english, 300, measure(run)},
+        // 80 + 68 + 74 + 34 + 50 + 50 + 56: the name takes its own width.
+        {"German in the window's list", german, 573, measure(run)},
+        {"German in a wider list", german, 600, 600 - 412},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<int, CRestoreRows::kColumnCount> captions{};
+        for (size_t column = 0; column < captions.size(); ++column)
+            captions[column] = measure(c.captions[column]);
+        const std::array<int, CRestoreRows::kColumnCount> widths =
+            rows.ColumnWidths(captions, measure, 20, c.available);
+        EXPECT_EQ(widths[CRestoreRows::kTransponder], measure(c.captions[CRestoreRows::kTransponder]))
+            << "the caption is wider than the numbers";
+        EXPECT_EQ(widths[CRestoreRows::kNumber], measure("8") + 20) << "room for the photocell's picture";
+        EXPECT_EQ(widths[CRestoreRows::kRun], c.run);
+        EXPECT_GE(widths[CRestoreRows::kRun], measure(run)) << "the name whole";
+    }
+}
 
 TEST(RestoreRowsTest, RowsAreKeyedCopiesWithTheirTextsPicturesAndColours) {
     const BYTE photocell = kPassingKindPhotocell1 << kPassingKindShift;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/decoders/DecodersLaunch.h"
 #include "console/launch/LauncherServices.h"
@@ -47,6 +48,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "platform/Path.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace sidedialogsrace_test {
@@ -504,6 +506,62 @@ TEST_F(SideDialogsRaceTest, TwoNumberingsOfTheDecoderAreListedApartEachWithItsRu
     consoletest::ExpectNothingClipped(*restore);
     consoletest::SaveShot(*restore, "restore-passings-two-numberings.png");
     SaveScreen("restore-passings-two-numberings-screen.png");
+    laps.Detach(lapView, 1);
+}
+
+// A run's long name shows whole in the restore list, in English and in the shipped German: the
+// other columns take what their captions and cells need, no more, and in English the name is in
+// sight at the window's size.
+TEST_F(SideDialogsRaceTest, ALongRunNameShowsWholeInTheRestoreListInEnglishAndGerman) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CRestoreDialog* restore = nullptr;
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OfferAGapThenStartTheRun(laps, &restore, &lapView));
+    const std::string name = "Mittwoch Senior Kart - Final 3";
+    Results().RunGetModify(FindRun("Final"))->SetName(name);
+    Results().Synchronize();
+    m_decoder->PowerCycle();
+    PassWithGap(4, 8);
+    PumpUntil(
+        [&] {
+            const CRestoreRows& rows = restore->GetRows();
+            return rows.GetCount() == 4 && rows.CellText(rows.GetRow(3), CRestoreRows::kRun) == name;
+        },
+        "the second gap was not offered for the renamed run");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore));
+
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const DWORD english = package->GetCurrentLanguageId();
+    const std::filesystem::path languages = CProgramContext::GetProgramFolder() / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    for (const bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        if (german) {
+            ASSERT_EQ(package->SwitchLanguage(7), 1) << "the shipped German is beside the program";
+        }
+        restore->UpdatePassings();
+        QCoreApplication::processEvents();
+        const CQRVListCtrl& list = *restore->GetList();
+        const QAbstractItemView& view = list;  // its measure of the shown cells is public there
+        for (int column = 0; column < CRestoreRows::kColumnCount; ++column)
+            EXPECT_GE(list.header()->sectionSize(column),
+                      std::max(view.sizeHintForColumn(column), list.header()->sectionSizeHint(column)))
+                << "column " << column << " cuts its caption or a cell";
+        // The German captions of the hits, strength and noise take 40 pixels more than the list
+        // of the window's size leaves: there the name is reached by scrolling.
+        if (!german) {
+            EXPECT_LE(list.header()->length(), list.viewport()->width()) << "the run's name in sight";
+        }
+        consoletest::SaveShot(*restore,
+                              german ? "restore-passings-long-run-de.png" : "restore-passings-long-run.png");
+    }
+    package->SwitchLanguage(english);
     laps.Detach(lapView, 1);
 }
 
