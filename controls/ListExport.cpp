@@ -284,8 +284,11 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
         const double room = pageWidth - 2 * kMargin;
         std::vector<double> shares(columns, 0.0);
         std::vector<double> wants(columns, 0.0);
-        // Per column: what its widest value needs (its caption's need where it has no value).
+        // Per column: what its widest value needs; where it has no value, what keeps its caption
+        // from vanishing (its first two letters and the ellipsis), so that an empty column never
+        // takes room from another column's values.
         std::vector<double> values(columns, 0.0);
+        std::vector<double> least(columns, 0.0);
         // Per column: its caption on one line, and on two where it breaks between words.
         std::vector<double> wholeCaption(columns, 0.0);
         std::vector<CaptionLines> split(columns);
@@ -301,7 +304,15 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                     return static_cast<double>(measure(FontBold, text));
                 });
                 wants[c] = std::max(wholeCaption[c], texts) + kCellGap + 1.0;
-                values[c] = texts > 0 ? texts + kCellGap + 1.0 : wants[c];
+                const std::string& caption = list.captions[c];
+                std::size_t cut = 0;
+                for (int letters = 0; cut < caption.size() && letters < 2; ++letters)
+                    do
+                        ++cut;
+                    while (cut < caption.size() && (static_cast<unsigned char>(caption[cut]) & 0xC0) == 0x80);
+                least[c] =
+                    std::min(wants[c], measure(FontBold, caption.substr(0, cut) + "\u2026") + kCellGap + 1.0);
+                values[c] = texts > 0 ? texts + kCellGap + 1.0 : least[c];
                 // A caption wider than its column's texts may take a second line first.
                 if (wholeCaption[c] > texts && !split[c].second.empty())
                     wants[c] =
@@ -348,16 +359,7 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                 // First every caption its first two letters and the ellipsis, so that none
                 // vanishes; then the least lacking whole.
                 for (std::size_t c : lacking) {
-                    const std::string& caption = list.captions[c];
-                    std::size_t cut = 0;
-                    for (int letters = 0; cut < caption.size() && letters < 2; ++letters)
-                        do
-                            ++cut;
-                        while (cut < caption.size() &&
-                               (static_cast<unsigned char>(caption[cut]) & 0xC0) == 0x80);
-                    const double least = std::min(
-                        wants[c], measure(FontBold, caption.substr(0, cut) + "\u2026") + kCellGap + 1.0);
-                    const double given = std::clamp(least - shares[c], 0.0, spare);
+                    const double given = std::clamp(least[c] - shares[c], 0.0, spare);
                     shares[c] += given;
                     spare -= given;
                 }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "common/ProgramContext.h"
@@ -582,6 +583,8 @@ TEST_F(PassingListTest, ThePrintNamesTheStopAndItsFooterInTheConsolesLanguage) {
         if (german) {
             EXPECT_EQ(text.find("Printed with"), std::string::npos) << text;
         }
+        // The stop's elapsed time is whole: the columns that hold nothing here give it their room.
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"((^|\s)1:00\.000(\s|$))"))) << text;
     });
 }
 
