@@ -102,6 +102,19 @@ protected:
         }
         return text.readAllStandardOutput().toStdString();
     }
+    // The list printed on A4 to the PDF file `file`, kept as `shot` beside the screenshots; its path.
+    std::string PrintedOnA4(const std::string& file, const std::string& shot) {
+        const std::string pdf = (m_files.Path() / file).string();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        list.PrintTo(printer, list.GetTitle(), m_look, false);
+        if (const char* shots = std::getenv("TARVEX_SHOTS"))
+            std::filesystem::copy_file(pdf, std::filesystem::path(shots) / shot,
+                                       std::filesystem::copy_options::overwrite_existing);
+        return pdf;
+    }
     void SetUp() override {
         ClientFixture::SetUp();
         m_look.Initialize();
@@ -403,15 +416,7 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
                     .leadLap = 71,
                     .lapTime = 60 * kSecond});
     LoadRows(rows);
-    const std::string pdf = (m_files.Path() / "sheets.pdf").string();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    list.PrintTo(printer, list.GetTitle(), m_look, false);
-    if (const char* shots = std::getenv("TARVEX_SHOTS"))
-        std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "passing_list_print.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string pdf = PrintedOnA4("sheets.pdf", "passing_list_print.pdf");
 
     EXPECT_EQ(pdfpages::Title(QString::fromStdString(pdf)), "Cup - Group - Race - Passings");
     const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(QString::fromStdString(pdf));
@@ -617,15 +622,7 @@ TEST_F(PassingListTest, TheGermanListPrintsEveryNameFlagAndTimeWhole) {
               {.id = 4, .time = kTen + 62 * kSecond, .flags = Flag(3, 0)}});
     Settle();
     ASSERT_EQ(list.GetItemCount(), 4);
-    const std::string pdf = (m_files.Path() / "german.pdf").string();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    list.PrintTo(printer, list.GetTitle(), m_look, false);
-    if (const char* shots = std::getenv("TARVEX_SHOTS"))
-        std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "passing_list_print_de.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string pdf = PrintedOnA4("german.pdf", "passing_list_print_de.pdf");
     const std::vector<std::string> texts = pdfpages::PageTexts(QString::fromStdString(pdf));
     ASSERT_EQ(1U, texts.size());
     const std::string& text = texts.front();
