@@ -34,6 +34,10 @@ void AdviseHugePages(void* block, std::size_t size) {
     (void)::madvise(first, length, MADV_HUGEPAGE);
 }
 
+void ReturnFreeMemory() {
+    ::malloc_trim(0);
+}
+
 bool PopulatePages(void* block, std::size_t size) {
     const auto [first, length] =
         WholePages(block, size, static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));

@@ -15,6 +15,11 @@ namespace platform {
 // not offer them, and the block's contents and use are the same either way.
 void AdviseHugePages(void* block, std::size_t size);
 
+// Gives the heap's free memory back to the system (glibc's malloc_trim): after a program let go
+// of much at once (a long race's rows, a backlog of messages), the heap keeps its pages until
+// told. Takes a few milliseconds on a large heap; call it where a moment's pause is expected.
+void ReturnFreeMemory();
+
 // Has the system give the whole pages inside a block now, as the first write of each would,
 // without writing them (madvise MADV_POPULATE_WRITE): safe beside a thread that fills the block
 // meanwhile, whose writes then find their pages there. False where the system cannot; the block
