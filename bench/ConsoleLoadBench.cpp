@@ -357,14 +357,22 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         EXPECT_TRUE(console.WaitForLine("grabbed: " + file, kWait).has_value()) << said();
     }
     const long startKb = ResidentKb(console.GetPid());
-    // The rows the passing list shows, asked through the window script; -1 without an answer.
+    // The rows the passing list shows, asked through the window script; -1 without an answer, -2
+    // from a console that does not tell them (an older program through TARVEX_LOAD_WRAP).
+    const std::string noRows = "missing: rows PassingView";
     auto shownRows = [&]() -> long {
         const std::string answer = "rows: PassingView ";
         const size_t before = console.Count(answer);
+        const size_t refused = console.Count(noRows);
         console.Send("rows PassingView");
-        if (!console.WaitFor([&](const std::vector<std::string>&) { return console.Count(answer) > before; },
-                             kWait))
+        if (!console.WaitFor(
+                [&](const std::vector<std::string>&) {
+                    return console.Count(answer) > before || console.Count(noRows) > refused;
+                },
+                kWait))
             return -1;
+        if (console.Count(noRows) > refused)
+            return -2;
         const std::vector<std::string>& lines = console.Lines();
         for (auto line = lines.rbegin(); line != lines.rend(); ++line)
             if (line->rfind(answer, 0) == 0)
@@ -374,14 +382,15 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     // The flags before the first crossing, once the list has taken them all in (the same count
     // twice, a probe apart).
     long rowsBefore = shownRows();
-    for (int i = 0; i < 50; ++i) {
+    const bool rowsTold = rowsBefore != -2;
+    for (int i = 0; i < 50 && rowsTold; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const long again = shownRows();
         if (again == rowsBefore)
             break;
         rowsBefore = again;
     }
-    ASSERT_GE(rowsBefore, 0) << said();
+    ASSERT_TRUE(rowsBefore >= 0 || !rowsTold) << said();
 
     // The crossings at their moments of the race, from a thread of their own: the probes below
     // must not pace the decoder. The race goes on from now on the console's clock: its times
@@ -442,7 +451,7 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         const double answer = timed("wait PassingView", "shown: PassingView");
         lost = answer < 0;
         answers.push_back(answer);
-        if (!lost) {
+        if (!lost && rowsTold) {
             const size_t sentBefore = sent.load();
             const Clock::time_point asked = Clock::now();
             const long rows = shownRows();
@@ -595,10 +604,11 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     EXPECT_LT(Percentile(answers, 0.99), 16.0) << "the 99th percentile of the answers while fed";
     EXPECT_EQ(over(answers, 50), 0) << "answers while fed over 50 ms";
     EXPECT_EQ(over(pageClicks, 50), 0) << "answers after a page click over 50 ms";
+    EXPECT_TRUE(rowsTold) << "the console tells no rows of its passing list";
     EXPECT_EQ(over(lags, 1000), 0) << "crossings not on the screen 1 s after they were sent";
     EXPECT_LT(serverShare, 0.5) << "the server's busiest thread while fed";
     EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
-    EXPECT_EQ(console.Count("missing: "), 0u) << said();
+    EXPECT_EQ(console.Count("missing: ") - console.Count(noRows), 0u) << said();
     EXPECT_EQ(closeStatus, 0) << "the console did not end within " << kWait.count() << " s";
 }
 

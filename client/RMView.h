@@ -13,9 +13,10 @@
 //
 // Rows messages (0x8024 all, 0x8025 add, 0x8026 modify, 0x8027 remove) are decoded (a modify
 // message only checked) whole first (a damaged one throws and changes nothing), then applied in
-// place: rows are found by id and read
-// again, new rows appended, and only the message's rows (and the group header rows) are sorted,
-// filtered and reported. Each reaches the observers twice, in attach order: OnNotifyDataBefore
+// place: rows are found by id and read again (a modified row only in the cells whose bytes
+// changed since it was read last), new rows appended, and only the message's rows (and the
+// group header rows) are sorted, filtered and reported, with the shown positions that changed
+// (GetChangedPlaces). Each reaches the observers twice, in attach order: OnNotifyDataBefore
 // (before the rows change) and OnNotifyData (after); during the after-call GetChangedRows holds the
 // rows added or changed and GetRemovedRows the rows taken out, still readable.
 //   all rows   the complete set: held ids are read again in place, new ids added, held ids the

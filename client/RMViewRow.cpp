@@ -61,6 +61,9 @@ void CRMViewRow::MessageToViewRow(CKXBuffer& message, DWORD length, const std::v
             DWORD was = kHead;
             const BYTE* kept = m_record.get();
             for (size_t i = 0; i < m_cells.size(); ++i) {
+                // Checked whole by the caller; a record that was not stops here, not past its end.
+                if (length - at < 4 + 1)
+                    throw std::out_of_range("row record shorter than its cells");
                 const BYTE* now = bytes + at;
                 const BYTE* then = kept + was;
                 DWORD size = 4 + 1;
@@ -86,9 +89,11 @@ void CRMViewRow::MessageToViewRow(CKXBuffer& message, DWORD length, const std::v
                     default:
                         size = ViewCell::CheckedLength(types[i], now);
                         before = ViewCell::CheckedLength(types[i], then);
-                        same = size == before && std::memcmp(now, then, size) == 0;
+                        same = size == before && size <= length - at && std::memcmp(now, then, size) == 0;
                         break;
                 }
+                if (size > length - at)
+                    throw std::out_of_range("row record shorter than its cells");
                 if (!same) {
                     message.SetPosition(start + at);
                     m_cells[i]->MessageToCell(message);

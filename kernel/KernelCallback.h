@@ -77,8 +77,9 @@ public:
     // Handed to every post as its first parameter.
     void SetMessageParameter(std::uintptr_t parameter) { m_messageParameter.store(parameter); }
 
-    // The longest the user-interface thread works through the queue in one turn of its event loop.
-    static constexpr std::chrono::milliseconds kTurnBudget{16};
+    // The longest the user-interface thread works through the queue in one turn of its event loop:
+    // half a frame, so that a click behind a burst of messages is answered within the frame.
+    static constexpr std::chrono::milliseconds kTurnBudget{8};
 
     // A user-interface module has a message waiting: queues its container once for it and posts
     // window code 1 unless a post is on its way already.
