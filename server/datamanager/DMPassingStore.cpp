@@ -29,6 +29,8 @@ constexpr std::uintmax_t kIdFileMaxSize = 12 + 8ull * (kDecoderIdMask + 1ull);
 // Passings read at a time when the decoder map is rebuilt from the passing file (about 3 MB).
 constexpr DWORD kRebuildChunk = 65536;
 static_assert(2 * CDMPassingStore::kMaxUnrecorded <= kRebuildChunk);
+// No sound "PassingNumbers.data" is larger: some thousands of decoders at their bound of runs.
+constexpr std::uintmax_t kNumbersFileMaxSize = 64ull << 20;
 
 // Passings a decoder numbered: the ones it can be asked to send again.
 bool IsNumberedDecoderPassing(const CDMPassing& passing) {
@@ -215,7 +217,7 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         if (run != nullptr)
             runId = run->GetID();
         m_gatheredCount += passings.size();
-        m_gathered.push_back({runId, std::move(passings)});
+        m_gathered.push_back({runId, std::move(passings), std::nullopt});
         if (m_gatheredCount >= kMaxGathered)
             StoreGathered();
     }
@@ -248,6 +250,7 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         std::vector<Gathered> gathered;
         gathered.swap(m_gathered);
         m_gatheredCount = 0;
+        m_renumberingWaits.clear();
         if (m_holding) {
             m_holding = false;
             m_services.WriteLog("Passings: the " + std::to_string(batch.size()) +
@@ -259,6 +262,8 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         // Durable now. "PassingIDs.data" follows when it must (see Durability); a crash before
         // leaves the passings in the file, where the start finds them (NoteUnrecordedTail).
         for (const Gathered& message : gathered) {
+            if (message.renumbering)
+                continue;
             CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
             broadcast << message.runId << static_cast<DWORD>(message.passings.size());
             for (const CDMPassing& passing : message.passings)
@@ -267,11 +272,20 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         }
         // A decoder new to the file is written at once (and a new store's session key with it):
         // the start finds what follows its recorded passing at the end of the passing file.
+        // In the order stored: a decoder that numbers afresh does so at its place among them.
         bool newDecoder = !m_idFileKept;
-        for (const CDMPassing* passing : batch)
-            newDecoder = NoteLastPassing(*passing) || newDecoder;
+        for (const Gathered& message : gathered) {
+            if (message.renumbering)
+                ApplyNumbering(message.renumbering->decoder, message.renumbering->numbering);
+            for (const CDMPassing& passing : message.passings) {
+                newDecoder = NoteLastPassing(passing) || newDecoder;
+                if (IsNumberedDecoderPassing(passing))
+                    m_numbers.NoteStored(passing.GetDecoderID() & kDecoderIdMask,
+                                         passing.GetDecoderPassingNr());
+            }
+        }
         m_unrecorded += batch.size();
-        if (newDecoder || m_unrecorded >= kMaxUnrecorded)
+        if (newDecoder || m_unrecorded >= kMaxUnrecorded || m_numbersUnrecorded)
             WritePassingIDMap();
         ReplayHeldModifies();
         AskAgain();
@@ -401,40 +415,121 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
         DWORD decoderId = 0;
         int reset = 0;
         message >> decoderId >> reset;
-        RecordPassingIDs();
-        DWORD answer = kNone;
-        auto it = m_decoderMap.find(decoderId);
-        if (it != m_decoderMap.end()) {
-            if (reset != 0)
-                m_decoderMap.erase(it);
-            else
-                answer = it->second;
+        // The numbering the decoder numbers in; a question without it is answered as ever.
+        std::optional<DWORD> numbering;
+        if (message.GetBytesLeft() >= sizeof(DWORD)) {
+            DWORD named = 0;
+            message >> named;
+            numbering = named;
         }
-        // A decoder switched off and on numbers its passings afresh.
-        if (reset != 0)
-            m_storedNumbers.erase(decoderId & kDecoderIdMask);
+        RecordPassingIDs();
+        const DWORD decoder = decoderId & kDecoderIdMask;
+        DWORD answer = kNone;
+        std::vector<CDMStoredNumbers::Range> gaps;
+        if (reset != 0) {
+            // A decoder switched off and on numbers its passings afresh.
+            m_storedNumbers.erase(decoder);
+            StartNumbering(decoder, numbering.value_or(CDMStoredNumbers::kUnknownNumbering));
+        } else {
+            answer = LastHeldOrStored(decoderId);
+            // While the decoder's renumbering waits for the disk, its new numbering is taken
+            // there; nothing is known of its gaps yet.
+            if (numbering && m_renumberingWaits.count(decoder) == 0) {
+                gaps = GapsToAsk(decoder, *numbering, answer);
+                if (m_numbers.GetNumbering(decoder) != *numbering) {
+                    auto stored = m_decoderMap.find(decoderId);
+                    m_numbers.TakeNumbering(decoder, *numbering,
+                                            stored == m_decoderMap.end() ? kNone : stored->second);
+                    m_numbersUnrecorded = true;
+                }
+            }
+        }
         auto reply = std::make_unique<CMessage>(DataMessage::kLastPassingID, message);
-        *reply << decoderId << answer;
+        *reply << decoderId << answer << static_cast<DWORD>(gaps.size());
+        for (const auto& [first, last] : gaps)
+            *reply << first << last;
         return reply;
     }
     QRV_CATCH("CDMPassingStore::OnGetLastPassingID()")
+}
+
+DWORD CDMPassingStore::LastHeldOrStored(DWORD decoderId) const {
+    QRV_TRY {
+        // The passings that wait for the disk will be stored: asked for again, they would be
+        // offered for restoring as if they were lost.
+        auto stored = m_decoderMap.find(decoderId);
+        DWORD last = stored == m_decoderMap.end() ? kNone : stored->second;
+        const DWORD decoder = decoderId & kDecoderIdMask;
+        for (const Gathered& message : m_gathered) {
+            if (message.renumbering && message.renumbering->decoder == decoder)
+                last = kNone;
+            for (const CDMPassing& passing : message.passings)
+                if (IsNumberedDecoderPassing(passing) &&
+                    (passing.GetDecoderID() & kDecoderIdMask) == decoder &&
+                    (last == kNone || passing.GetDecoderPassingNr() > last))
+                    last = passing.GetDecoderPassingNr();
+        }
+        return last;
+    }
+    QRV_CATCH("CDMPassingStore::LastHeldOrStored()")
+}
+
+std::vector<CDMStoredNumbers::Range> CDMPassingStore::GapsToAsk(DWORD decoder, DWORD numbering,
+                                                                DWORD last) const {
+    QRV_TRY {
+        // What waits for the disk is not missing; a renumbering that waits with it leaves the
+        // numbering to come unknown until it is stored.
+        if (m_renumberingWaits.count(decoder) != 0)
+            return {};
+        CNumberRanges waiting;
+        for (const Gathered& message : m_gathered) {
+            for (const CDMPassing& passing : message.passings)
+                if (IsNumberedDecoderPassing(passing) && (passing.GetDecoderID() & kDecoderIdMask) == decoder)
+                    waiting.Insert(passing.GetDecoderPassingNr());
+        }
+        return CDMStoredNumbers::Subtract(m_numbers.Gaps(decoder, numbering, last), waiting);
+    }
+    QRV_CATCH("CDMPassingStore::GapsToAsk()")
 }
 
 void CDMPassingStore::OnDecoderRenumbered(CMessage& message) {
     QRV_TRY {
         DWORD decoderId = 0;
         message >> decoderId;
+        DWORD numbering = CDMStoredNumbers::kUnknownNumbering;
+        if (message.GetBytesLeft() >= sizeof(DWORD))
+            message >> numbering;
         const DWORD decoder = decoderId & kDecoderIdMask;
         // Its next passing is its last one from then on, whatever number the old numbering
         // reached.
         m_storedNumbers.erase(decoder);
-        m_decoderMap.erase(decoder);
+        StartNumbering(decoder, numbering);
         m_services.WriteLog(
             fmt::format("Passings: decoder {:06X} numbers its passings afresh; the numbers "
                         "stored of it before are not refused any more.",
                         decoder));
     }
     QRV_CATCH("CDMPassingStore::OnDecoderRenumbered()")
+}
+
+void CDMPassingStore::StartNumbering(DWORD decoder, DWORD numbering) {
+    QRV_TRY {
+        // The passings that wait for the disk came before: they are of the numbering before, and
+        // count for it once stored.
+        if (!m_gathered.empty()) {
+            m_gathered.push_back({kCurrentRun, {}, Gathered::Renumbering{decoder, numbering}});
+            m_renumberingWaits.insert(decoder);
+            return;
+        }
+        ApplyNumbering(decoder, numbering);
+    }
+    QRV_CATCH("CDMPassingStore::StartNumbering()")
+}
+
+void CDMPassingStore::ApplyNumbering(DWORD decoder, DWORD numbering) {
+    m_decoderMap.erase(decoder);
+    m_numbers.StartNumbering(decoder, numbering);
+    m_numbersUnrecorded = true;
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::OnPassingsStored(CMessage& message) {
@@ -493,7 +588,12 @@ void CDMPassingStore::DropStoredCopies(std::vector<CDMPassing>& passings) {
         for (size_t i = 0; i < passings.size(); ++i) {
             if (!IsNumberedDecoderPassing(passings[i]))
                 continue;
-            auto last = m_decoderMap.find(passings[i].GetDecoderID() & kDecoderIdMask);
+            // A decoder that numbers afresh has no copies among its earlier numbering's passings;
+            // its last number is of that numbering until its renumbering is stored.
+            const DWORD decoder = passings[i].GetDecoderID() & kDecoderIdMask;
+            if (m_renumberingWaits.count(decoder) != 0)
+                continue;
+            auto last = m_decoderMap.find(decoder);
             if (last != m_decoderMap.end() && passings[i].GetDecoderPassingNr() <= last->second)
                 candidates.emplace(key(passings[i]), i);
         }
@@ -589,6 +689,15 @@ bool CDMPassingStore::NoteLastPassing(const CDMPassing& passing) {
 
 void CDMPassingStore::ReadPassingIDMap() {
     QRV_TRY {
+        ReadPassingIDFile();
+        // After the key: the file of gaps belongs to the passing file that key names.
+        ReadStoredNumbers();
+    }
+    QRV_CATCH("CDMPassingStore::ReadPassingIDMap()")
+}
+
+void CDMPassingStore::ReadPassingIDFile() {
+    QRV_TRY {
         const std::filesystem::path path = m_dataFolder / kIdFileName;
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -641,7 +750,82 @@ void CDMPassingStore::ReadPassingIDMap() {
                             " decoders were rebuilt from the passing file.");
         WritePassingIDMap();
     }
-    QRV_CATCH("CDMPassingStore::ReadPassingIDMap()")
+    QRV_CATCH("CDMPassingStore::ReadPassingIDFile()")
+}
+
+void CDMPassingStore::ReadStoredNumbers() {
+    QRV_TRY {
+        const std::filesystem::path path = m_dataFolder / CDMStoredNumbers::kFileName;
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        // None (a new store, or one of an older program): nothing is known of any numbering until
+        // the decoders name theirs.
+        if (status.type() == std::filesystem::file_type::not_found)
+            return;
+        CDMStoredNumbers numbers;
+        CDMStoredNumbers::FileRead read;
+        std::uintmax_t size = 0;
+        if (!error)
+            size = std::filesystem::file_size(path, error);
+        if (error)
+            read.damage = "cannot look at it (" + error.message() + ")";
+        else if (size > kNumbersFileMaxSize)
+            read.damage = std::to_string(size) + " bytes, more than the numbers of any decoders take";
+        else if (std::optional<std::string> bytes = platform::ReadWholeFile(path))
+            read = numbers.FromFile(*bytes);
+        else
+            read.damage = "cannot be read";
+        if (read.newer) {
+            m_numbersRefused = true;
+            m_services.WriteLog("Passings: " + path.string() + " is newer than this program; left as it is.");
+            return;
+        }
+        if (!read.damage.empty()) {
+            // Only what is missing in the middle of the numbers is lost with it: the decoders are
+            // asked for what follows their last stored passing, as ever.
+            DMLogRefusedFile(m_services, CDMStoredNumbers::kFileName, read.damage);
+            if (size != 0 && DMSetAsideRefusedFile(path, m_services).empty())
+                m_numbersRefused = true;
+            m_numbersUnrecorded = !m_numbersRefused;
+            return;
+        }
+        const DWORD stored = m_passings.GetNextPassingID();
+        if (read.sessionKey != m_sessionKey || read.passingCount > stored) {
+            m_services.WriteLog("Passings: " + path.string() +
+                                " belongs to another passing file; the decoders' numberings are not known.");
+            m_numbersUnrecorded = true;
+            return;
+        }
+        m_numbers = std::move(numbers);
+        // What was stored after the file was written (a crash since) counts as well.
+        ForEachStoredPassing(
+            [this](const CDMPassing& passing) {
+                if (IsNumberedDecoderPassing(passing))
+                    m_numbers.NoteStored(passing.GetDecoderID() & kDecoderIdMask,
+                                         passing.GetDecoderPassingNr());
+            },
+            read.passingCount);
+    }
+    QRV_CATCH("CDMPassingStore::ReadStoredNumbers()")
+}
+
+void CDMPassingStore::WriteStoredNumbers() {
+    QRV_TRY {
+        if (m_numbersRefused)
+            return;
+        const std::string bytes = m_numbers.ToFile(m_sessionKey, m_passings.GetNextPassingID());
+        const std::filesystem::path path = m_dataFolder / CDMStoredNumbers::kFileName;
+        std::string error;
+        if (platform::ReplaceFileAtomically(path, bytes, &error)) {
+            m_numbersUnrecorded = false;
+            return;
+        }
+        // Kept in memory for the next write; a start without it asks the decoders only for what
+        // follows their last stored passings.
+        m_numbersUnrecorded = true;
+        m_services.WriteLog("Passings: " + path.string() + " cannot be written: " + error + ".");
+    }
+    QRV_CATCH("CDMPassingStore::WriteStoredNumbers()")
 }
 
 DWORD CDMPassingStore::RebuildPassingIDMap() {
@@ -653,12 +837,12 @@ DWORD CDMPassingStore::RebuildPassingIDMap() {
     QRV_CATCH("CDMPassingStore::RebuildPassingIDMap()")
 }
 
-void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit) {
+void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit, DWORD from) {
     QRV_TRY {
         const DWORD count = m_passings.GetNextPassingID();
         CKXBuffer block(kRebuildChunk * m_passings.GetRecordSize());
         try {
-            for (DWORD first = 0; first < count;) {
+            for (DWORD first = from; first < count;) {
                 const DWORD last = count - first > kRebuildChunk ? first + kRebuildChunk - 1 : count - 1;
                 block.Reset();
                 const DWORD read = m_passings.ReadPassings(first, last, block);
@@ -682,7 +866,7 @@ void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPas
 
 void CDMPassingStore::RecordPassingIDs() {
     QRV_TRY {
-        if (m_unrecorded != 0)
+        if (m_unrecorded != 0 || m_numbersUnrecorded)
             WritePassingIDMap();
     }
     QRV_CATCH("CDMPassingStore::RecordPassingIDs()")
@@ -690,6 +874,7 @@ void CDMPassingStore::RecordPassingIDs() {
 
 void CDMPassingStore::WritePassingIDMap() {
     QRV_TRY {
+        WriteStoredNumbers();
         m_unrecorded = 0;
         m_idFileKept = true;
         if (m_idFileRefused)

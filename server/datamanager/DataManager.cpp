@@ -352,6 +352,7 @@ bool CDataManager::LoadData() {
         CheckFilePermissions(m_dataFolder / "Passings.dat");
         CheckFilePermissions(m_dataFolder / "Passings.data");
         CheckFilePermissions(m_dataFolder / CDMPassingStore::kIdFileName);
+        CheckFilePermissions(m_dataFolder / CDMStoredNumbers::kFileName);
         if (!m_passings->Open())
             ShowWarning(m_dataFolder / "Passings.data", "Passings", 0);
         m_passingStore = std::make_unique<CDMPassingStore>(*this, *m_passings, m_dataFolder, m_backupFolder);
