@@ -132,10 +132,11 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // sheet cannot hold whole, and the data folder's refusal of an edit behind a held change, its
     // passings asked of the decoders again, the words of the decoder bar while changes wait
     // for the disk and once they are on it, and the decoder wizard's 54 texts of the decoder
-    // manager's warnings that the console recognises by their English wording.
+    // manager's warnings that the console recognises by their English wording; the refusals of an
+    // edit of an event, a competitor, a track, a merge and a passing behind a held change.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u + 54u);
+                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u + 54u + 5u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -155,7 +156,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6 + 3},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6 + 3 + 5},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -40,6 +40,11 @@ bool IsNumberedDecoderPassing(const CDMPassing& passing) {
             kind == kPassingKindPhotocell2);
 }
 
+// Numbered passings of the numbering their decoder numbers in now: the ones its numbers stand for.
+bool IsOfPresentNumbering(const CDMPassing& passing) {
+    return IsNumberedDecoderPassing(passing) && !passing.IsOfEarlierNumbering();
+}
+
 // True when the rest of a 113 or 114 body holds the passings its count announces.
 bool HoldsPassings(const CMessage& message, DWORD count) {
     return static_cast<UINT64>(count) * CBasePassing::kMessageSize <= message.GetBytesLeft();
@@ -154,6 +159,9 @@ std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
             case DataMessage::kDecoderRenumbered:
                 OnDecoderRenumbered(message);
                 return nullptr;
+            case DataMessage::kRestoredNumberings:
+                OnRestoredNumberings(message);
+                return nullptr;
             case DataMessage::kPassingsStored:
                 return OnPassingsStored(message);
             default:
@@ -174,6 +182,16 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
             return;
         }
         std::vector<CDMPassing> passings = ReadBodyPassings(message, count);
+        // Restored passings of a numbering their decoder has left, as the decoder manager named
+        // them right before.
+        if (!m_earlierNumbering.empty()) {
+            for (CDMPassing& passing : passings)
+                if (IsNumberedDecoderPassing(passing) &&
+                    m_earlierNumbering.count(
+                        {passing.GetDecoderID() & kDecoderIdMask, passing.GetDecoderPassingNr()}) != 0)
+                    passing.SetOfEarlierNumbering(true);
+            m_earlierNumbering.clear();
+        }
         if (roadstamps::Enabled())
             for (const CDMPassing& passing : passings)
                 roadstamps::Stamp(roadstamps::Stage::DataManager, passing.GetDecoderPassingNr());
@@ -226,8 +244,18 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
 
 bool CDMPassingStore::StoreGathered(bool retry) {
     QRV_TRY {
-        if (m_gathered.empty())
-            return true;
+        if (m_gathered.empty()) {
+            // Only changed passings the file refused may wait: they go first, in their order.
+            if (!m_holding)
+                return true;
+            if (!retry)
+                return false;
+            m_holding = false;
+            ReplayHeldModifies();
+            if (!m_holding)
+                m_services.WriteLog("Passings: the changed passings held are stored.");
+            return !m_holding;
+        }
         // While the file refuses, only the data manager's pass retries: every try writes all that
         // is held, and a try for each message would write it hundreds of times a second.
         if (m_holding && !retry)
@@ -273,23 +301,27 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         // A decoder new to the file is written at once (and a new store's session key with it):
         // the start finds what follows its recorded passing at the end of the passing file.
         // In the order stored: a decoder that numbers afresh does so at its place among them.
-        bool newDecoder = !m_idFileKept;
+        // An earlier numbering's passing is recorded at once: a start reads the passings after
+        // the record as the present numbering's.
+        bool record = !m_idFileKept;
         for (const Gathered& message : gathered) {
             if (message.renumbering)
                 ApplyNumbering(message.renumbering->decoder, message.renumbering->numbering);
             for (const CDMPassing& passing : message.passings) {
-                newDecoder = NoteLastPassing(passing) || newDecoder;
-                if (IsNumberedDecoderPassing(passing))
+                record = NoteLastPassing(passing) || record;
+                if (IsOfPresentNumbering(passing))
                     m_numbers.NoteStored(passing.GetDecoderID() & kDecoderIdMask,
                                          passing.GetDecoderPassingNr());
+                else if (IsNumberedDecoderPassing(passing))
+                    record = true;
             }
         }
         m_unrecorded += batch.size();
-        if (newDecoder || m_unrecorded >= kMaxUnrecorded || m_numbersUnrecorded)
+        if (record || m_unrecorded >= kMaxUnrecorded || m_numbersUnrecorded)
             WritePassingIDMap();
         ReplayHeldModifies();
         AskAgain();
-        return true;
+        return !m_holding;
     }
     QRV_CATCH("CDMPassingStore::StoreGathered()")
 }
@@ -344,8 +376,19 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
         std::vector<const CDMPassing*> batch;
         for (const CDMPassing& passing : kept)
             batch.push_back(&passing);
-        if (!batch.empty() && !m_passings.WritePassings(batch))
+        if (!batch.empty() && !m_passings.WritePassings(batch)) {
+            // The file refused the change: it waits, whole, and everything after it waits behind
+            // it, as a refused batch of new passings does; the data manager's pass tries again.
+            if (!m_holding)
+                m_services.WriteLog("Passings: " + std::to_string(kept.size()) +
+                                    " changed passings are held until the passing file takes them.");
+            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
+            *copy = message;
+            copy->SetPosition(start);
+            m_heldModifies.push_back(std::move(copy));
+            m_holding = true;
             return;
+        }
 
         CMessage broadcast(DataMessage::kPassingsModify, 0, 0, 0);
         broadcast << runId << static_cast<int>(kept.size());
@@ -360,7 +403,9 @@ void CDMPassingStore::LeaveInDecoders(std::vector<CDMPassing>& passings) {
     QRV_TRY {
         const size_t before = passings.size();
         std::erase_if(passings, [this](const CDMPassing& passing) {
-            if (!IsNumberedDecoderPassing(passing))
+            // An earlier numbering's passing cannot be asked for: the decoder's memory holds the
+            // present one's under its number.
+            if (!IsOfPresentNumbering(passing))
                 return false;
             // Not stored: the copy the decoder sends again must be taken.
             ForgetStored(passing);
@@ -484,7 +529,7 @@ std::vector<CDMStoredNumbers::Range> CDMPassingStore::GapsToAsk(DWORD decoder, D
         CNumberRanges waiting;
         for (const Gathered& message : m_gathered) {
             for (const CDMPassing& passing : message.passings)
-                if (IsNumberedDecoderPassing(passing) && (passing.GetDecoderID() & kDecoderIdMask) == decoder)
+                if (IsOfPresentNumbering(passing) && (passing.GetDecoderID() & kDecoderIdMask) == decoder)
                     waiting.Insert(passing.GetDecoderPassingNr());
         }
         return CDMStoredNumbers::Subtract(m_numbers.Gaps(decoder, numbering, last), waiting);
@@ -510,6 +555,39 @@ void CDMPassingStore::OnDecoderRenumbered(CMessage& message) {
                         decoder));
     }
     QRV_CATCH("CDMPassingStore::OnDecoderRenumbered()")
+}
+
+void CDMPassingStore::OnRestoredNumberings(CMessage& message) {
+    QRV_TRY {
+        DWORD count = 0;
+        message >> count;
+        m_earlierNumbering.clear();
+        if (count > message.GetBytesLeft() / (3 * sizeof(DWORD))) {
+            m_services.WriteLog(
+                "Passings: a message of restored passings' numberings is shorter than its count; dropped.");
+            return;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD decoderId = 0;
+            DWORD number = 0;
+            DWORD numbering = 0;
+            message >> decoderId >> number >> numbering;
+            const DWORD decoder = decoderId & kDecoderIdMask;
+            const DWORD present = PresentNumbering(decoder);
+            // A numbering not known here counts as the present one, as ever.
+            if (present != CDMStoredNumbers::kUnknownNumbering && numbering != present)
+                m_earlierNumbering.emplace(decoder, number);
+        }
+    }
+    QRV_CATCH("CDMPassingStore::OnRestoredNumberings()")
+}
+
+DWORD CDMPassingStore::PresentNumbering(DWORD decoder) const {
+    if (m_renumberingWaits.count(decoder) != 0)
+        for (auto it = m_gathered.rbegin(); it != m_gathered.rend(); ++it)
+            if (it->renumbering && it->renumbering->decoder == decoder)
+                return it->renumbering->numbering;
+    return m_numbers.GetNumbering(decoder);
 }
 
 void CDMPassingStore::StartNumbering(DWORD decoder, DWORD numbering) {
@@ -570,7 +648,9 @@ void CDMPassingStore::CheckPassing(CDMPassing& passing, CDMRun* run) {
 }
 
 bool CDMPassingStore::NoteStored(const CDMPassing& passing) {
-    if (!IsNumberedDecoderPassing(passing))
+    // An earlier numbering's passing is told apart from a copy by what it holds
+    // (DropStoredCopies), never by its number, which the present numbering gives again.
+    if (!IsOfPresentNumbering(passing))
         return true;
     return m_storedNumbers[passing.GetDecoderID() & kDecoderIdMask].Insert(passing.GetDecoderPassingNr());
 }
@@ -591,6 +671,11 @@ void CDMPassingStore::DropStoredCopies(std::vector<CDMPassing>& passings) {
             // A decoder that numbers afresh has no copies among its earlier numbering's passings;
             // its last number is of that numbering until its renumbering is stored.
             const DWORD decoder = passings[i].GetDecoderID() & kDecoderIdMask;
+            // An earlier numbering's passing may have been stored whatever its number.
+            if (passings[i].IsOfEarlierNumbering()) {
+                candidates.emplace(key(passings[i]), i);
+                continue;
+            }
             if (m_renumberingWaits.count(decoder) != 0)
                 continue;
             auto last = m_decoderMap.find(decoder);
@@ -617,7 +702,7 @@ void CDMPassingStore::DropStoredCopies(std::vector<CDMPassing>& passings) {
 }
 
 void CDMPassingStore::ForgetStored(const CDMPassing& passing) {
-    if (!IsNumberedDecoderPassing(passing))
+    if (!IsOfPresentNumbering(passing))
         return;
     auto decoder = m_storedNumbers.find(passing.GetDecoderID() & kDecoderIdMask);
     if (decoder != m_storedNumbers.end())
@@ -672,8 +757,9 @@ void CDMPassingStore::NoteUnrecordedTail() {
 
 bool CDMPassingStore::NoteLastPassing(const CDMPassing& passing) {
     QRV_TRY {
-        // Manual passings and flags carry the decoder id of their timeline, not a number of it.
-        if (!IsNumberedDecoderPassing(passing))
+        // Manual passings and flags carry the decoder id of their timeline, not a number of it;
+        // an earlier numbering's passing says nothing of the present numbering's last.
+        if (!IsOfPresentNumbering(passing))
             return false;
         // A passing restored from the decoder's memory comes after later ones: it leaves the last
         // one as it is, or the decoder would be asked again for passings stored already. A

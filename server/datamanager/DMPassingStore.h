@@ -25,7 +25,8 @@
 //
 // Held: a batch the passing file refuses (a full or broken disk) is kept whole, with the ids and
 // the run places it was given, and every later passing is gathered behind it, numbered after it;
-// changed passings (114) wait behind it too. Nothing of it, nor anything after it, is broadcast
+// changed passings (114) wait behind it too. A change of passings the file refuses is held the
+// same way, whole, with everything after it. Nothing of it, nor anything after it, is broadcast
 // until the data manager's next pass (its save timer's, once a second) gets it onto the disk; the
 // data manager holds every other change behind it (see CDataManager). So a decoder's passing is
 // stored exactly once whatever the disk did meanwhile, whether its decoder keeps a memory or not,
@@ -58,6 +59,13 @@
 // restored from the decoder's memory (older than the ones after it) does not make the decoder be
 // asked again for what is stored; manual passings and flags, which carry their timeline's decoder
 // id, count for none.
+//
+// Numberings (123): right before restored passings the decoder manager names each one's
+// numbering. A passing of a numbering its decoder has left since (its present one known here) is
+// no copy of the present numbering's passing of that number, nor that one of it: it is stored once
+// by what it holds (decoder, number, decoder time, transponder: DropStoredCopies), and counts for
+// neither the known numbers nor the last number. Its batch is recorded at once, as a start takes
+// the passings after the record for the present numbering's.
 //
 // Gaps (116): the decoder manager names the numbering the decoder numbers in (its session id) when
 // it asks for the last number; the answer then also names every gap below the last one among the
@@ -167,7 +175,8 @@ public:
     // waits afterwards. A batch the passing file refuses is held (see Held above) and tried again
     // only with `retry` (the data manager's pass), never for each message.
     bool StoreGathered(bool retry = false);
-    bool HasGathered() const { return !m_gathered.empty(); }
+    // New passings, or changes of passings the file refused, wait to be stored.
+    bool HasGathered() const { return !m_gathered.empty() || !m_heldModifies.empty(); }
     // A batch the passing file refused waits for it: nothing stored after it may be told.
     bool IsHolding() const { return m_holding; }
     // Passings numbered and not yet stored (held or gathered).
@@ -206,6 +215,11 @@ private:
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
     void OnDecoderRenumbered(CMessage& message);
+    // 123: the numberings of the restored passings that follow (see Numberings).
+    void OnRestoredNumberings(CMessage& message);
+    // The numbering the decoder numbers in from the last passing taken on (a renumbering that
+    // waits among them included).
+    DWORD PresentNumbering(DWORD decoder) const;
     // The decoder numbers afresh in `numbering`: at once, or, while passings wait for the disk, at
     // its place behind them (they are of the numbering before).
     void StartNumbering(DWORD decoder, DWORD numbering);
@@ -287,6 +301,9 @@ private:
     // New passings could not be stored since the last question whether they are (119).
     bool m_notStored = false;
     CDMStoredNumbers m_numbers;
+    // The restored passings of the next message that are of a numbering their decoder has left
+    // (decoder id, number).
+    std::set<std::pair<DWORD, DWORD>> m_earlierNumbering;
     // "PassingNumbers.data" does not hold what m_numbers holds; a newer program's is never written
     // over.
     bool m_numbersUnrecorded = false;

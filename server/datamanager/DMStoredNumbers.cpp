@@ -41,7 +41,8 @@ DWORD CDMStoredNumbers::GetNumbering(DWORD decoder) const {
     return found == m_decoders.end() ? kUnknownNumbering : found->second.numbering;
 }
 
-std::vector<CDMStoredNumbers::Range> CDMStoredNumbers::Gaps(DWORD decoder, DWORD numbering, DWORD last) const {
+std::vector<CDMStoredNumbers::Range> CDMStoredNumbers::Gaps(DWORD decoder, DWORD numbering,
+                                                            DWORD last) const {
     std::vector<Range> gaps;
     auto found = m_decoders.find(decoder);
     if (numbering == kUnknownNumbering || last == kNone || found == m_decoders.end() ||

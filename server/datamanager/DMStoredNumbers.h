@@ -72,10 +72,10 @@ public:
     std::string ToFile(DWORD sessionKey, DWORD passingCount) const;
     // What a file holds: the count of passings it accounts for, or why it cannot be taken.
     struct FileRead {
-        bool newer = false;          // a newer program's: left alone
-        std::string damage;          // empty: sound
-        DWORD sessionKey = 0;        // when sound
-        DWORD passingCount = 0;      // when sound
+        bool newer = false;      // a newer program's: left alone
+        std::string damage;      // empty: sound
+        DWORD sessionKey = 0;    // when sound
+        DWORD passingCount = 0;  // when sound
     };
     // Takes a sound file's numberings in place of the ones held; leaves them alone otherwise.
     FileRead FromFile(const std::string& bytes);

@@ -1462,6 +1462,13 @@ void CDecoderList::OnDiscardRestoredPassings(CMessage& message) {
 
 void CDecoderList::SendUnconfirmed(Unconfirmed& restore) {
     QRV_TRY {
+        // Their numberings first: a passing of a numbering its decoder has left is no copy of the
+        // present numbering's passing with its number.
+        auto numberings = std::make_unique<CMessage>(DM_DATA_RESTORED_NUMBERINGS, 0, 0, 0);
+        *numberings << static_cast<DWORD>(restore.passings.size());
+        for (const auto& [key, passing] : restore.passings)
+            *numberings << key.decoderId << key.number << key.numbering;
+        m_owner.SendToDataManager(std::move(numberings));
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << static_cast<DWORD>(restore.passings.size());
         for (const auto& [key, passing] : restore.passings)

@@ -23,7 +23,10 @@
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
+#include "datamodel/BaseMerge.h"
+#include "datamodel/BasePassing.h"
 #include "datamodel/BaseRun.h"
+#include "datamodel/BaseTrack.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/tests/KernelTestSupport.h"
@@ -33,8 +36,11 @@
 #include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMMerge.h"
+#include "server/datamanager/DMMergeList.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMRunList.h"
+#include "server/datamanager/DMTrack.h"
 #include "server/datamanager/tests/DMCrashSupport.h"
 
 namespace dmcrash_test {
@@ -1229,6 +1235,176 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
         EXPECT_EQ(rig.Read().passings.size(), storedBefore + 6);
         rig.Stop();
     }
+}
+
+// Edits made on a console's copy from before a change that waits for the disk: the whole record
+// each carries would undo that change unseen once the disk works. For every kind of record that
+// waits (an event, a competitor of an event and of a run, a track, a merge, a passing) the edit is
+// refused, logged and told to the operator with a word of its kind; an edit of another record of
+// the kind and an edit that carries only its change (a competitor added, a removal) are applied on
+// top of what waits and told once the disk works. A restart keeps the waiting changes, not the
+// refused edits.
+TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersGoOnTop) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    const Prepared ids = Prepare(rig);
+    CModifyMerge merge;
+    merge.SetName("Standings");
+    merge.SetEventID(ids.event);
+    CKXBuffer mergeBody(512);
+    merge.MergeToMessage(mergeBody);
+    const DWORD mergeId = ReplyID(rig.Send(DataMessage::kMergeAdd, DataManagerRig::Body(mergeBody)));
+    CModifyTrack added;
+    added.SetName("Track");
+    CKXBuffer trackBody(512);
+    added.TrackToMessage(trackBody);
+    const DWORD trackId = ReplyID(rig.Send(DataMessage::kTrackAdd, DataManagerRig::Body(trackBody)));
+    ASSERT_NE(rig.Module().FindTrack(trackId), nullptr);
+    // A passing's change: its hits, on the record as stored.
+    const auto passingEdit = [&](DWORD id, WORD hits) {
+        CKXBuffer record(CBasePassing::kMessageSize);
+        const std::string stored = rig.Read().passings.at(id);
+        record.WriteBytes(stored.data(), CBasePassing::kMessageSize);
+        record.Reset();
+        DWORD storedId = 0;
+        record >> storedId;
+        CModifyPassing passing;
+        passing.MessageToPassing(record);
+        passing.SetPassingID(id);
+        passing.SetHits(hits);
+        CKXBuffer body(128);
+        body << DWORD{0xFFFFFFFF} << DWORD{1};
+        passing.PassingToMessage(body);
+        return DataManagerRig::Body(body);
+    };
+    const auto hitsOf = [&](DWORD id) {
+        CKXBuffer record(CBasePassing::kMessageSize);
+        record.WriteBytes(rig.Read().passings.at(id).data(), CBasePassing::kMessageSize);
+        record.Reset();
+        DWORD storedId = 0;
+        record >> storedId;
+        CModifyPassing passing;
+        passing.MessageToPassing(record);
+        return passing.GetHits();
+    };
+
+    // The copies a console holds before the disk refuses.
+    CModifyEvent staleEvent;
+    staleEvent = *rig.Module().FindEvent(ids.event);
+    CModifyTrack staleTrack;
+    staleTrack = *rig.Module().FindTrack(trackId);
+    CModifyMerge staleMerge;
+    staleMerge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    const auto staleCompetitor = [&](DWORD owner, const std::string& number) {
+        CModifyCompetitor competitor;
+        competitor = *Find(rig, owner, number);
+        return competitor;
+    };
+    CModifyCompetitor staleOfEvent = staleCompetitor(ids.event, "7");
+    CModifyCompetitor staleOfRun = staleCompetitor(ids.heat2, "7");
+    // The passing changes, on the records as the copies hold them (nothing is read while changes
+    // wait).
+    const std::vector<BYTE> heldPassing = passingEdit(1, 5);
+    const std::vector<BYTE> stalePassing = passingEdit(1, 9);
+    const std::vector<BYTE> otherPassing = passingEdit(2, 6);
+
+    FullDisk disk(ENOSPC);
+    platform::SetFileCalls(&disk);
+    const auto body = [](const auto& record, auto write) {
+        CKXBuffer buffer(1024);
+        (record.*write)(buffer);
+        return DataManagerRig::Body(buffer);
+    };
+    // The changes that wait: each made on a copy that shows everything before it.
+    CModifyEvent event;
+    event = *rig.Module().FindEvent(ids.event);
+    event.SetName("Club race, held");
+    rig.Send(DataMessage::kEventModify, dmcrash::EventBody(event));
+    EditCompetitor(rig, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+    EditCompetitor(rig, ids.heat2, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+    CModifyTrack track;
+    track = *rig.Module().FindTrack(trackId);
+    track.SetName("Track, held");
+    rig.Send(DataMessage::kTrackModify, body(track, &CBaseTrack::TrackToMessage));
+    merge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    merge.SetName("Standings, held");
+    rig.Send(DataMessage::kMergeModify, body(merge, &CBaseMerge::MergeToMessage));
+    rig.Send(DataMessage::kPassingsModify, heldPassing);
+
+    // The edits on the copies from before: each refused, with its word.
+    struct Stale {
+        const char* name;
+        WORD code;
+        std::vector<BYTE> body;
+        const char* warned;
+    };
+    staleEvent.SetShortName("stale");
+    staleTrack.SetVenue("stale");
+    staleMerge.SetName("Standings, stale");
+    staleOfEvent.SetFirstName("Stale");
+    staleOfRun.SetFirstName("Stale");
+    const Stale stale[] = {
+        {"an event", DataMessage::kEventModify, dmcrash::EventBody(staleEvent),
+         "The change of event \"Club race, held\" was refused"},
+        {"a competitor of an event", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.event, {staleOfEvent}),
+         "The change of competitor 7 First 7 Held (Club race, held) was refused"},
+        {"a competitor of a run", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.heat2, {staleOfRun}),
+         "The change of competitor 7 First 7 Held (Heat 2) was refused"},
+        {"a track", DataMessage::kTrackModify, body(staleTrack, &CBaseTrack::TrackToMessage),
+         "The change of track \"Track, held\" was refused"},
+        {"a merge", DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage),
+         "The change of merge \"Standings, held\" was refused"},
+        {"a passing", DataMessage::kPassingsModify, stalePassing,
+         "The change of a passing of run \"Heat 1\" was refused"},
+    };
+    for (const Stale& edit : stale) {
+        SCOPED_TRACE(edit.name);
+        const std::size_t warnings = rig.Warnings().size();
+        EXPECT_EQ(rig.Send(edit.code, edit.body), nullptr);
+        EXPECT_TRUE(Warned(rig, edit.warned)) << ::testing::PrintToString(rig.Warnings());
+        EXPECT_EQ(rig.Warnings().size(), warnings + 1);
+    }
+    // Others of the same kinds, and edits that carry only their change: applied on top.
+    EditCompetitor(rig, ids.event, "12", [](CModifyCompetitor& c) { c.SetLastName("On top"); });
+    EditCompetitor(rig, ids.heat2, "12", [](CModifyCompetitor& c) { c.SetLastName("On top"); });
+    rig.Send(DataMessage::kCompetitorsAdd, dmcrash::CompetitorsBody(ids.event, {Competitor("44", {104})}));
+    rig.Send(DataMessage::kCompetitorsRemove,
+             dmcrash::RemoveCompetitorsBody(ids.heat2, {Find(rig, ids.heat2, "33")->GetID()}));
+    rig.Send(DataMessage::kPassingsModify, otherPassing);
+    rig.Timer();
+
+    platform::SetFileCalls(nullptr);
+    rig.Timer();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const CDMEvent* stored = rig.Module().FindEvent(ids.event);
+        EXPECT_EQ(stored->GetName(), "Club race, held");
+        EXPECT_NE(stored->GetShortName(), "stale");
+        EXPECT_EQ(rig.Module().FindTrack(trackId)->GetName(), "Track, held");
+        EXPECT_NE(rig.Module().FindTrack(trackId)->GetVenue(), "stale");
+        EXPECT_EQ(rig.Module().GetMergeList().FindMerge(mergeId)->GetName(), "Standings, held");
+        for (DWORD owner : {ids.event, ids.heat2}) {
+            EXPECT_EQ(Find(rig, owner, "7")->GetLastName(), "Held");
+            EXPECT_EQ(Find(rig, owner, "7")->GetFirstName(), "First 7");
+            EXPECT_EQ(Find(rig, owner, "12")->GetLastName(), "On top");
+        }
+        EXPECT_NE(Find(rig, ids.event, "44"), nullptr);
+        const CBaseCompetitorContainer& heat2 = rig.Module().FindRun(ids.heat2)->GetCompetitors();
+        EXPECT_EQ(heat2.Find("R33"), nullptr);
+        EXPECT_EQ(hitsOf(1), 5);
+        EXPECT_EQ(hitsOf(2), 6);
+    };
+    check("once the disk works");
+    rig.Stop();
+    rig.Start();
+    check("after a restart");
+    // Once everything is on the disk, the same edits are taken.
+    staleMerge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    staleMerge.SetName("Standings, later");
+    rig.Send(DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage));
+    EXPECT_EQ(rig.Module().GetMergeList().FindMerge(mergeId)->GetName(), "Standings, later");
+    rig.Stop();
 }
 
 // A take-over while the disk refuses: the stop row of the run that ends and the green row of the

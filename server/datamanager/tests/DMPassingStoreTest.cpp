@@ -639,6 +639,62 @@ TEST(PassingStoreGapsTest, TheGapsOfTheDecodersOwnNumberingAreNamedAndSurviveASt
     }
 }
 
+// Restored passings of a numbering their decoder has left (the decoder manager names their
+// numberings right before them, 123) are stored once by what they hold: neither taken for copies
+// of the present numbering's passings of the same numbers, nor those for copies of them, nor do
+// they move the present numbering's last number or fill its gaps.
+TEST(PassingStoreGapsTest, AnEarlierNumberingsRestoredPassingIsNoCopyOfThePresentOnes) {
+    using Answer = Store::Answer;
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    store.Ask(kDecoderA, 600);
+    store.Stored(kDecoderA, {1, 4});
+    store.Renumbered(kDecoderA, 601);
+    store.Stored(kDecoderA, {1, 2, 3, 5});
+    const auto restore = [&](const std::vector<std::pair<DWORD, DWORD>>& numbersAndNumberings, QRVTIME time) {
+        CMessage numberings(DataMessage::kRestoredNumberings, 0, 0, 0);
+        numberings << static_cast<DWORD>(numbersAndNumberings.size());
+        for (const auto& [number, numbering] : numbersAndNumberings)
+            numberings << kDecoderA << number << numbering;
+        numberings.SetPosition(0);
+        store.store->ProcessMessage(numberings);
+        auto message = std::make_unique<CMessage>(DataMessage::kPassingsAdd, 0, 0, 0);
+        *message << kNone << static_cast<DWORD>(numbersAndNumberings.size());
+        for (const auto& [number, numbering] : numbersAndNumberings) {
+            CModifyPassing passing;
+            passing.SetDecoderID(kDecoderA);
+            passing.SetDecoderPassingNr(number);
+            passing.SetTransponderNr(number + 2000);
+            passing.SetDecoderRTCTime(time + number * 1000000);
+            passing.PassingToMessage(*message);
+        }
+        message->SetPosition(0);
+        store.store->ProcessMessage(*message);
+        store.store->StoreGathered();
+    };
+    DWORD before = store.list.GetNextPassingID();
+    // The earlier numbering's 2, 3 and 9, restored late: stored, the last number and the gap of
+    // the present numbering untouched.
+    restore({{2, 600}, {3, 600}, {9, 600}}, 50000000);
+    EXPECT_EQ(store.list.GetNextPassingID() - before, 3u) << services.LogText();
+    EXPECT_EQ(store.Ask(kDecoderA, 601), (Answer{5, {{4, 4}}}));
+    // The same again (a restore a crash cut short, sent once more): copies by what they hold.
+    before = store.list.GetNextPassingID();
+    restore({{2, 600}, {9, 600}}, 50000000);
+    EXPECT_EQ(store.list.GetNextPassingID(), before);
+    // The present numbering's 4 restored, and its 9 later live: each stored.
+    restore({{4, 601}}, 70000000);
+    store.Stored(kDecoderA, {6, 7, 8, 9});
+    EXPECT_EQ(store.list.GetNextPassingID() - before, 5u);
+    EXPECT_EQ(store.Ask(kDecoderA, 601), (Answer{9, {}}));
+    // A restore named with the present numbering is a copy by its number, as ever.
+    restore({{4, 601}}, 80000000);
+    EXPECT_EQ(store.list.GetNextPassingID() - before, 5u);
+}
+
 namespace numberranges_test {
 
 // The runs of numbers answer as a plain set of the same numbers would, through runs that join,
