@@ -21,14 +21,20 @@
 // The competitor database, championships, transponder translations and fields are written as they
 // come, not held: their edits never meet a change the consoles have not seen.
 //
+// A message of several competitors or passings is refused record by record: the records that
+// would undo a waiting change are refused, each with its word, and the rest of the message is
+// applied.
+//
 // Ownership: the data manager owns it; the lists are borrowed for each call (the data manager
 // makes them anew at a load). Threads: the data manager's module thread only.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -68,12 +74,18 @@ public:
     std::set<DWORD>* RunCompetitorSink(DWORD runId) { return &m_runCompetitors[runId]; }
     // Every change is on the disk and told: nothing waits.
     void Stored();
-    // Whether the edit, while changes wait for the disk, would undo one of them; the position of
-    // the message is left as it was.
-    std::optional<Refusal> Check(CMessage& message, const Lists& lists) const;
+    // What of the edit, while changes wait for the disk, would undo one of them: the records
+    // refused (none: the edit is taken as it is) and, when some of its records are left, the edit
+    // with only those, from the same sender. The position of the message is left as it was.
+    struct Outcome {
+        std::vector<Refusal> refused;
+        std::unique_ptr<CMessage> rest;
+    };
+    Outcome Check(CMessage& message, const Lists& lists) const;
 
 private:
-    std::optional<Refusal> CheckCompetitors(CMessage& message, DWORD owner, const Lists& lists) const;
+    Outcome CheckCompetitors(CMessage& message, DWORD owner, const Lists& lists) const;
+    Outcome CheckPassings(CMessage& message, const Lists& lists) const;
 
     std::map<DWORD, std::set<DWORD>> m_runCompetitors;
     std::set<DWORD> m_tracks;

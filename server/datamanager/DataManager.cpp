@@ -714,8 +714,9 @@ std::unique_ptr<CMessage> CDataManager::ProcessAdmitted(CMessage& message) {
 
 std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_TRY {
-        if (RefuseStaleEdit(message))
-            return nullptr;
+        std::unique_ptr<CMessage> rest;
+        if (RefuseStaleEdit(message, rest))
+            return rest ? ProcessDataMessage(*rest) : nullptr;
         m_staleEdits.NoteEdit(message);
         switch (message.GetCode()) {
             case DataMessage::kConnect:
@@ -807,18 +808,21 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_CATCH("CDataManager::ProcessDataMessage()")
 }
 
-bool CDataManager::RefuseStaleEdit(CMessage& message) {
+bool CDataManager::RefuseStaleEdit(CMessage& message, std::unique_ptr<CMessage>& rest) {
     QRV_TRY {
         // While a change waits for the disk, no console has heard of it: an edit made on a copy
         // from before it (a rename after a take-over) would undo it unseen once the disk works.
         if (!m_heldChanges->IsStoreFailing() || !m_loaded)
             return false;
-        const std::optional<CDMStaleEdits::Refusal> refusal = m_staleEdits.Check(
+        CDMStaleEdits::Outcome outcome = m_staleEdits.Check(
             message, {m_runList.get(), m_eventList.get(), m_mergeList.get(), m_trackList.get()});
-        if (!refusal)
+        if (outcome.refused.empty())
             return false;
-        WriteLog(refusal->logLine);
-        TellOperator(refusal->key, refusal->argument);
+        for (const CDMStaleEdits::Refusal& refusal : outcome.refused) {
+            WriteLog(refusal.logLine);
+            TellOperator(refusal.key, refusal.argument);
+        }
+        rest = std::move(outcome.rest);
         return true;
     }
     QRV_CATCH("CDataManager::RefuseStaleEdit()")

@@ -213,8 +213,9 @@ private:
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
     // While the disk refuses: an edit that carries a whole record as its sender's copy has it,
     // of a record whose earlier change waits for the disk, is refused (logged, the operator told),
-    // since its sender has not seen that change (see CDMStaleEdits).
-    bool RefuseStaleEdit(CMessage& message);
+    // since its sender has not seen that change (see CDMStaleEdits). True when something of it
+    // was refused; `rest` takes what of it is left to apply.
+    bool RefuseStaleEdit(CMessage& message, std::unique_ptr<CMessage>& rest);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
     std::unique_ptr<CMessage> GetAllData(CMessage& message);

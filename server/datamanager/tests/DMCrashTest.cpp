@@ -5,6 +5,7 @@
 // The folder every change starts from: an event with three competitors (one holds the
 // transponders 0 and 1010), its runs "Heat 1" (timed, with a green flag and some passings) and
 // "Heat 2", each with the same three competitors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1061,7 +1062,13 @@ namespace dmcrash_test {
 // Every call that would change a file fails with `error`; reads and the rest pass.
 class FullDisk : public platform::FileCalls {
 public:
-    explicit FullDisk(int error) : m_error(error) {}
+    // `opens`: an open for writing fails too, as on a disk that takes no new file.
+    explicit FullDisk(int error, bool opens = false) : m_error(error), m_opens(opens) {}
+    int Open(const char* path, int flags, unsigned mode) override {
+        if (m_opens && (flags & O_ACCMODE) != O_RDONLY && (flags & O_DIRECTORY) == 0)
+            return Fail();
+        return FileCalls::Open(path, flags, mode);
+    }
     ssize_t Write(int, const void*, std::size_t) override { return Fail(); }
     ssize_t PWrite(int, const void*, std::size_t, off_t) override { return Fail(); }
     int FSync(int) override { return Fail(); }
@@ -1074,6 +1081,7 @@ private:
         return -1;
     }
     int m_error;
+    bool m_opens;
 };
 
 class HeldChangesTest : public DataFolderCrashTest {
@@ -1241,9 +1249,9 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
 // each carries would undo that change unseen once the disk works. For every kind of record that
 // waits (an event, a competitor of an event and of a run, a track, a merge, a passing) the edit is
 // refused, logged and told to the operator with a word of its kind; an edit of another record of
-// the kind and an edit that carries only its change (a competitor added, a removal) are applied on
-// top of what waits and told once the disk works. A restart keeps the waiting changes, not the
-// refused edits.
+// the kind (in the same message too) and an edit that carries only its change (a competitor added,
+// a removal) are applied on top of what waits and told once the disk works. A restart keeps the waiting
+// changes, not the refused edits.
 TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersGoOnTop) {
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
@@ -1259,21 +1267,23 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
     added.TrackToMessage(trackBody);
     const DWORD trackId = ReplyID(rig.Send(DataMessage::kTrackAdd, DataManagerRig::Body(trackBody)));
     ASSERT_NE(rig.Module().FindTrack(trackId), nullptr);
-    // A passing's change: its hits, on the record as stored.
-    const auto passingEdit = [&](DWORD id, WORD hits) {
-        CKXBuffer record(CBasePassing::kMessageSize);
-        const std::string stored = rig.Read().passings.at(id);
-        record.WriteBytes(stored.data(), CBasePassing::kMessageSize);
-        record.Reset();
-        DWORD storedId = 0;
-        record >> storedId;
-        CModifyPassing passing;
-        passing.MessageToPassing(record);
-        passing.SetPassingID(id);
-        passing.SetHits(hits);
-        CKXBuffer body(128);
-        body << DWORD{0xFFFFFFFF} << DWORD{1};
-        passing.PassingToMessage(body);
+    // Changes of passings: their hits, on the records as stored.
+    const auto passingEdit = [&](const std::vector<std::pair<DWORD, WORD>>& edits) {
+        const std::vector<std::string> stored = rig.Read().passings;
+        CKXBuffer body(256);
+        body << DWORD{0xFFFFFFFF} << static_cast<DWORD>(edits.size());
+        for (const auto& [id, hits] : edits) {
+            CKXBuffer record(CBasePassing::kMessageSize);
+            record.WriteBytes(stored.at(id).data(), CBasePassing::kMessageSize);
+            record.Reset();
+            DWORD storedId = 0;
+            record >> storedId;
+            CModifyPassing passing;
+            passing.MessageToPassing(record);
+            passing.SetPassingID(id);
+            passing.SetHits(hits);
+            passing.PassingToMessage(body);
+        }
         return DataManagerRig::Body(body);
     };
     const auto hitsOf = [&](DWORD id) {
@@ -1303,11 +1313,15 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
     CModifyCompetitor staleOfRun = staleCompetitor(ids.heat2, "7");
     // The passing changes, on the records as the copies hold them (nothing is read while changes
     // wait).
-    const std::vector<BYTE> heldPassing = passingEdit(1, 5);
-    const std::vector<BYTE> stalePassing = passingEdit(1, 9);
-    const std::vector<BYTE> otherPassing = passingEdit(2, 6);
+    const std::vector<BYTE> heldPassing = passingEdit({{1, 5}});
+    // The stale change of passing 1 comes with a change of passing 2, which nothing waits for.
+    const std::vector<BYTE> stalePassing = passingEdit({{1, 9}, {2, 6}});
+    CModifyCompetitor twelveOfEvent = staleCompetitor(ids.event, "12");
+    twelveOfEvent.SetLastName("On top");
 
-    FullDisk disk(ENOSPC);
+    // A competitor change in the event journal: a whole save of the events seals it first.
+    EditCompetitor(rig, ids.event, "33", [](CModifyCompetitor& c) { c.SetComment("journaled"); });
+    FullDisk disk(ENOSPC, true);
     platform::SetFileCalls(&disk);
     const auto body = [](const auto& record, auto write) {
         CKXBuffer buffer(1024);
@@ -1329,6 +1343,9 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
     merge.SetName("Standings, held");
     rig.Send(DataMessage::kMergeModify, body(merge, &CBaseMerge::MergeToMessage));
     rig.Send(DataMessage::kPassingsModify, heldPassing);
+    // The save timer tries again while the disk refuses; the log takes each failing file once.
+    for (int pass = 0; pass < 3; ++pass)
+        rig.Timer();
 
     // The edits on the copies from before: each refused, with its word.
     struct Stale {
@@ -1345,8 +1362,8 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
     const Stale stale[] = {
         {"an event", DataMessage::kEventModify, dmcrash::EventBody(staleEvent),
          "The change of event \"Club race, held\" was refused"},
-        {"a competitor of an event", DataMessage::kCompetitorsModify,
-         dmcrash::CompetitorsBody(ids.event, {staleOfEvent}),
+        {"a competitor of an event, beside one nothing waits for", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.event, {staleOfEvent, twelveOfEvent}),
          "The change of competitor 7 First 7 Held (Club race, held) was refused"},
         {"a competitor of a run", DataMessage::kCompetitorsModify,
          dmcrash::CompetitorsBody(ids.heat2, {staleOfRun}),
@@ -1355,7 +1372,7 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
          "The change of track \"Track, held\" was refused"},
         {"a merge", DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage),
          "The change of merge \"Standings, held\" was refused"},
-        {"a passing", DataMessage::kPassingsModify, stalePassing,
+        {"a passing, beside one nothing waits for", DataMessage::kPassingsModify, stalePassing,
          "The change of a passing of run \"Heat 1\" was refused"},
     };
     for (const Stale& edit : stale) {
@@ -1366,12 +1383,10 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
         EXPECT_EQ(rig.Warnings().size(), warnings + 1);
     }
     // Others of the same kinds, and edits that carry only their change: applied on top.
-    EditCompetitor(rig, ids.event, "12", [](CModifyCompetitor& c) { c.SetLastName("On top"); });
     EditCompetitor(rig, ids.heat2, "12", [](CModifyCompetitor& c) { c.SetLastName("On top"); });
     rig.Send(DataMessage::kCompetitorsAdd, dmcrash::CompetitorsBody(ids.event, {Competitor("44", {104})}));
     rig.Send(DataMessage::kCompetitorsRemove,
              dmcrash::RemoveCompetitorsBody(ids.heat2, {Find(rig, ids.heat2, "33")->GetID()}));
-    rig.Send(DataMessage::kPassingsModify, otherPassing);
     rig.Timer();
 
     platform::SetFileCalls(nullptr);
@@ -1396,6 +1411,15 @@ TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersG
         EXPECT_EQ(hitsOf(2), 6);
     };
     check("once the disk works");
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.Home() / "Log"))
+        if (entry.path().filename().string().rfind("DataManager", 0) == 0)
+            log += platform::ReadWholeFile(entry.path()).value_or(std::string());
+    size_t sealLines = 0;
+    for (size_t at = log.find("could not be sealed"); at != std::string::npos;
+         at = log.find("could not be sealed", at + 1))
+        ++sealLines;
+    EXPECT_LE(sealLines, 1u) << log;
     rig.Stop();
     rig.Start();
     check("after a restart");
