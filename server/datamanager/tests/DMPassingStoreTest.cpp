@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -637,6 +638,77 @@ TEST(PassingStoreGapsTest, TheGapsOfTheDecodersOwnNumberingAreNamedAndSurviveASt
         EXPECT_EQ(store.Ask(kDecoderA, 503),
                   (Answer{unknown.last + 2, Gaps{{unknown.last + 1, unknown.last + 1}}}));
     }
+}
+
+// A crash at every data-folder call of a decoder's passings, with a gap in each of two numberings,
+// and a power failure at every one: a start on what is left names as missing no number the
+// passing file holds of the numbering asked about (a number asked for that is stored would be
+// offered again as lost), keeps "PassingNumbers.data" as sound (nothing set aside), and
+// after the whole of it names the gaps themselves.
+TEST(PassingStoreGapsTest, AfterACrashOrAPowerLossAtAnyCallNoStoredNumberIsNamedMissing) {
+    using Gaps = std::vector<std::pair<DWORD, DWORD>>;
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    std::vector<fs::path> images;
+    {
+        Store store(services, data);
+        faultyfiles::FaultyFileCalls calls(data);
+        calls.diskSyncs = false;
+        calls.before = [&](const faultyfiles::FileCall&) {
+            const fs::path crash = temp.Path() / ("crash" + std::to_string(images.size()));
+            fs::copy(data, crash, fs::copy_options::recursive);
+            images.push_back(crash);
+            const fs::path power = temp.Path() / ("power" + std::to_string(images.size()));
+            calls.PowerLossImage(power);
+            images.push_back(power);
+        };
+        calls.Install();
+        store.Ask(kDecoderA, 700);
+        store.Stored(kDecoderA, {1, 2, 3});
+        store.Stored(kDecoderA, {5, 6});
+        store.Ask(kDecoderA, 700);
+        store.Renumbered(kDecoderA, 701);
+        store.Stored(kDecoderA, {1, 2});
+        store.Stored(kDecoderA, {4});
+        store.Ask(kDecoderA, 701);
+        store.store.reset();
+        calls.Uninstall();
+    }
+    ASSERT_GT(images.size(), 20u);
+    // The numbers of each numbering in a passing file: the second begins where they go down.
+    const auto storedOf = [](CDMPassingList& list) {
+        std::map<DWORD, std::set<DWORD>> numbers;
+        DWORD numbering = 700;
+        DWORD last = 0;
+        for (DWORD id = 0; id < list.GetNextPassingID(); ++id) {
+            CDMPassing passing(0);
+            EXPECT_TRUE(list.ReadPassing(id, passing));
+            if (passing.GetDecoderPassingNr() < last)
+                numbering = 701;
+            last = passing.GetDecoderPassingNr();
+            numbers[numbering].insert(last);
+        }
+        return numbers;
+    };
+    for (const fs::path& image : images) {
+        SCOPED_TRACE(image.filename().string());
+        for (DWORD numbering : {700u, 701u}) {
+            const fs::path copy = temp.Path() / "start";
+            fs::remove_all(copy);
+            fs::copy(image, copy, fs::copy_options::recursive);
+            fs::create_directories(copy / "Backup");
+            Store started(services, copy);
+            const std::set<DWORD> stored = storedOf(started.list)[numbering];
+            for (const auto& [first, end] : started.Ask(kDecoderA, numbering).gaps)
+                for (DWORD number = first; number <= end; ++number)
+                    EXPECT_EQ(stored.count(number), 0u) << "numbering " << numbering << " number " << number;
+            EXPECT_FALSE(fs::exists(copy / "PassingNumbers.data.refused"));
+        }
+    }
+    Store whole(services, data);
+    EXPECT_EQ(whole.Ask(kDecoderA, 701).gaps, (Gaps{{3, 3}}));
 }
 
 // Restored passings of a numbering their decoder has left (the decoder manager names their
