@@ -1018,8 +1018,8 @@ TEST_F(DataFolderCrashTest, AStartThatConvertsSetupFilesOrTheOlderFieldFileLoads
 }
 
 // The folder of a restore: the prepared one with "Heat 1" timed, backed up into "Monday", then
-// changed (a competitor renamed, "Heat 2" timed and stopped) and saved. Returns the body of a
-// restore of "Monday".
+// changed (a competitor renamed, "Heat 2" timed with a passing and stopped) and saved. Returns the
+// body of a restore of "Monday".
 std::vector<BYTE> MondayBackup(DataFolderCrashTest& test, DataManagerRig& live) {
     const Prepared ids = test.Prepare(live);
     DataFolderCrashTest::Time(live, ids.heat1, false);
@@ -1031,8 +1031,11 @@ std::vector<BYTE> MondayBackup(DataFolderCrashTest& test, DataManagerRig& live) 
     DataFolderCrashTest::EditCompetitor(live, ids.event, "7",
                                         [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
     DataFolderCrashTest::Time(live, ids.heat2, true);
+    live.Send(DataMessage::kPassingsAdd, dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 300 * kSecond}}));
     DataFolderCrashTest::Time(live, ids.heat2, false);
     live.Timer();
+    EXPECT_NE(platform::ReadWholeFile(live.Data() / "Passings.data"),
+              platform::ReadWholeFile(live.Home() / "Backups" / "Monday" / "Passings.data"));
     return DataManagerRig::Body(folder);
 }
 
