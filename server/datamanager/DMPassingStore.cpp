@@ -131,9 +131,10 @@ CDMPassingStore::~CDMPassingStore() {
         "CDMPassingStore::~CDMPassingStore()",
         [this] {
             if (!StoreGathered(true))
-                m_services.WriteLog("Passings: " + std::to_string(m_gatheredCount) +
-                                    " passings held for the passing file are not stored: it still "
-                                    "refuses them.");
+                m_services.WriteLog("Passings: " + std::to_string(m_gatheredCount) + " passings and " +
+                                    std::to_string(m_heldModifies.size()) +
+                                    " changes of passings held for the passing file are not stored: it "
+                                    "still refuses them.");
             WritePassingIDMap();
         },
         ReportTo("Passing id map not saved"));
