@@ -11,12 +11,13 @@
 // flag row of the stopped run has come, a run was timed and a flag row of that run has come too,
 // in whatever order (without the decoder manager the rows come in the console's order). While it
 // waits, the data manager stores nothing of the runs or the rows and tells nothing
-// (CDMHeldChanges holds every broadcast and answer); when both rows have come, everything goes
-// to the disk in one pass, the runs written ahead of the rows they name (CDMRunList::
+// (CDMHeldChanges holds every broadcast and answer); when the rows have come, everything goes to
+// the disk in one pass, the runs written ahead of the rows they name (CDMRunList::
 // JournalChanges), and only then is it told. The wait also ends at the second timer pass after it
 // opened (a stop that no run's start follows: the console stopped a run whose stop row's echo was
-// late; a console that sends no row, without a lap view), when the passings gathered meanwhile reach the passing store's bound, and when
-// the subscribers are let go; what came is then stored as it stands.
+// late; a console without a lap view sends no row), when the passings gathered meanwhile reach
+// the passing store's bound, and when the subscribers are let go; what came is then stored as it
+// stands.
 //
 // A stop whose stop row came while the run was still timed (the console's stop of one run) opens
 // no wait, nor does the stop of a deleted run.
