@@ -264,11 +264,11 @@ void CDMRunList::RowsStored() {
     QRV_CATCH("CDMRunList::RowsStored()")
 }
 
-void CDMRunList::DiscardJournal() {
+void CDMRunList::CloseJournal() {
     QRV_TRY {
-        m_journal.Discard();
+        m_journal.Close();
     }
-    QRV_CATCH("CDMRunList::DiscardJournal()")
+    QRV_CATCH("CDMRunList::CloseJournal()")
 }
 
 void CDMRunList::Save(int changedOnly) {
