@@ -10,7 +10,7 @@
 // So a stop of the run being timed that comes before its stop row opens a wait, which ends once a
 // flag row of the stopped run has come, a run was timed and a flag row of that run has come too,
 // in whatever order (without the decoder manager the rows come in the console's order). While it
-// waits, the data manager stores nothing of the runs or the rows and tells nothing
+// waits, the data manager stores nothing (its save timer writes no list either) and tells nothing
 // (CDMHeldChanges holds every broadcast and answer); when the rows have come, everything goes to
 // the disk in one pass, the runs written ahead of the rows they name (CDMRunList::
 // JournalChanges), and only then is it told. The wait also ends at the second timer pass after it

@@ -493,6 +493,10 @@ void CDataManager::SaveLists(int changedOnly) {
         // saving would write a partial state over the files.
         if (!m_loaded)
             return;
+        // While a take-over waits for its rows nothing that came after it goes to the disk before
+        // it does.
+        if (m_awaitedRows.IsWaiting())
+            return;
         SaveFields(changedOnly);
         m_trackList->SaveTracks(changedOnly);
         // Competitor edits reach the event journal, the event file only now and then.
@@ -505,10 +509,8 @@ void CDataManager::SaveLists(int changedOnly) {
         if (changedOnly != 0 && (m_trackList->IsChanged() || m_eventList->HasUnstoredChanges()))
             return;
         // Nor while the passing file holds passings back or gathered ones wait: a run's ranges
-        // may name them, and a start would give their ids to the next passings. Nor while a
-        // take-over waits for its rows: its runs go to the disk with them.
-        if (!PassingsHeld() && !m_awaitedRows.IsWaiting() &&
-            !(m_passingStore && m_passingStore->HasGathered()))
+        // may name them, and a start would give their ids to the next passings.
+        if (!PassingsHeld() && !(m_passingStore && m_passingStore->HasGathered()))
             m_runList->Save(changedOnly);
         m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);
