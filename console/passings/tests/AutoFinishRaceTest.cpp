@@ -173,7 +173,8 @@ void AutoFinishRaceTest::ComeBack(Stop stop, std::unique_ptr<LapWatcher>& lapWat
     ASSERT_NO_FATAL_FAILURE(FollowLapView(*lapWatcher, &lapView));
     PumpUntil([&] { return PassingRows(lapView) == live; }, "the live crossings are not there again");
     PumpUntil([&] { return Decoders().GetRestoredPassings().size() == offered; },
-              "the lost crossings are not offered again");
+              "the lost crossings are not offered again: " +
+                  std::to_string(Decoders().GetRestoredPassings().size()) + " of " + std::to_string(offered));
     EXPECT_FALSE(m_finish->GetModel().IsFinished());
 }
 
@@ -258,6 +259,13 @@ void AutoFinishRaceTest::RestoreAfterTheFieldCameHome(const Outage& outage) {
         Decoders().DiscardPassings(others);
         PumpUntil([&] { return Decoders().GetRestoredPassings().size() == lost - outage.leftOut; },
                   "the passings left out are still offered");
+        // The console takes them off its list at once; the decoder manager answers a question
+        // only once it has handled what came before it, the leaving out among it.
+        ASSERT_GE(m_console
+                      .Ask(kWire, DMCommMessage::kModuleType, static_cast<DWORD>(m_server->GetPid()),
+                           DMCommMessage::kDecodersAll, {})
+                      .size(),
+                  4u);
         ASSERT_NO_FATAL_FAILURE(ComeBack(Stop::Kill, lapWatcher, lapView, live, lost - outage.leftOut));
     }
 
