@@ -123,8 +123,9 @@ bool CDataManager::StoreChanges() {
         if (m_trackList->IsChanged() || !m_eventList->StoreChanges())
             return runsRefused();
         // Runs written ahead of their rows count on them: a crash before the rows are stored
-        // leaves a record the load takes as never written. The whole file, when the journal
-        // cannot take them, has no such count: a load then cuts its ranges back to the stored rows.
+        // leaves a record the load takes as never written. FIXME: the whole file, when the journal
+        // cannot take them (past its bound, not open), has no such count: a crash before the rows
+        // then leaves a load that cuts the ranges back to the stored rows, a take-over half done.
         bool runsStored = !m_runList->IsChanged() ||
                           m_runList->JournalChanges(runsFirst ? m_passingStore->GetNextPassingID() : 0);
         if (!runsStored) {
