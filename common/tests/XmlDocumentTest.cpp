@@ -533,6 +533,27 @@ TEST(XmlDocument, TextToUTF8) {
     }
 }
 
+// The one-pass writer of the pages gives what the two steps give, for every byte in any place.
+TEST(XmlDocument, AppendEscapedUTF8IsTheEscapedUTF8) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    const std::string texts[] = {"",
+                                 "Race 1",
+                                 all,
+                                 "\xE9<&>\"'\x80" + all + "&amp;",
+                                 std::string("a<\0b&", 5),
+                                 std::string("\0x", 2),
+                                 Repeat("\xE9&x'", 300)};
+    for (const std::string& text : texts)
+        for (const bool attribute : {false, true}) {
+            SCOPED_TRACE(testing::Message() << text.size() << " bytes, attribute " << attribute);
+            std::string out = "kept";
+            CXmlDocument::AppendEscapedUTF8(out, text, attribute);
+            EXPECT_EQ(out, "kept" + CXmlDocument::TextEscape(CXmlDocument::TextToUTF8(text), attribute));
+        }
+}
+
 // The way back: every byte code page 1252 defines comes back as it was; a letter it lacks is its
 // nearest letters, what has none and what is no UTF-8 a '?', and either said so.
 TEST(XmlDocument, UTF8ToTextIsTheWayBack) {

@@ -1,6 +1,7 @@
 // The standings calculation of CChampionship and its three comparators.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/ModelText.h"
@@ -172,16 +173,20 @@ std::string NameKey(const std::string& first, const std::string& last) {
 // The texts the duplicate mode compares, as indices of SRowTally::counts.
 enum { kTextNo, kTextClass, kTextRegistration, kTextFirstName, kTextLastName };
 
-std::vector<int> ComparedTexts(int duplicate) {
+std::span<const int> ComparedTexts(int duplicate) {
+    static constexpr int kNo[] = {kTextNo};
+    static constexpr int kDriverRegistration[] = {kTextNo, kTextClass, kTextRegistration};
+    static constexpr int kNoClass[] = {kTextNo, kTextClass};
+    static constexpr int kName[] = {kTextFirstName, kTextLastName};
     switch (duplicate) {
         case CChampionship::kDuplicateNo:
-            return {kTextNo};
+            return kNo;
         case CChampionship::kDuplicateDriverRegistration:
-            return {kTextNo, kTextClass, kTextRegistration};
+            return kDriverRegistration;
         case CChampionship::kDuplicateNoClass:
-            return {kTextNo, kTextClass};
+            return kNoClass;
         case CChampionship::kDuplicateName:
-            return {kTextFirstName, kTextLastName};
+            return kName;
         default:
             return {};
     }

@@ -48,18 +48,18 @@ std::string Sheet(const SRule (&rules)[N]) {
 CHtmlElement::CHtmlElement(std::string name, std::string text)
     : m_name(std::move(name)), m_text(std::move(text)) {}
 
-CHtmlElement& CHtmlElement::Add(const std::string& name, const std::string& text) {
-    m_children.push_back(std::make_unique<CHtmlElement>(name, text));
+CHtmlElement& CHtmlElement::Add(std::string name, std::string text) {
+    m_children.push_back(std::make_unique<CHtmlElement>(std::move(name), std::move(text)));
     return *m_children.back();
 }
 
-CHtmlElement& CHtmlElement::Attr(const std::string& name, const std::string& value) {
-    m_attributes.emplace_back(name, value);
+CHtmlElement& CHtmlElement::Attr(std::string name, std::string value) {
+    m_attributes.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
-CHtmlElement& CHtmlElement::Attr(const std::string& name, int value) {
-    return Attr(name, std::to_string(value));
+CHtmlElement& CHtmlElement::Attr(std::string name, int value) {
+    return Attr(std::move(name), std::to_string(value));
 }
 
 void CHtmlElement::Write(std::string& out) const {
@@ -69,7 +69,7 @@ void CHtmlElement::Write(std::string& out) const {
         out += ' ';
         out += name;
         out += "=\"";
-        out += CXmlDocument::TextEscape(CXmlDocument::TextToUTF8(value), true);
+        CXmlDocument::AppendEscapedUTF8(out, value, true);
         out += '"';
     }
     if (m_text.empty() && m_children.empty()) {
@@ -77,7 +77,7 @@ void CHtmlElement::Write(std::string& out) const {
         return;
     }
     out += '>';
-    out += CXmlDocument::TextEscape(CXmlDocument::TextToUTF8(m_text), false);
+    CXmlDocument::AppendEscapedUTF8(out, m_text, false);
     for (const auto& child : m_children)
         child->Write(out);
     out += "</";

@@ -22,9 +22,9 @@ public:
     CHtmlElement(std::string name, std::string text);
 
     // Appends a child and returns it.
-    CHtmlElement& Add(const std::string& name, const std::string& text = {});
-    CHtmlElement& Attr(const std::string& name, const std::string& value);
-    CHtmlElement& Attr(const std::string& name, int value);
+    CHtmlElement& Add(std::string name, std::string text = {});
+    CHtmlElement& Attr(std::string name, std::string value);
+    CHtmlElement& Attr(std::string name, int value);
     void Write(std::string& out) const;
 
 private:
