@@ -110,7 +110,7 @@ void CLapRowPool::AddBlock(size_t bytes) {
     // can be them.
     const bool huge = bytes >= kLargestBlockBytes;
     auto* slots = static_cast<SSlot*>(huge ? platform::AllocateHugeBlock(bytes)
-                                           : ::operator new(bytes, std::align_val_t{alignof(SSlot)}));
+                                           : ::operator new (bytes, std::align_val_t{alignof(SSlot)}));
     TARVEX_POISON(slots, bytes);
     try {
         m_blocks.push_back({slots, bytes / sizeof(SSlot), bytes});
@@ -189,7 +189,7 @@ void CLapRowPool::FreeBlock(const SBlock& block) noexcept {
     if (block.bytes >= kLargestBlockBytes)
         platform::FreeHugeBlock(block.slots, block.bytes);
     else
-        ::operator delete(block.slots, std::align_val_t{alignof(SSlot)});
+        ::operator delete (block.slots, std::align_val_t{alignof(SSlot)});
 }
 
 void CLapRowPool::FreeBlocks() noexcept {
