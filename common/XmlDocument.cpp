@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/CodePageText.h"
@@ -74,20 +75,25 @@ bool NameMatches(std::string_view wanted, std::string_view name) {
 
 // The length of a name this writer accepts, 0 for any other: it must read back as one name, and
 // XML must accept it.
+// Per byte: 1 a name may start with it, 2 it may stand later in a name (every document written
+// looks its names up here, one byte at a time).
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+        const bool later = letter || (c >= '0' && c <= '9') || c == '-' || c == '.' || c >= 0x80;
+        bytes[static_cast<std::size_t>(c)] = static_cast<unsigned char>((letter ? 1 : 0) | (later ? 2 : 0));
+    }
+    return bytes;
+}();
+
 std::size_t ValidNameLength(const char* name) {
-    if (name == nullptr)
-        return 0;
-    const auto first = static_cast<unsigned char>(name[0]);
-    if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_' || first == ':'))
+    if (name == nullptr || (kNameBytes[static_cast<unsigned char>(name[0])] & 1) == 0)
         return 0;
     std::size_t length = 1;
-    for (; name[length] != '\0'; ++length) {
-        const auto c = static_cast<unsigned char>(name[length]);
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == ':' || c == '-' || c == '.' || c >= 0x80;
-        if (!ok)
+    for (; name[length] != '\0'; ++length)
+        if ((kNameBytes[static_cast<unsigned char>(name[length])] & 2) == 0)
             return 0;
-    }
     return length + 3 >= static_cast<std::size_t>(CXmlDocument::kEndTagLimit) ? 0 : length;
 }
 

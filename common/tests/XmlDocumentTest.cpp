@@ -343,12 +343,15 @@ TEST(XmlDocument, AttributeSetInsertsReplacesAndShifts) {
     ExpectTableMatchesText(doc);
 
     // Names that would not read back as one attribute name are refused.
-    for (const char* bad : {"", "a b", "x=\"1\"", "a>", "1a", "a/"}) {
+    for (const char* bad : {"", "a b", "x=\"1\"", "a>", "1a", "a/", "-a", ".a", "a\x7F", "\xE9"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(doc.AttributeSet(bad, "v"));
     }
     EXPECT_FALSE(doc.AttributeSet(nullptr, "v"));
     EXPECT_EQ(doc.DocumentGet(), "<a b='-22'>x</a>");
+    // Any letter, '_' or ':' starts a name; digits, '-', '.' and 8-bit bytes go on with one.
+    ASSERT_TRUE(doc.AttributeSet(":_Az-9.\xE9", "v"));
+    EXPECT_EQ(doc.DocumentGet(), "<a b='-22' :_Az-9.\xE9=\"v\">x</a>");
 }
 
 TEST(XmlDocument, AWrittenElementTakesEachAttributeOnceWhereverTheCursorWent) {

@@ -54,7 +54,11 @@ CHtmlElement& CHtmlElement::Add(std::string name, std::string text) {
 }
 
 CHtmlElement& CHtmlElement::Attr(std::string name, std::string value) {
-    m_attributes.emplace_back(std::move(name), std::move(value));
+    m_attributes += ' ';
+    m_attributes += name;
+    m_attributes += "=\"";
+    CXmlDocument::AppendEscapedUTF8(m_attributes, value, true);
+    m_attributes += '"';
     return *this;
 }
 
@@ -65,13 +69,7 @@ CHtmlElement& CHtmlElement::Attr(std::string name, int value) {
 void CHtmlElement::Write(std::string& out) const {
     out += '<';
     out += m_name;
-    for (const auto& [name, value] : m_attributes) {
-        out += ' ';
-        out += name;
-        out += "=\"";
-        CXmlDocument::AppendEscapedUTF8(out, value, true);
-        out += '"';
-    }
+    out += m_attributes;
     if (m_text.empty() && m_children.empty()) {
         out += "/>";
         return;

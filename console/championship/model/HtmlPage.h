@@ -30,7 +30,9 @@ public:
 private:
     std::string m_name;
     std::string m_text;
-    std::vector<std::pair<std::string, std::string>> m_attributes;
+    // The attributes as they are written, in the order they were set: a page has tens of
+    // thousands of elements, most with one attribute.
+    std::string m_attributes;
     std::vector<std::unique_ptr<CHtmlElement>> m_children;
 };
 
