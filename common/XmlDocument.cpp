@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "common/CodePageText.h"
 #include "common/MarkupEscape.h"
@@ -870,7 +871,8 @@ bool CXmlDocument::ElementAdd(const char* name, const char* text) {
     int elementStart;
     std::string inserted;
     const bool parentEmpty = m_parent != 0 && EndTagLength(EntryGet(m_parent)) == 0;
-    const int parentNameLength = m_parent != 0 ? static_cast<int>(ElementName(m_parent).size()) : 0;
+    // Only an empty parent's end tag is written here, of its name's length.
+    const int parentNameLength = parentEmpty ? static_cast<int>(ElementName(m_parent).size()) : 0;
     if (parentEmpty) {
         // "<p/>" becomes "<p>", CR LF, the new element, "</p>".
         const Entry& parent = EntryGet(m_parent);
@@ -904,7 +906,7 @@ bool CXmlDocument::ElementAdd(const char* name, const char* text) {
             inserted.append("\r\n").append(element);
             elementStart = offset + 2;
         } else {
-            inserted = element;
+            inserted = std::move(element);
             elementStart = offset;
         }
     }
