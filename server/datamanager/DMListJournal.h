@@ -46,7 +46,7 @@ public:
     void Seal(const CDatablock& block);
     // The list file was replaced by the bytes of `block`.
     void Reset(const CDatablock& block);
-    void Discard() { m_journal.Discard(); }
+    void Close() { m_journal.Close(); }
     bool IsOpen() const { return m_journal.IsOpen(); }
     bool HasRecords() const { return m_journal.HasRecords(); }
     std::uint64_t GetSize() const { return m_journal.GetSize(); }

@@ -226,11 +226,11 @@ bool CDMRunList::JournalChanges() {
     QRV_CATCH("CDMRunList::JournalChanges()")
 }
 
-void CDMRunList::DiscardJournal() {
+void CDMRunList::CloseJournal() {
     QRV_TRY {
-        m_journal.Discard();
+        m_journal.Close();
     }
-    QRV_CATCH("CDMRunList::DiscardJournal()")
+    QRV_CATCH("CDMRunList::CloseJournal()")
 }
 
 void CDMRunList::Save(int changedOnly) {

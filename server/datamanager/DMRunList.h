@@ -90,9 +90,8 @@ public:
     bool JournalChanges();
     // Another bound for the journal (tests: a few records' worth).
     void SetJournalBound(std::uint64_t bytes) { m_journalBound = bytes; }
-    // Empties and closes the journal before the files are replaced by a restore; the next load
-    // opens it again.
-    void DiscardJournal();
+    // Closes the journal before the files are replaced by a restore; the next load opens it again.
+    void CloseJournal();
     // Stores the run under its id (replacing one of the same id) and raises the next id.
     void AddRunToMap(std::unique_ptr<CDMRun> run);
 

@@ -305,15 +305,19 @@ void CDataManager::OnInitialize() {
         settings.Read(kSettingsSection, CDMBackups::kBackupRootKey, backupRoot, "");
 
         DMBackupHooks hooks;
-        hooks.saveData = [this] { SaveData(); };
+        hooks.saveData = [this] { SaveForCopies(); };
         hooks.closePassingStore = [this] { ClosePassingStore(); };
         hooks.loadData = [this] { return LoadData(); };
         hooks.disconnectAllClients = [this] { DisconnectAllClients(); };
         hooks.checkFile = [this](const std::filesystem::path& path) { return CheckStagedFile(path); };
         hooks.runTimed = [this] { return m_runList != nullptr && m_runList->GetActiveRun() != nullptr; };
+        hooks.journals = {{CDMRunList::kFileNames.currentFile, CDMRunList::kJournalFile},
+                          {CDMEventList::kFileNames.currentFile, CDMEventList::kJournalFile}};
         m_backups = std::make_unique<CDMBackups>(
             *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot),
             std::move(hooks));
+        // A restore that a crash cut short is settled before a file of it is read.
+        m_backups->FinishInterruptedRestore();
 
         LoadData();
         DisconnectAllClients();
@@ -368,11 +372,11 @@ void CDataManager::ClosePassingStore() {
     QRV_TRY {
         // The store writes "PassingIDs.data" as it goes; the file is closed with the list.
         m_passingStore.reset();
-        // The files are about to be replaced (a restore): the journals belong to the lists
-        // that were just saved, never to those restored.
+        // The files are about to be replaced (a restore): a journal goes with its list's file,
+        // or stays as it is when that file is not restored.
         if (m_runList)
-            m_runList->DiscardJournal();
-        m_eventList->DiscardJournal();
+            m_runList->CloseJournal();
+        m_eventList->CloseJournal();
         if (m_passings)
             m_passings->Close();
     }
@@ -446,6 +450,15 @@ void CDataManager::SaveData() {
         SaveLists(1);
     }
     QRV_CATCH("CDataManager::SaveData()")
+}
+
+void CDataManager::SaveForCopies() {
+    QRV_TRY {
+        SaveData();
+        if (m_loaded)
+            m_eventList->Save(1);
+    }
+    QRV_CATCH("CDataManager::SaveForCopies()")
 }
 
 void CDataManager::SaveLists(int changedOnly) {

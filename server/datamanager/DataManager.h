@@ -57,7 +57,8 @@
 // Backups (3, 4) go through CDMBackups, whose folders are confined below the backup root (or are
 // the consoles' work folder "Data\RestoreBackup"); no restore while a run is timed. A
 // backup that was refused or could not copy every file gets no reply of code 3, so that no client
-// reports it as made.
+// reports it as made. What a restore cut short by a crash left is settled at the start, before
+// anything is loaded (CDMBackups::FinishInterruptedRestore).
 //
 // Ownership: the module container owns the module; the module owns its subscriber list, its field
 // lists, its stored lists and the passing store. Threads: every operation on the module's
@@ -223,7 +224,11 @@ private:
     void SaveLists(int changedOnly);
     // The passing file refused new passings, which the passing store holds (runs may name them).
     bool PassingsHeld() const;
-    // Closes the passing file (a restore replaces it); LoadData opens it again.
+    // Saves what changed for a copy of the data files (a backup, or the previous copies a restore
+    // keeps): SaveData, and the event file whenever the event journal holds changes, since no
+    // copy takes the journal.
+    void SaveForCopies();
+    // Closes the passing file and the journals (a restore replaces them); LoadData opens them again.
     void ClosePassingStore();
     // Reads the records of a data file of a backup the way its list would load them; returns why
     // it would not load, or an empty text. Files that are no list's are not looked into.

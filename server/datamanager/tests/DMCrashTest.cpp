@@ -32,6 +32,7 @@
 #include "platform/Path.h"
 #include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
+#include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMRunList.h"
@@ -1016,32 +1017,104 @@ TEST_F(DataFolderCrashTest, AStartThatConvertsSetupFilesOrTheOlderFieldFileLoads
     }
 }
 
+// The folder of a restore: the prepared one with "Heat 1" timed, backed up into "Monday", then
+// changed (a competitor renamed, "Heat 2" timed with a passing and stopped) and saved. Returns the
+// body of a restore of "Monday".
+std::vector<BYTE> MondayBackup(DataFolderCrashTest& test, DataManagerRig& live) {
+    const Prepared ids = test.Prepare(live);
+    DataFolderCrashTest::Time(live, ids.heat1, false);
+    std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
+    CKXBuffer folder(64);
+    folder << std::string("Monday");
+    EXPECT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
+    // What the restore takes back.
+    DataFolderCrashTest::EditCompetitor(live, ids.event, "7",
+                                        [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
+    DataFolderCrashTest::Time(live, ids.heat2, true);
+    live.Send(DataMessage::kPassingsAdd, dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 300 * kSecond}}));
+    DataFolderCrashTest::Time(live, ids.heat2, false);
+    live.Timer();
+    EXPECT_NE(platform::ReadWholeFile(live.Data() / "Passings.data"),
+              platform::ReadWholeFile(live.Home() / "Backups" / "Monday" / "Passings.data"));
+    return DataManagerRig::Body(folder);
+}
+
 // A backup restore, every data-folder call of it: before the restore is through, the data as it
-// was or as restored, never a mix and never nothing.
+// was or as restored, never a mix and never nothing; once the consoles hear of it, as restored.
 TEST_F(DataFolderCrashTest, ABackupRestoreLoadsTheDataBeforeOrAfterItAfterACrashOrAPowerLossAtEveryCall) {
+    DataManagerRig live(m_temp.Path() / "home");
+    const std::vector<BYTE> restore = MondayBackup(*this, live);
+    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
+        "backup restore", live,
+        {{"restore Monday", [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, restore); }}}, 2,
+        m_temp.Path() / "images");
+    EXPECT_GT(result.calls, 0u);
+    EXPECT_EQ(result.crash.failed, 0u) << result.crash.firstFailure;
+    EXPECT_EQ(result.powerLoss.failed, 0u) << result.powerLoss.firstFailure;
+}
+
+// A restore cut short once its files were to be moved (the commit mark written, nothing moved):
+// the start finishes it, and a crash or a power failure at any call of that start leaves what the
+// start after it finishes the same way: the restored data.
+TEST_F(DataFolderCrashTest, AStartThatFinishesARestoreCutShortLoadsTheRestoredDataAfterACrashAtAnyCall) {
+    DataManagerRig live(m_temp.Path() / "home");
+    const std::vector<BYTE> restore = MondayBackup(*this, live);
+    const std::filesystem::path committed = m_temp.Path() / "committed";
+    {
+        faultyfiles::FaultyFileCalls calls(live.Data());
+        calls.diskSyncs = false;
+        calls.before = [&](const faultyfiles::FileCall& call) {
+            const std::string staging = std::string(CDMBackups::kStagingFolder) + "/";
+            if (call.kind == faultyfiles::CallKind::Rename && call.path.rfind(staging, 0) == 0 &&
+                call.to.rfind(staging, 0) != 0 && !std::filesystem::exists(committed))
+                calls.CrashImage(committed);
+        };
+        calls.Install();
+        live.Send(DataMessage::kRestore, restore);
+        calls.Uninstall();
+    }
+    const State restored = live.Read();
+    faultyfiles::UnsyncedFileCalls unsynced;
+    platform::SetFileCalls(&unsynced);
+    live.Stop();
+    platform::SetFileCalls(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(committed / CDMBackups::kStagingFolder / CDMBackups::kCommitMark));
+
+    std::filesystem::remove_all(live.Data());
+    std::filesystem::rename(committed, live.Data());
+    const StartResult result =
+        CheckStartAtEveryCall("start finishing a restore", live, m_temp.Path() / "images");
+    EXPECT_EQ(result.started, restored) << "the start loads the restored data:\n"
+                                        << result.started.Describe() << "restored:\n"
+                                        << restored.Describe();
+    EXPECT_GT(result.calls, 0u);
+    EXPECT_EQ(result.crashFailed, 0u) << result.first;
+    EXPECT_EQ(result.powerFailed, 0u) << result.first;
+}
+
+// A backup holds every change made before it, the competitor edits that wait in the event
+// journal among them: restored, they are all there.
+TEST_F(DataFolderCrashTest, ABackupHoldsTheCompetitorEditsOfTheEventJournal) {
     DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
     Time(live, ids.heat1, false);
+    EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Before the backup"); });
+    live.Timer();
+    ASSERT_FALSE(platform::ReadWholeFile(live.Data() / CDMEventList::kJournalFile).value_or("").empty())
+        << "the edit is not in the journal";
+    const std::string told = live.Summary();
     std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
     CKXBuffer folder(64);
     folder << std::string("Monday");
     ASSERT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
-    // What the restore takes back.
     EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
-    Time(live, ids.heat2, true);
-    Time(live, ids.heat2, false);
     live.Timer();
-    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
-        "backup restore", live,
-        {{"restore Monday",
-          [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, DataManagerRig::Body(folder)); }}},
-        2, m_temp.Path() / "images");
-    EXPECT_GT(result.calls, 0u);
-    if (result.crash.failed + result.powerLoss.failed > 0)
-        GTEST_SKIP() << "FIXME: the restore replaces the data files one at a time; a crash between two "
-                        "leaves some restored and some as they were\n"
-                     << result.crash.firstFailure << result.powerLoss.firstFailure;
-    ADD_FAILURE() << "passes now: drop its FIXME";
+
+    live.Send(DataMessage::kRestore, DataManagerRig::Body(folder));
+    EXPECT_EQ(live.Summary(), told);
+    live.Stop();
+    live.Start();
+    EXPECT_EQ(live.Summary(), told);
 }
 
 }  // namespace dmcrash_test
