@@ -721,12 +721,15 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
 }
 
 void CResultTable::NoteMovedLive(CResultRow* row) {
-    // Its position cells change: the views hear of it with the pending rows at the latest.
-    AddPending(row);
-    if (row->IsMoved())
-        return;
-    row->SetMoved(true);
-    m_movedRows.push_back(row);
+    QRV_TRY {
+        // Its position cells change: the views hear of it with the pending rows at the latest.
+        AddPending(row);
+        if (row->IsMoved())
+            return;
+        row->SetMoved(true);
+        m_movedRows.push_back(row);
+    }
+    QRV_CATCH("CResultTable::NoteMovedLive()")
 }
 
 void CResultTable::ForgetMovedRows() {
