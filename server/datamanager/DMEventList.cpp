@@ -328,11 +328,11 @@ bool CDMEventList::JournalChanges() {
     QRV_CATCH("CDMEventList::JournalChanges()")
 }
 
-void CDMEventList::DiscardJournal() {
+void CDMEventList::CloseJournal() {
     QRV_TRY {
-        m_journal.Discard();
+        m_journal.Close();
     }
-    QRV_CATCH("CDMEventList::DiscardJournal()")
+    QRV_CATCH("CDMEventList::CloseJournal()")
 }
 
 void CDMEventList::ReplayJournal(DMListSource source) {

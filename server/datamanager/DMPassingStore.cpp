@@ -137,7 +137,7 @@ std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
         // Modifications read the stored passings and the last-passing answers come from the
         // stored ones: what was gathered is stored first.
         if (message.GetCode() != DataMessage::kPassingsAdd)
-            StoreGathered();
+            StoreGatheredInOrder(false);
         switch (message.GetCode()) {
             case DataMessage::kPassingsAdd:
                 OnAddPassing(message);
@@ -212,14 +212,25 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
                 m_runs->OnPassingNotInRun(*run, passing.GetDecoderID());
             }
         }
-        if (run != nullptr)
+        if (run != nullptr) {
             runId = run->GetID();
+            m_runs->OnRowsGathered(*run, passings);
+        }
         m_gatheredCount += passings.size();
         m_gathered.push_back({runId, std::move(passings)});
         if (m_gatheredCount >= kMaxGathered)
-            StoreGathered();
+            StoreGatheredInOrder(true);
     }
     QRV_CATCH("CDMPassingStore::OnAddPassing()")
+}
+
+void CDMPassingStore::StoreGatheredInOrder(bool atBound) {
+    QRV_TRY {
+        if (m_gathered.empty() || (m_runs != nullptr && m_runs->StoreGatheredInOrder(atBound)))
+            return;
+        StoreGathered();
+    }
+    QRV_CATCH("CDMPassingStore::StoreGatheredInOrder()")
 }
 
 bool CDMPassingStore::StoreGathered(bool retry) {
@@ -296,9 +307,9 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
                                 " modified passings not stored: the passing store is closed.");
             return;
         }
-        // A change of a passing waits behind the held ones it may name, and is applied in its
-        // order once they are stored.
-        if (m_holding) {
+        // A change of a passing waits behind the held or gathered ones it may name, and is
+        // applied in its order once they are stored.
+        if (m_holding || !m_gathered.empty()) {
             auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
             *copy = message;
             copy->SetPosition(start);

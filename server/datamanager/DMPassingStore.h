@@ -20,7 +20,10 @@
 // one write and one sync, then broadcast one message for each message taken, in order. The data
 // manager calls StoreGathered when its queue runs dry and before it handles anything else, and
 // the store itself once kMaxGathered passings wait, so nothing ever reads past what is stored and
-// a gathered passing waits for no later message. Passings that cannot be stored because the store
+// a gathered passing waits for no later message. Those two stores go through the runs' owner
+// (CDMPassingRuns::StoreGatheredInOrder), which brings the runs to the disk first when the ranges
+// were fitted to a row, and keeps the rows waiting while a change waits for more of them; changed
+// passings (114) then wait behind the gathered ones. Passings that cannot be stored because the store
 // is closed leave a log line and are not broadcast.
 //
 // Held: a batch the passing file refuses (a full or broken disk) is kept whole, with the ids and
@@ -121,6 +124,13 @@ public:
         DWORD last;
     };
     virtual void AskPassingsAgain(const std::vector<AskedAgain>& /*ranges*/, size_t /*count*/) {}
+    // New passings of a message were placed in the run and gathered.
+    virtual void OnRowsGathered(CDMRun& /*run*/, const std::vector<CDMPassing>& /*passings*/) {}
+    // What was gathered is to be stored now (before a message that reads the stored passings,
+    // or at the bound, `atBound`): true when the runs' owner took it over (stored the runs and
+    // the rows in the order the runs need, or keeps the rows waiting for them); false: the store
+    // writes them itself.
+    virtual bool StoreGatheredInOrder(bool /*atBound*/) { return false; }
 
 protected:
     ~CDMPassingRuns() = default;
@@ -158,6 +168,12 @@ public:
     // only with `retry` (the data manager's pass), never for each message.
     bool StoreGathered(bool retry = false);
     bool HasGathered() const { return !m_gathered.empty(); }
+    // The gathered passings wait for the runs that name them, which the disk refuses: they are
+    // held as a batch the passing file refused is (see Held).
+    void HoldGathered() {
+        if (!m_gathered.empty())
+            m_holding = true;
+    }
     // A batch the passing file refused waits for it: nothing stored after it may be told.
     bool IsHolding() const { return m_holding; }
     // Passings numbered and not yet stored (held or gathered).
@@ -187,6 +203,8 @@ public:
 
 private:
     void OnAddPassing(CMessage& message);
+    // StoreGathered, through the runs' owner when there is one (CDMPassingRuns::StoreGatheredInOrder).
+    void StoreGatheredInOrder(bool atBound);
     void OnModifyPassings(CMessage& message);
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);

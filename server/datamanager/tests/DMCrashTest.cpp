@@ -26,13 +26,17 @@
 #include "datamodel/BaseRun.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/KXBuffer.h"
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
+#include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMPassing.h"
+#include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMRunList.h"
 #include "server/datamanager/tests/DMCrashSupport.h"
@@ -45,9 +49,10 @@ using dmcrash::Step;
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr QRVTIME kGreen = 36000 * kSecond;
-// Flag bits of a passing of the flag kind: the colour in bits 0-2.
+// Flag bits of a passing of the flag kind: the colour in bits 0-2, the kind in bits 3-5. The stop
+// of the timing is colour 0 of kind 3.
 constexpr BYTE kGreenFlag = 1;
-constexpr BYTE kStopFlag = 4;
+constexpr BYTE kStopFlag = 3 << 3;
 
 DWORD ReplyID(const std::unique_ptr<CMessage>& reply) {
     EXPECT_TRUE(reply);
@@ -167,6 +172,8 @@ struct Change {
     // Each row of the change in the run it was sent for, or not stored: no row stored that no
     // run counts either (a stop row that lost its run).
     bool rowsInTheirRuns = false;
+    // What is done, saved and told before the change.
+    std::function<void(DataManagerRig&, const Prepared&)> before = nullptr;
 };
 
 class ChangeCrashTest : public DataFolderCrashTest, public ::testing::WithParamInterface<Change> {};
@@ -175,6 +182,11 @@ TEST_P(ChangeCrashTest, WhatTheConsoleWasToldLoadsAfterACrashOrAPowerLossAtEvery
     const Change& change = GetParam();
     DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
+    if (change.before) {
+        change.before(live, ids);
+        live.Timer();
+        live.Timer();
+    }
     // Two timer calls: the save that follows the change and an idle one.
     const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
         change.name, live, change.steps(ids), 2, m_temp.Path() / "images", !change.rowsInTheirRuns);
@@ -190,47 +202,87 @@ TEST_P(ChangeCrashTest, WhatTheConsoleWasToldLoadsAfterACrashOrAPowerLossAtEvery
 }
 
 // A take-over's four messages: Heat 1 stopped, its stop flag, Heat 2 timed, its green flag, in
-// the order of `order` (indexes into that list).
-std::vector<Step> TakeOverSteps(const Prepared& ids, const std::vector<int>& order) {
-    const Step steps[] = {
-        {"Heat 1 stopped", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
-        {"Heat 1's stop flag",
-         [=](DataManagerRig& rig) {
-             DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
-         }},
-        {"Heat 2 timed", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat2, true); }},
-        {"Heat 2's green flag",
-         [=](DataManagerRig& rig) {
-             DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
-         }},
-    };
-    std::vector<Step> ordered;
-    for (const int i : order)
-        ordered.push_back(steps[i]);
-    return ordered;
+// the order of `order` (indexes into that list), as one step: a console hears of none of them
+// before all are on the disk.
+Step TakeOver(const Prepared& ids, const std::vector<int>& order, const char* name = "the take-over") {
+    return {name, [=](DataManagerRig& rig) {
+                for (const int i : order) {
+                    if (i == 0)
+                        DataFolderCrashTest::Time(rig, ids.heat1, false);
+                    else if (i == 1)
+                        DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+                    else if (i == 2)
+                        DataFolderCrashTest::Time(rig, ids.heat2, true);
+                    else
+                        DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
+                }
+            }};
 }
 
+// The order in which the data manager gets a console's take-over: the two run changes come
+// straight from the console, the flag rows after them through the result manager and the decoder
+// manager's queue.
+const std::vector<int> kAsItArrives = {0, 2, 1, 3};
+
 const Change kChanges[] = {
+    // As the console sends it (what a data manager without its decoder manager gets).
     {"take-over",
      [](const Prepared& ids) {
-         return TakeOverSteps(ids, {0, 1, 2, 3});
+         return std::vector<Step>{TakeOver(ids, {0, 1, 2, 3})};
      },
      nullptr, true},
-    // The order in which the data manager gets a console's take-over: the two run changes come
-    // straight from the console, the flag rows after them through the result manager.
     {"take-over as it arrives",
-     [](const Prepared& ids) {
-         return TakeOverSteps(ids, {0, 2, 1, 3});
-     },
-     nullptr, true},
+     [](const Prepared& ids) { return std::vector<Step>{TakeOver(ids, kAsItArrives)}; }, nullptr, true},
+    // A stop whose row comes after it (the console stopped the run when the row's echo was late).
     {"run stop",
      [](const Prepared& ids) {
-         return TakeOverSteps(ids, {0, 1});
+         return std::vector<Step>{TakeOver(ids, {0, 1}, "the stop and its row")};
      },
      nullptr, true},
+    // A row given to a run that is not timed (a passing added to the run that was timed before),
+    // then, in the same pass, a message for the passing store (the decoder manager's question
+    // whether its passings are stored; an edit of a passing takes the same road), before which
+    // what was gathered is stored.
+    {"row of a finished run, then a passing store question",
+     [](const Prepared& ids) {
+         return std::vector<Step>{
+             {"the row and the question in one pass",
+              [=](DataManagerRig& rig) {
+                  CKXBuffer token(8);
+                  token << DWORD{1};
+                  rig.Burst({{DataMessage::kPassingsAdd,
+                              dmcrash::PassingsBody(ids.heat1, {{102, kGreen + 190 * kSecond}})},
+                             {DataMessage::kPassingsStored, DataManagerRig::Body(token),
+                              kDecoderManagerModuleType}});
+              }},
+         };
+     },
+     nullptr, true, [](DataManagerRig& rig, const Prepared& ids) { TakeOver(ids, kAsItArrives).send(rig); }},
+    // ... and with the passings of the run being timed that fill the passing store's bound behind
+    // it, which stores them before the pass ends.
+    {"row of a finished run, then the gathered bound",
+     [](const Prepared& ids) {
+         return std::vector<Step>{
+             {"the row and the passings in one pass",
+              [=](DataManagerRig& rig) {
+                  std::vector<std::pair<DWORD, QRVTIME>> passings;
+                  for (size_t i = 0; i < CDMPassingStore::kMaxGathered; ++i)
+                      passings.emplace_back(101 + i % 2, kGreen + (300 + static_cast<QRVTIME>(i)) * kSecond);
+                  rig.Burst({{DataMessage::kPassingsAdd,
+                              dmcrash::PassingsBody(ids.heat1, {{102, kGreen + 190 * kSecond}})},
+                             {DataMessage::kPassingsAdd, dmcrash::PassingsBody(0xFFFFFFFF, passings)}});
+              }},
+         };
+     },
+     nullptr, true, [](DataManagerRig& rig, const Prepared& ids) { TakeOver(ids, kAsItArrives).send(rig); }},
     {"event deleted",
      [](const Prepared& ids) {
          return std::vector<Step>{
+             // The console's stop: its row first, the run stopped once the row came back.
+             {"Heat 1's stop row",
+              [=](DataManagerRig& rig) {
+                  DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+              }},
              {"Heat 1 stopped",
               [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
              {"the event deleted",
@@ -665,9 +717,12 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
     const Journal journals[] = {
         {CDMRunList::kJournalFile,
          [&](DataManagerRig& live, int i) {
-             // Heat 1 is timed when the changes begin: stopped, Heat 2 timed, stopped, ...
-             const bool first = i % 4 == 0 || i % 4 == 3;
-             Time(live, first ? ids.heat1 : ids.heat2, i % 4 == 1 || i % 4 == 3);
+             // Each run renamed in turn: a record of the runs, no row (a stop or a start would
+             // bring rows, which the passing file keeps whatever the journal loses).
+             CModifyRun run;
+             run = *live.Module().FindRun(i % 2 == 0 ? ids.heat1 : ids.heat2);
+             run.SetName("Heat, change " + std::to_string(i));
+             live.Send(DataMessage::kRunModify, dmcrash::RunBody(run));
          }},
         {CDMEventList::kJournalFile,
          [&](DataManagerRig& live, int i) {
@@ -932,11 +987,10 @@ TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashA
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
     // Records in both journals: a competitor edit of the event (the save timer journals it),
-    // then a take-over (each run change journalled as it is handled).
+    // then a take-over (its run changes journalled with the rows they name).
     EditCompetitor(rig, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Renamed"); });
     rig.Timer();
-    Time(rig, ids.heat1, false);
-    Time(rig, ids.heat2, true);
+    TakeOver(ids, kAsItArrives).send(rig);
     const State told = rig.Read();
     const std::filesystem::path crashed = m_temp.Path() / "crashed";
     std::filesystem::copy(rig.Data(), crashed, std::filesystem::copy_options::recursive);
@@ -1016,32 +1070,108 @@ TEST_F(DataFolderCrashTest, AStartThatConvertsSetupFilesOrTheOlderFieldFileLoads
     }
 }
 
+// The folder of a restore: the prepared one with "Heat 1" timed, backed up into "Monday", then
+// changed (a competitor renamed, "Heat 2" timed with a passing and stopped) and saved. Returns the
+// body of a restore of "Monday".
+std::vector<BYTE> MondayBackup(DataFolderCrashTest& test, DataManagerRig& live) {
+    const Prepared ids = test.Prepare(live);
+    // Each run stopped as a console stops it: its stop row first.
+    DataFolderCrashTest::Flag(live, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+    DataFolderCrashTest::Time(live, ids.heat1, false);
+    std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
+    CKXBuffer folder(64);
+    folder << std::string("Monday");
+    EXPECT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
+    // What the restore takes back.
+    DataFolderCrashTest::EditCompetitor(live, ids.event, "7",
+                                        [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
+    DataFolderCrashTest::Time(live, ids.heat2, true);
+    live.Send(DataMessage::kPassingsAdd, dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 300 * kSecond}}));
+    DataFolderCrashTest::Flag(live, ids.heat2, kGreen + 400 * kSecond, kStopFlag);
+    DataFolderCrashTest::Time(live, ids.heat2, false);
+    live.Timer();
+    EXPECT_NE(platform::ReadWholeFile(live.Data() / "Passings.data"),
+              platform::ReadWholeFile(live.Home() / "Backups" / "Monday" / "Passings.data"));
+    return DataManagerRig::Body(folder);
+}
+
 // A backup restore, every data-folder call of it: before the restore is through, the data as it
-// was or as restored, never a mix and never nothing.
+// was or as restored, never a mix and never nothing; once the consoles hear of it, as restored.
 TEST_F(DataFolderCrashTest, ABackupRestoreLoadsTheDataBeforeOrAfterItAfterACrashOrAPowerLossAtEveryCall) {
     DataManagerRig live(m_temp.Path() / "home");
+    const std::vector<BYTE> restore = MondayBackup(*this, live);
+    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
+        "backup restore", live,
+        {{"restore Monday", [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, restore); }}}, 2,
+        m_temp.Path() / "images");
+    EXPECT_GT(result.calls, 0u);
+    EXPECT_EQ(result.crash.failed, 0u) << result.crash.firstFailure;
+    EXPECT_EQ(result.powerLoss.failed, 0u) << result.powerLoss.firstFailure;
+}
+
+// A restore cut short once its files were to be moved (the commit mark written, nothing moved):
+// the start finishes it, and a crash or a power failure at any call of that start leaves what the
+// start after it finishes the same way: the restored data.
+TEST_F(DataFolderCrashTest, AStartThatFinishesARestoreCutShortLoadsTheRestoredDataAfterACrashAtAnyCall) {
+    DataManagerRig live(m_temp.Path() / "home");
+    const std::vector<BYTE> restore = MondayBackup(*this, live);
+    const std::filesystem::path committed = m_temp.Path() / "committed";
+    {
+        faultyfiles::FaultyFileCalls calls(live.Data());
+        calls.diskSyncs = false;
+        calls.before = [&](const faultyfiles::FileCall& call) {
+            const std::string staging = std::string(CDMBackups::kStagingFolder) + "/";
+            if (call.kind == faultyfiles::CallKind::Rename && call.path.rfind(staging, 0) == 0 &&
+                call.to.rfind(staging, 0) != 0 && !std::filesystem::exists(committed))
+                calls.CrashImage(committed);
+        };
+        calls.Install();
+        live.Send(DataMessage::kRestore, restore);
+        calls.Uninstall();
+    }
+    const State restored = live.Read();
+    faultyfiles::UnsyncedFileCalls unsynced;
+    platform::SetFileCalls(&unsynced);
+    live.Stop();
+    platform::SetFileCalls(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(committed / CDMBackups::kStagingFolder / CDMBackups::kCommitMark));
+
+    std::filesystem::remove_all(live.Data());
+    std::filesystem::rename(committed, live.Data());
+    const StartResult result =
+        CheckStartAtEveryCall("start finishing a restore", live, m_temp.Path() / "images");
+    EXPECT_EQ(result.started, restored) << "the start loads the restored data:\n"
+                                        << result.started.Describe() << "restored:\n"
+                                        << restored.Describe();
+    EXPECT_GT(result.calls, 0u);
+    EXPECT_EQ(result.crashFailed, 0u) << result.first;
+    EXPECT_EQ(result.powerFailed, 0u) << result.first;
+}
+
+// A backup holds every change made before it, the competitor edits that wait in the event
+// journal among them: restored, they are all there.
+TEST_F(DataFolderCrashTest, ABackupHoldsTheCompetitorEditsOfTheEventJournal) {
+    DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
+    Flag(live, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
     Time(live, ids.heat1, false);
+    EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Before the backup"); });
+    live.Timer();
+    ASSERT_FALSE(platform::ReadWholeFile(live.Data() / CDMEventList::kJournalFile).value_or("").empty())
+        << "the edit is not in the journal";
+    const std::string told = live.Summary();
     std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
     CKXBuffer folder(64);
     folder << std::string("Monday");
     ASSERT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
-    // What the restore takes back.
     EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
-    Time(live, ids.heat2, true);
-    Time(live, ids.heat2, false);
     live.Timer();
-    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
-        "backup restore", live,
-        {{"restore Monday",
-          [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, DataManagerRig::Body(folder)); }}},
-        2, m_temp.Path() / "images");
-    EXPECT_GT(result.calls, 0u);
-    if (result.crash.failed + result.powerLoss.failed > 0)
-        GTEST_SKIP() << "FIXME: the restore replaces the data files one at a time; a crash between two "
-                        "leaves some restored and some as they were\n"
-                     << result.crash.firstFailure << result.powerLoss.firstFailure;
-    ADD_FAILURE() << "passes now: drop its FIXME";
+
+    live.Send(DataMessage::kRestore, DataManagerRig::Body(folder));
+    EXPECT_EQ(live.Summary(), told);
+    live.Stop();
+    live.Start();
+    EXPECT_EQ(live.Summary(), told);
 }
 
 }  // namespace dmcrash_test

@@ -492,6 +492,67 @@ TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage)
                      {{kDecoderB, 7}, {kDecoderA, last}}));
 }
 
+// With runs that order the stores (the data manager: its runs go first, or a take-over keeps the
+// rows waiting), the store hands them what it gathered before another message and at its bound
+// instead of writing it; an edit of a stored passing then waits behind the gathered rows and is
+// applied, in its order, once they are stored.
+class OrderingRuns : public CDMPassingRuns {
+public:
+    CDMRun* GetCurrentRun() override { return nullptr; }
+    CDMRun* FindRun(DWORD) override { return nullptr; }
+    CDMRun* FindRunWithPassing(DWORD) override { return nullptr; }
+    bool StoreGatheredInOrder(bool atBound) override {
+        asked.push_back(atBound);
+        return true;
+    }
+    std::vector<bool> asked;
+};
+
+TEST(PassingStoreGatheringTest, RunsThatOrderTheStoresGetTheGatheredRowsAndAnEditWaitsBehindThem) {
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
+    ASSERT_TRUE(store.store->StoreGathered());
+    OrderingRuns runs;
+    store.store->SetRuns(&runs);
+    services.broadcasts.clear();
+
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {3}));
+    CDMPassing edited(0);
+    ASSERT_TRUE(store.list.ReadPassing(0, edited));
+    edited.SetTransponderNr(5000);
+    CMessage edit(DataMessage::kPassingsModify, 0, 0, 0);
+    edit << kNone << DWORD{1};
+    edited.PassingToMessage(edit);
+    edit.SetPosition(0);
+    store.store->ProcessMessage(edit);
+    EXPECT_EQ(runs.asked, std::vector<bool>{false});
+    EXPECT_TRUE(store.store->HasGathered());
+    CDMPassing stored(0);
+    ASSERT_TRUE(store.list.ReadPassing(0, stored));
+    EXPECT_EQ(stored.GetTransponderNr(), 1001u) << "the edit went ahead of the rows before it";
+    EXPECT_TRUE(services.broadcasts.empty());
+
+    ASSERT_TRUE(store.store->StoreGathered());
+    ASSERT_TRUE(store.list.ReadPassing(0, stored));
+    EXPECT_EQ(stored.GetTransponderNr(), 5000u);
+    ASSERT_EQ(services.broadcasts.size(), 2u);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kPassingsAdd);
+    EXPECT_EQ(services.broadcasts[1].code, DataMessage::kPassingsModify);
+
+    // At the bound the runs are asked, and nothing is written without them.
+    std::vector<DWORD> burst(CDMPassingStore::kMaxGathered);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<DWORD>(100 + i);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, burst));
+    EXPECT_EQ(runs.asked, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(store.store->HasGathered());
+    EXPECT_EQ(store.list.GetNextPassingID(), 3u);
+}
+
 namespace numberranges_test {
 
 // The runs of numbers answer as a plain set of the same numbers would, through runs that join,
