@@ -412,10 +412,13 @@ void CImportCompetitorFinishPage::Prepare() {
     m_counts->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_countsBottom = m_counts->geometry().bottom();
     // The counts follow the server's answers as they come.
-    m_job->SetAnswerCallback([this] {
-        QRVRunOutermost(
-            "CImportCompetitorFinishPage::ShowAnswer()", [this] { ShowAnswer(); }, ReportTo("Tarvex: error"));
-    });
+    m_job->SetAnswerCallback([this] { OnServerAnswer(); });
+}
+
+void CImportCompetitorFinishPage::OnServerAnswer() {
+    // Told while the mirror applies a broadcast: a failure here is the page's, not the mirror's.
+    QRVRunOutermost(
+        "CImportCompetitorFinishPage::OnServerAnswer()", [this] { ShowAnswer(); }, ReportTo("Tarvex: error"));
 }
 
 void CImportCompetitorFinishPage::ShowAnswer() {

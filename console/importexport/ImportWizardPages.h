@@ -289,6 +289,7 @@ public:
 
 private:
     void Prepare();
+    void OnServerAnswer();
     void ShowAnswer();
     bool m_prepared = false;
     CImportCompetitorListCtrl* m_list = nullptr;
