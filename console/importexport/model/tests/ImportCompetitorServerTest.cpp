@@ -34,7 +34,10 @@ TEST_F(ImportCompetitorServerTest, AnImportedFileComesBackFromTheServer) {
     ASSERT_EQ(job.ImportFromFile(path.string()), 1);
     ASSERT_EQ(job.GetHeaderLine(), 1);
     ASSERT_EQ(job.ImportNow(), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server did not answer the rows"));
     EXPECT_EQ(job.GetAddedCount(), 2);
+    EXPECT_EQ(job.GetRefusedCount(), 0);
     const std::string generated = job.GetRow(2)->GetRegistration();
     ASSERT_FALSE(generated.empty());
 
@@ -55,8 +58,11 @@ TEST_F(ImportCompetitorServerTest, AnImportedFileComesBackFromTheServer) {
     // The same file again: matched on registration and on class and number, nothing added.
     ASSERT_EQ(job.ImportFromFile(path.string()), 1);
     ASSERT_EQ(job.ImportNow(), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server did not answer the rows"));
     EXPECT_EQ(job.GetAddedCount(), 2);
     EXPECT_EQ(job.GetModifiedCount(), 2);
+    EXPECT_EQ(job.GetRefusedCount(), 0);
     const std::string regenerated = job.GetRow(2)->GetRegistration();
     ASSERT_NO_FATAL_FAILURE(PumpUntil(
         [&] { return Client().CompetitorFind(CImportCompetitor::kDatabase, regenerated) != nullptr; },
