@@ -129,6 +129,9 @@ public:
         m_subject = nullptr;
     }
     bool IsWatching() const { return m_subject != nullptr; }
+    bool Watches(const CCompetitorsSubject* subject) const {
+        return subject != nullptr && subject == m_subject;
+    }
 
     void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override {
         if (kind != ENotifyKind::Add && kind != ENotifyKind::Modify)
@@ -690,6 +693,14 @@ int CImportCompetitor::ImportNow() {
             else
                 subject = m_client->RunFind(m_target);
             if (subject != nullptr) {
+                // An earlier import's answers still to come reach this watch only when it stays on
+                // the same target.
+                if (!m_watch->Watches(subject))
+                    m_earlierAddAnswers = 0;
+                else if (m_phase == EAnswerPhase::kAddAnswer)
+                    m_earlierAddAnswers += 2;
+                else if (m_phase == EAnswerPhase::kMark)
+                    m_earlierAddAnswers += 1;
                 m_watch->Watch(subject);
                 m_phase = m_sentAdds != addsBefore ? EAnswerPhase::kAddAnswer : EAnswerPhase::kMark;
                 m_client->CompetitorAskAnswer(m_target);
@@ -911,7 +922,9 @@ void CImportCompetitor::OnAnswer(bool added, const std::vector<CBaseCompetitor*>
                 break;
             }
         }
-        if (added) {
+        if (added && m_earlierAddAnswers > 0) {
+            --m_earlierAddAnswers;
+        } else if (added) {
             // The server's add of the rows lists those it took, or none; the mark's lists none.
             // Another add between them (an unrelated competitor made for a transponder a
             // modification gave up) lists some, never ours.
@@ -964,6 +977,7 @@ void CImportCompetitor::RefuseWaiting() {
 void CImportCompetitor::OnTargetGone() {
     QRV_TRY {
         m_phase = EAnswerPhase::kIdle;
+        m_earlierAddAnswers = 0;
         const bool any = !m_waitingAdds.empty() || !m_waitingModifies.empty();
         auto gone = [&](SImportAnswer& answer) {
             answer.state = SImportAnswer::EState::kRefused;

@@ -224,6 +224,9 @@ private:
     // the answer mark.
     enum class EAnswerPhase { kIdle, kAddAnswer, kMark };
     EAnswerPhase m_phase = EAnswerPhase::kIdle;
+    // Adds the server still owes an earlier import (its rows' add, its mark) when another began:
+    // their answers come first and must not end the later import's phases.
+    int m_earlierAddAnswers = 0;
     std::unique_ptr<CImportAnswerWatch> m_watch;
     std::function<void()> m_answerCallback;
     std::vector<std::unique_ptr<CImportRow>> m_rows;
