@@ -300,6 +300,11 @@ bool CDMEventList::StoreChanges() {
     QRV_CATCH("CDMEventList::StoreChanges()")
 }
 
+bool CDMEventList::IsCompetitorWaiting(DWORD eventId, DWORD competitorId) const {
+    auto waiting = m_pending.find(eventId);
+    return waiting != m_pending.end() && waiting->second.count(competitorId) != 0;
+}
+
 bool CDMEventList::HasUnstoredChanges() const {
     return IsChanged() || m_fieldsChanged || !m_pending.empty();
 }

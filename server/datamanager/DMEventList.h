@@ -106,6 +106,8 @@ public:
     void CloseJournal();
     // Whether an event carries its changed mark (the competitor database aside).
     bool IsChanged() const;
+    // Whether a change of the event's competitor waits for the journal (the disk).
+    bool IsCompetitorWaiting(DWORD eventId, DWORD competitorId) const;
     // Stores the event under its id (replacing one of the same id) and raises the next id.
     void AddEventToMap(std::unique_ptr<CDMEvent> event);
 

@@ -150,7 +150,8 @@ void CDMListJournal::Seal(const CDatablock& block) {
         // Without the seal a crash before the journal is emptied is told as damage at the next
         // start, nothing lost: the save goes on.
         if (!m_journal.Seal(CDMJournal::BaseOf(BytesOf(block)), &error))
-            m_services.WriteLog(std::string(m_fileName) + " could not be sealed (" + error + ").");
+            m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error,
+                                        std::string(m_fileName) + " could not be sealed (" + error + ").");
     }
     QRV_CATCH("CDMListJournal::Seal()")
 }

@@ -21,6 +21,7 @@
 #include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMChampionship.h"
 #include "server/datamanager/DMChampionshipList.h"
+#include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMEventList.h"
 #include "server/datamanager/DMField.h"
@@ -44,7 +45,6 @@
 namespace {
 
 constexpr const char* kLogName = "DataManager";
-constexpr const char* kStaleEditKey = "lgMsgGeneral_Data_Folder_Edit_Refused";
 constexpr const char* kAskedAgainKey = "lgMsgGeneral_Data_Folder_Passings_Asked_Again";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
@@ -142,7 +142,10 @@ bool CDataManager::StoreChanges() {
         }
         // The field file is left out: one that could not be read is never written over, and its
         // changes go to the backup folder instead (logged and warned about as ever).
-        return m_mergeList->Save(1);
+        if (!m_mergeList->Save(1))
+            return false;
+        m_staleEdits.Stored();
+        return true;
     }
     QRV_CATCH("CDataManager::StoreChanges()")
 }
@@ -356,6 +359,7 @@ bool CDataManager::LoadData() {
         CheckFilePermissions(m_dataFolder / "Passings.dat");
         CheckFilePermissions(m_dataFolder / "Passings.data");
         CheckFilePermissions(m_dataFolder / CDMPassingStore::kIdFileName);
+        CheckFilePermissions(m_dataFolder / CDMStoredNumbers::kFileName);
         if (!m_passings->Open())
             ShowWarning(m_dataFolder / "Passings.data", "Passings", 0);
         const DWORD storedPassings = m_passings->IsOpen() ? m_passings->GetNextPassingID() : 0xFFFFFFFF;
@@ -781,7 +785,7 @@ std::unique_ptr<CMessage> CDataManager::ProcessAdmitted(CMessage& message) {
         if (message.GetSourceType() == kDecoderManagerModuleType) {
             if (code != DataMessage::kPassingsAdd && code != DataMessage::kLastPassingID &&
                 code != DataMessage::kPassingSessionKey && code != DataMessage::kDecoderRenumbered &&
-                code != DataMessage::kPassingsStored)
+                code != DataMessage::kPassingsStored && code != DataMessage::kRestoredNumberings)
                 return nullptr;
         }
         // The passing store's questions and its once-only memory are the decoders' own road: a
@@ -805,6 +809,10 @@ std::unique_ptr<CMessage> CDataManager::ProcessAdmitted(CMessage& message) {
 
 std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_TRY {
+        std::unique_ptr<CMessage> rest;
+        if (RefuseStaleEdit(message, rest))
+            return rest ? ProcessDataMessage(*rest) : nullptr;
+        m_staleEdits.NoteEdit(message);
         switch (message.GetCode()) {
             case DataMessage::kConnect:
                 return ConnectToDataManager(message);
@@ -839,9 +847,6 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kEventModify:
                 return m_eventList->ProcessMessage(message);
             case DataMessage::kRunModify:
-                if (RefuseStaleRunEdit(message))
-                    return nullptr;
-                return ProcessRunChange(message);
             case DataMessage::kRunAdd:
                 return ProcessRunChange(message);
             case DataMessage::kRangeAdd:
@@ -871,6 +876,7 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kLastPassingID:
             case DataMessage::kPassingSessionKey:
             case DataMessage::kDecoderRenumbered:
+            case DataMessage::kRestoredNumberings:
                 return m_passingStore ? m_passingStore->ProcessMessage(message) : nullptr;
             case DataMessage::kPassingsStored:
                 return m_passingStore ? m_passingStore->ProcessMessage(message) : NothingStored(message);
@@ -898,22 +904,24 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_CATCH("CDataManager::ProcessDataMessage()")
 }
 
-bool CDataManager::RefuseStaleRunEdit(CMessage& message) {
+bool CDataManager::RefuseStaleEdit(CMessage& message, std::unique_ptr<CMessage>& rest) {
     QRV_TRY {
-        // A run modify carries the whole run as the sender's copy has it. While a change of that
-        // run waits for the disk, no console has heard of it: an edit made on the copy before it
-        // (a rename after a take-over) would undo it unseen once the disk works.
-        if (!m_heldChanges->IsStoreFailing())
+        // While a change waits for the disk, no console has heard of it: an edit made on a copy
+        // from before it (a rename after a take-over) would undo it unseen once the disk works.
+        if (!m_heldChanges->IsStoreFailing() || !m_loaded)
             return false;
-        const CDMRun* run = m_runList->FindRun(PeekOwnerID(message));
-        if (run == nullptr || run->GetChanged() == 0)
+        CDMStaleEdits::Outcome outcome = m_staleEdits.Check(
+            message, {m_runList.get(), m_eventList.get(), m_mergeList.get(), m_trackList.get()});
+        if (outcome.refused.empty())
             return false;
-        WriteLog("A change of run \"" + run->GetName() +
-                 "\" was refused: an earlier change of it waits for the disk and is not shown yet.");
-        TellOperator(kStaleEditKey, run->GetName());
+        for (const CDMStaleEdits::Refusal& refusal : outcome.refused) {
+            WriteLog(refusal.logLine);
+            TellOperator(refusal.key, refusal.argument);
+        }
+        rest = std::move(outcome.rest);
         return true;
     }
-    QRV_CATCH("CDataManager::RefuseStaleRunEdit()")
+    QRV_CATCH("CDataManager::RefuseStaleEdit()")
 }
 
 std::unique_ptr<CMessage> CDataManager::ProcessAnnouncementsMessage(CMessage& message) {
@@ -933,8 +941,23 @@ std::unique_ptr<CMessage> CDataManager::ProcessCompetitorsMessage(CMessage& mess
         const DWORD owner = PeekOwnerID(message);
         if ((owner & kEventKindBit) != 0)
             return m_eventList->ProcessMessage(message);
-        if ((owner & kRunKindBit) != 0)
-            return m_runList->ProcessMessage(message);
+        if ((owner & kRunKindBit) != 0) {
+            // The run's competitors the edit changes (a transponder taken from another one
+            // included) count as waiting for the disk until everything is on it.
+            CDMRun* run = m_runList->FindRun(owner);
+            if (run == nullptr)
+                return nullptr;
+            CDMCompetitorContainer& competitors = run->GetCompetitors();
+            competitors.SetChangeSink(m_staleEdits.RunCompetitorSink(owner));
+            try {
+                std::unique_ptr<CMessage> reply = m_runList->ProcessMessage(message);
+                competitors.SetChangeSink(nullptr);
+                return reply;
+            } catch (...) {
+                competitors.SetChangeSink(nullptr);
+                throw;
+            }
+        }
         // Merges take no competitor messages.
         return m_mergeList->ProcessMessage(message);
     }
@@ -1026,7 +1049,8 @@ void CDataManager::DisconnectAllClients() {
 
 bool CDataManager::IsDecoderManagerCode(WORD code) {
     return code == DataMessage::kLastPassingID || code == DataMessage::kPassingSessionKey ||
-           code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored;
+           code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored ||
+           code == DataMessage::kRestoredNumberings;
 }
 
 bool CDataManager::IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const {

@@ -83,6 +83,7 @@
 #include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
+#include "server/datamanager/DMStaleEdits.h"
 
 class CClientList;
 class CDMBackups;
@@ -227,9 +228,11 @@ private:
     // ProcessMessage's work, inside Durably.
     std::unique_ptr<CMessage> ProcessAdmitted(CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
-    // While the disk refuses: a run modify of a run whose earlier change waits for it is refused
-    // (logged, the operator told), since its sender has not seen that change.
-    bool RefuseStaleRunEdit(CMessage& message);
+    // While the disk refuses: an edit that carries a whole record as its sender's copy has it,
+    // of a record whose earlier change waits for the disk, is refused (logged, the operator told),
+    // since its sender has not seen that change (see CDMStaleEdits). True when something of it
+    // was refused; `rest` takes what of it is left to apply.
+    bool RefuseStaleEdit(CMessage& message, std::unique_ptr<CMessage>& rest);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
     std::unique_ptr<CMessage> GetAllData(CMessage& message);
@@ -299,6 +302,8 @@ private:
     // What waits for the disk (see CDMHeldChanges).
     std::unique_ptr<CDMHeldChanges> m_heldChanges =
         std::make_unique<CDMHeldChanges>(static_cast<CDMHeldChangesOwner&>(*this));
+    // Which edits would undo a change that waits for the disk.
+    CDMStaleEdits m_staleEdits;
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;

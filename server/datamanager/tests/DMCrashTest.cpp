@@ -5,6 +5,7 @@
 // The folder every change starts from: an event with three competitors (one holds the
 // transponders 0 and 1010), its runs "Heat 1" (timed, with a green flag and some passings) and
 // "Heat 2", each with the same three competitors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,10 @@
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
+#include "datamodel/BaseMerge.h"
+#include "datamodel/BasePassing.h"
 #include "datamodel/BaseRun.h"
+#include "datamodel/BaseTrack.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/KXBuffer.h"
@@ -35,10 +39,13 @@
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMMerge.h"
+#include "server/datamanager/DMMergeList.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMRunList.h"
+#include "server/datamanager/DMTrack.h"
 #include "server/datamanager/tests/DMCrashSupport.h"
 
 namespace dmcrash_test {
@@ -1185,7 +1192,13 @@ namespace dmcrash_test {
 // Every call that would change a file fails with `error`; reads and the rest pass.
 class FullDisk : public platform::FileCalls {
 public:
-    explicit FullDisk(int error) : m_error(error) {}
+    // `opens`: an open for writing fails too, as on a disk that takes no new file.
+    explicit FullDisk(int error, bool opens = false) : m_error(error), m_opens(opens) {}
+    int Open(const char* path, int flags, unsigned mode) override {
+        if (m_opens && (flags & O_ACCMODE) != O_RDONLY && (flags & O_DIRECTORY) == 0)
+            return Fail();
+        return FileCalls::Open(path, flags, mode);
+    }
     ssize_t Write(int, const void*, std::size_t) override { return Fail(); }
     ssize_t PWrite(int, const void*, std::size_t, off_t) override { return Fail(); }
     int FSync(int) override { return Fail(); }
@@ -1198,6 +1211,7 @@ private:
         return -1;
     }
     int m_error;
+    bool m_opens;
 };
 
 class HeldChangesTest : public DataFolderCrashTest {
@@ -1359,6 +1373,192 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
         EXPECT_EQ(rig.Read().passings.size(), storedBefore + 6);
         rig.Stop();
     }
+}
+
+// Edits made on a console's copy from before a change that waits for the disk: the whole record
+// each carries would undo that change unseen once the disk works. For every kind of record that
+// waits (an event, a competitor of an event and of a run, a track, a merge, a passing) the edit is
+// refused, logged and told to the operator with a word of its kind; an edit of another record of
+// the kind (in the same message too) and an edit that carries only its change (a competitor added,
+// a removal) are applied on top of what waits and told once the disk works. A restart keeps the waiting
+// changes, not the refused edits.
+TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersGoOnTop) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    const Prepared ids = Prepare(rig);
+    CModifyMerge merge;
+    merge.SetName("Standings");
+    merge.SetEventID(ids.event);
+    CKXBuffer mergeBody(512);
+    merge.MergeToMessage(mergeBody);
+    const DWORD mergeId = ReplyID(rig.Send(DataMessage::kMergeAdd, DataManagerRig::Body(mergeBody)));
+    CModifyTrack added;
+    added.SetName("Track");
+    CKXBuffer trackBody(512);
+    added.TrackToMessage(trackBody);
+    const DWORD trackId = ReplyID(rig.Send(DataMessage::kTrackAdd, DataManagerRig::Body(trackBody)));
+    ASSERT_NE(rig.Module().FindTrack(trackId), nullptr);
+    // Changes of passings: their hits, on the records as stored.
+    const auto passingEdit = [&](const std::vector<std::pair<DWORD, WORD>>& edits) {
+        const std::vector<std::string> stored = rig.Read().passings;
+        CKXBuffer body(256);
+        body << DWORD{0xFFFFFFFF} << static_cast<DWORD>(edits.size());
+        for (const auto& [id, hits] : edits) {
+            CKXBuffer record(CBasePassing::kMessageSize);
+            record.WriteBytes(stored.at(id).data(), CBasePassing::kMessageSize);
+            record.Reset();
+            DWORD storedId = 0;
+            record >> storedId;
+            CModifyPassing passing;
+            passing.MessageToPassing(record);
+            passing.SetPassingID(id);
+            passing.SetHits(hits);
+            passing.PassingToMessage(body);
+        }
+        return DataManagerRig::Body(body);
+    };
+    const auto hitsOf = [&](DWORD id) {
+        CKXBuffer record(CBasePassing::kMessageSize);
+        record.WriteBytes(rig.Read().passings.at(id).data(), CBasePassing::kMessageSize);
+        record.Reset();
+        DWORD storedId = 0;
+        record >> storedId;
+        CModifyPassing passing;
+        passing.MessageToPassing(record);
+        return passing.GetHits();
+    };
+
+    // The copies a console holds before the disk refuses.
+    CModifyEvent staleEvent;
+    staleEvent = *rig.Module().FindEvent(ids.event);
+    CModifyTrack staleTrack;
+    staleTrack = *rig.Module().FindTrack(trackId);
+    CModifyMerge staleMerge;
+    staleMerge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    const auto staleCompetitor = [&](DWORD owner, const std::string& number) {
+        CModifyCompetitor competitor;
+        competitor = *Find(rig, owner, number);
+        return competitor;
+    };
+    CModifyCompetitor staleOfEvent = staleCompetitor(ids.event, "7");
+    CModifyCompetitor staleOfRun = staleCompetitor(ids.heat2, "7");
+    // The passing changes, on the records as the copies hold them (nothing is read while changes
+    // wait).
+    const std::vector<BYTE> heldPassing = passingEdit({{1, 5}});
+    // The stale change of passing 1 comes with a change of passing 2, which nothing waits for.
+    const std::vector<BYTE> stalePassing = passingEdit({{1, 9}, {2, 6}});
+    CModifyCompetitor twelveOfEvent = staleCompetitor(ids.event, "12");
+    twelveOfEvent.SetLastName("On top");
+
+    // A competitor change in the event journal: a whole save of the events seals it first.
+    EditCompetitor(rig, ids.event, "33", [](CModifyCompetitor& c) { c.SetComment("journaled"); });
+    FullDisk disk(ENOSPC, true);
+    platform::SetFileCalls(&disk);
+    const auto body = [](const auto& record, auto write) {
+        CKXBuffer buffer(1024);
+        (record.*write)(buffer);
+        return DataManagerRig::Body(buffer);
+    };
+    // The changes that wait: each made on a copy that shows everything before it.
+    CModifyEvent event;
+    event = *rig.Module().FindEvent(ids.event);
+    event.SetName("Club race, held");
+    rig.Send(DataMessage::kEventModify, dmcrash::EventBody(event));
+    EditCompetitor(rig, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+    EditCompetitor(rig, ids.heat2, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+    CModifyTrack track;
+    track = *rig.Module().FindTrack(trackId);
+    track.SetName("Track, held");
+    rig.Send(DataMessage::kTrackModify, body(track, &CBaseTrack::TrackToMessage));
+    merge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    merge.SetName("Standings, held");
+    rig.Send(DataMessage::kMergeModify, body(merge, &CBaseMerge::MergeToMessage));
+    rig.Send(DataMessage::kPassingsModify, heldPassing);
+    // The save timer tries again while the disk refuses; the log takes each failing file once.
+    for (int pass = 0; pass < 3; ++pass)
+        rig.Timer();
+
+    // The edits on the copies from before: each refused, with its word.
+    struct Stale {
+        const char* name;
+        WORD code;
+        std::vector<BYTE> body;
+        const char* warned;
+    };
+    staleEvent.SetShortName("stale");
+    staleTrack.SetVenue("stale");
+    staleMerge.SetName("Standings, stale");
+    staleOfEvent.SetFirstName("Stale");
+    staleOfRun.SetFirstName("Stale");
+    const Stale stale[] = {
+        {"an event", DataMessage::kEventModify, dmcrash::EventBody(staleEvent),
+         "The change of event \"Club race, held\" was refused"},
+        {"a competitor of an event, beside one nothing waits for", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.event, {staleOfEvent, twelveOfEvent}),
+         "The change of competitor 7 First 7 Held (Club race, held) was refused"},
+        {"a competitor of a run", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.heat2, {staleOfRun}),
+         "The change of competitor 7 First 7 Held (Heat 2) was refused"},
+        {"a track", DataMessage::kTrackModify, body(staleTrack, &CBaseTrack::TrackToMessage),
+         "The change of track \"Track, held\" was refused"},
+        {"a merge", DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage),
+         "The change of merge \"Standings, held\" was refused"},
+        {"a passing, beside one nothing waits for", DataMessage::kPassingsModify, stalePassing,
+         "The change of a passing of run \"Heat 1\" was refused"},
+    };
+    for (const Stale& edit : stale) {
+        SCOPED_TRACE(edit.name);
+        const std::size_t warnings = rig.Warnings().size();
+        EXPECT_EQ(rig.Send(edit.code, edit.body), nullptr);
+        EXPECT_TRUE(Warned(rig, edit.warned)) << ::testing::PrintToString(rig.Warnings());
+        EXPECT_EQ(rig.Warnings().size(), warnings + 1);
+    }
+    // Others of the same kinds, and edits that carry only their change: applied on top.
+    EditCompetitor(rig, ids.heat2, "12", [](CModifyCompetitor& c) { c.SetLastName("On top"); });
+    rig.Send(DataMessage::kCompetitorsAdd, dmcrash::CompetitorsBody(ids.event, {Competitor("44", {104})}));
+    rig.Send(DataMessage::kCompetitorsRemove,
+             dmcrash::RemoveCompetitorsBody(ids.heat2, {Find(rig, ids.heat2, "33")->GetID()}));
+    rig.Timer();
+
+    platform::SetFileCalls(nullptr);
+    rig.Timer();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const CDMEvent* stored = rig.Module().FindEvent(ids.event);
+        EXPECT_EQ(stored->GetName(), "Club race, held");
+        EXPECT_NE(stored->GetShortName(), "stale");
+        EXPECT_EQ(rig.Module().FindTrack(trackId)->GetName(), "Track, held");
+        EXPECT_NE(rig.Module().FindTrack(trackId)->GetVenue(), "stale");
+        EXPECT_EQ(rig.Module().GetMergeList().FindMerge(mergeId)->GetName(), "Standings, held");
+        for (DWORD owner : {ids.event, ids.heat2}) {
+            EXPECT_EQ(Find(rig, owner, "7")->GetLastName(), "Held");
+            EXPECT_EQ(Find(rig, owner, "7")->GetFirstName(), "First 7");
+            EXPECT_EQ(Find(rig, owner, "12")->GetLastName(), "On top");
+        }
+        EXPECT_NE(Find(rig, ids.event, "44"), nullptr);
+        const CBaseCompetitorContainer& heat2 = rig.Module().FindRun(ids.heat2)->GetCompetitors();
+        EXPECT_EQ(heat2.Find("R33"), nullptr);
+        EXPECT_EQ(hitsOf(1), 5);
+        EXPECT_EQ(hitsOf(2), 6);
+    };
+    check("once the disk works");
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.Home() / "Log"))
+        if (entry.path().filename().string().rfind("DataManager", 0) == 0)
+            log += platform::ReadWholeFile(entry.path()).value_or(std::string());
+    size_t sealLines = 0;
+    for (size_t at = log.find("could not be sealed"); at != std::string::npos;
+         at = log.find("could not be sealed", at + 1))
+        ++sealLines;
+    EXPECT_LE(sealLines, 1u) << log;
+    rig.Stop();
+    rig.Start();
+    check("after a restart");
+    // Once everything is on the disk, the same edits are taken.
+    staleMerge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    staleMerge.SetName("Standings, later");
+    rig.Send(DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage));
+    EXPECT_EQ(rig.Module().GetMergeList().FindMerge(mergeId)->GetName(), "Standings, later");
+    rig.Stop();
 }
 
 // A take-over while the disk refuses: the stop row of the run that ends and the green row of the
