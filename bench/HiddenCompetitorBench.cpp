@@ -24,6 +24,7 @@
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/Message.h"
+#include "platform/Memory.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMField.h"
@@ -44,7 +45,7 @@ constexpr DWORD kFirstUnknown = 5000000;
 
 size_t HeapInUse() {
     const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + platform::HugeBlockBytes();
 }
 
 // The data manager as its run sees it; every broadcast goes to the result manager's mirror, as

@@ -83,7 +83,7 @@ void BM_ImportIntoAGroup(benchmark::State& state) {
         job.SetTarget(datatest::kGroupID);
         job.ImportFromFile(path);
         state.ResumeTiming();
-        if (job.ImportNow() != 1 || job.GetAddedCount() != kLines) {
+        if (job.ImportNow() != 1 || job.GetSentAddCount() != kLines) {
             state.SkipWithError("the rows were not imported");
             return;
         }

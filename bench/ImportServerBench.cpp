@@ -86,11 +86,15 @@ TEST_F(ImportServerBench, TenThousandLinesReadPreviewedAndImportedIntoAGroup) {
     ASSERT_FALSE(preview.empty());
 
     ASSERT_EQ(job.ImportNow(), 1);
-    ASSERT_EQ(job.GetAddedCount(), kLines);
+    ASSERT_EQ(job.GetSentAddCount(), kLines);
     const Clock::time_point sent = Clock::now();
     ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return Client().CompetitorGetCount(group) >= kLines; },
                                       "the mirror did not get every competitor"));
     const Clock::time_point mirrored = Clock::now();
+    // The finish page counts what the server confirmed.
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server's answer was not counted"));
+    EXPECT_EQ(job.GetAddedCount(), kLines);
     EXPECT_NE(Client().CompetitorFind(group, std::string("CAR-9999")), nullptr);
 
     std::printf(

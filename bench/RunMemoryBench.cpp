@@ -13,7 +13,8 @@
 //                               table hold afterwards, per passing, and bytes_per_passing adds the
 //                               data manager's share measured the same way (the server's total)
 // Heap bytes are glibc's count of the bytes in use (mallinfo2: allocated blocks and mapped ones,
-// with the allocator's own header of each block), before and after, in this one thread.
+// with the allocator's own header of each block) and the blocks of whole huge pages the program
+// maps beside the heap (platform::HugeBlockBytes), before and after, in this one thread.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -28,6 +29,7 @@
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/Message.h"
+#include "platform/Memory.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMEvent.h"
@@ -49,7 +51,7 @@ constexpr DWORD kGroupID = 0x80000002;
 
 size_t HeapInUse() {
     const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + platform::HugeBlockBytes();
 }
 
 // Passing `id` of the race: the cars cross in turn, 20 s laps, each car's transponder 1000 + car,

@@ -575,6 +575,13 @@ void CRMComm::CompetitorRemove(DWORD ownerId, DWORD competitorId) {
     QRV_CATCH("CRMComm::CompetitorRemove()")
 }
 
+void CRMComm::CompetitorAskAnswer(DWORD ownerId) {
+    QRV_TRY {
+        m_data->CompetitorAskAnswer(ownerId);
+    }
+    QRV_CATCH("CRMComm::CompetitorAskAnswer()")
+}
+
 int CRMComm::CompetitorGetClassImage(const std::string& className) {
     QRV_TRY {
         return m_data->CompetitorGetClassImage(className);

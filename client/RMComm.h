@@ -199,6 +199,7 @@ public:
     CModifyCompetitor* CompetitorGetNew(DWORD ownerId);
     CModifyCompetitor* CompetitorGetModify(DWORD ownerId, DWORD competitorId);
     void CompetitorRemove(DWORD ownerId, DWORD competitorId);
+    void CompetitorAskAnswer(DWORD ownerId);
     int CompetitorGetClassImage(const std::string& className);
     int EventGetCount();
     Cevent* EventFind(DWORD id);

@@ -617,6 +617,14 @@ void CRMData::CompetitorRemove(DWORD ownerId, DWORD competitorId) {
     QRV_CATCH("CRMData::CompetitorRemove()")
 }
 
+void CRMData::CompetitorAskAnswer(DWORD ownerId) {
+    QRV_TRY {
+        if (CCompetitorContainer* container = CompetitorContainerOf(ownerId))
+            container->SendAnswerMark(ownerId);
+    }
+    QRV_CATCH("CRMData::CompetitorAskAnswer()")
+}
+
 int CRMData::CompetitorGetClassImage(const std::string& className) {
     QRV_TRY {
         return m_classInfo->GetClassImage(className);

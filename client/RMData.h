@@ -180,6 +180,9 @@ public:
     CModifyCompetitor* CompetitorGetNew(DWORD ownerId);
     CModifyCompetitor* CompetitorGetModify(DWORD ownerId, DWORD competitorId);
     void CompetitorRemove(DWORD ownerId, DWORD competitorId);
+    // The owner's answer mark (CCompetitorContainer::SendAnswerMark), sent at once; nothing for an
+    // owner the mirror lacks.
+    void CompetitorAskAnswer(DWORD ownerId);
     // The picture index of the class.
     int CompetitorGetClassImage(const std::string& className);
 

@@ -27,3 +27,5 @@ inline constexpr SMarkupEntities kMarkupXmlAttribute{"&gt;", "&quot;", "&apos;"}
 inline constexpr SMarkupEntities kMarkupHtml{"&gt;", "&quot;", "&#39;"};
 
 std::string EscapeMarkup(std::string_view text, const SMarkupEntities& entities);
+// The same appended to `out`.
+void AppendEscapedMarkup(std::string& out, std::string_view text, const SMarkupEntities& entities);

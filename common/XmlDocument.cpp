@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "common/CodePageText.h"
 #include "common/MarkupEscape.h"
@@ -72,24 +74,28 @@ bool NameMatches(std::string_view wanted, std::string_view name) {
     return next == ' ' || next == '=' || next == '/' || next == '[';
 }
 
-// Names this writer accepts: they must read back as one name, and XML must accept them.
-bool IsValidName(const char* name) {
-    if (name == nullptr)
-        return false;
-    const std::size_t length = std::strlen(name);
-    if (length == 0 || length + 3 >= static_cast<std::size_t>(CXmlDocument::kEndTagLimit))
-        return false;
-    const auto first = static_cast<unsigned char>(name[0]);
-    if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_' || first == ':'))
-        return false;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == ':' || c == '-' || c == '.' || c >= 0x80;
-        if (!ok)
-            return false;
+// The length of a name this writer accepts, 0 for any other: it must read back as one name, and
+// XML must accept it.
+// Per byte: 1 a name may start with it, 2 it may stand later in a name (every document written
+// looks its names up here, one byte at a time).
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+        const bool later = letter || (c >= '0' && c <= '9') || c == '-' || c == '.' || c >= 0x80;
+        bytes[static_cast<std::size_t>(c)] = static_cast<unsigned char>((letter ? 1 : 0) | (later ? 2 : 0));
     }
-    return true;
+    return bytes;
+}();
+
+std::size_t ValidNameLength(const char* name) {
+    if (name == nullptr || (kNameBytes[static_cast<unsigned char>(name[0])] & 1) == 0)
+        return 0;
+    std::size_t length = 1;
+    for (; name[length] != '\0'; ++length)
+        if ((kNameBytes[static_cast<unsigned char>(name[length])] & 2) == 0)
+            return 0;
+    return length + 3 >= static_cast<std::size_t>(CXmlDocument::kEndTagLimit) ? 0 : length;
 }
 
 MarkupNode& Unterminated(MarkupNode& node, const char* what) {
@@ -405,7 +411,7 @@ bool CXmlDocument::Parse(std::string_view text) {
     m_error.clear();
     m_parent = m_main = m_child = 0;
     m_written = 0;
-    m_writtenNames.clear();
+    m_writtenCount = 0;
     if (text.size() > static_cast<std::size_t>(kMaxDocumentLength)) {
         TableGrowTo(8);
         m_nextFree = 1;
@@ -773,35 +779,45 @@ bool CXmlDocument::AttributeSet(const char* name, int value) {
 }
 
 bool CXmlDocument::AttributeSet(const char* name, const std::string& value) {
-    if (m_main == 0 || !IsValidName(name))
+    const std::size_t nameLength = ValidNameLength(name);
+    if (m_main == 0 || nameLength == 0)
         return false;
-    const std::string escaped = TextEscape(value, true);
+    const std::string_view wanted(name, nameLength);
     Entry& entry = EntryGet(m_main);
     const int startTag = StartTagLength(entry);
     int first = 0;
     int last = 0;
     int offset;
     int removed;
-    std::string inserted;
+    // What goes into the text is built in a buffer the document keeps: a writer sets many
+    // attributes one after the other.
+    std::string& inserted = m_inserted;
+    inserted.clear();
     const bool written = m_main == m_written;
-    const bool known =
-        !written || std::find(m_writtenNames.begin(), m_writtenNames.end(), name) != m_writtenNames.end();
-    if (known && AttributeLocate(m_main, name, first, last)) {
+    const auto writtenEnd = m_writtenNames.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
+    const bool known = !written || std::find(m_writtenNames.begin(), writtenEnd, wanted) != writtenEnd;
+    if (known && AttributeLocate(m_main, wanted, first, last)) {
         offset = first;
         removed = last - first;
-        inserted = escaped;
+        AppendEscapedMarkup(inserted, value, kMarkupXmlAttribute);
     } else {
         offset = entry.start + startTag - (EndTagLength(entry) == 0 ? 2 : 1);
         removed = 0;
-        inserted.reserve(escaped.size() + std::strlen(name) + 4);
-        inserted.append(" ").append(name).append("=\"").append(escaped).append("\"");
+        inserted.append(" ").append(wanted).append("=\"");
+        AppendEscapedMarkup(inserted, value, kMarkupXmlAttribute);
+        inserted.append("\"");
     }
     const std::int64_t n = static_cast<std::int64_t>(inserted.size()) - removed;
     if (startTag + n >= kStartTagLimit || static_cast<std::int64_t>(m_text.size()) + n > kMaxDocumentLength)
         return false;
     const int delta = static_cast<int>(n);
-    if (written && !known)
-        m_writtenNames.emplace_back(name);
+    if (written && !known) {
+        if (m_writtenCount < m_writtenNames.size())
+            m_writtenNames[m_writtenCount].assign(wanted);
+        else
+            m_writtenNames.emplace_back(wanted);
+        ++m_writtenCount;
+    }
     TextReplace(offset, removed, inserted);
     entry.tagLengths = (entry.tagLengths & ~DWORD{0x3FFFFF}) | static_cast<DWORD>(startTag + delta);
     entry.length += delta;
@@ -816,7 +832,7 @@ bool CXmlDocument::ElementAdd(const char* name, const std::string& text) {
 }
 
 bool CXmlDocument::ElementAdd(const char* name, const char* text) {
-    if (!IsValidName(name))
+    if (ValidNameLength(name) == 0)
         return false;
     if (m_parent == 0) {
         if (EntryGet(0).firstChild != 0)
@@ -855,7 +871,8 @@ bool CXmlDocument::ElementAdd(const char* name, const char* text) {
     int elementStart;
     std::string inserted;
     const bool parentEmpty = m_parent != 0 && EndTagLength(EntryGet(m_parent)) == 0;
-    const int parentNameLength = m_parent != 0 ? static_cast<int>(ElementName(m_parent).size()) : 0;
+    // Only an empty parent's end tag is written here, of its name's length.
+    const int parentNameLength = parentEmpty ? static_cast<int>(ElementName(m_parent).size()) : 0;
     if (parentEmpty) {
         // "<p/>" becomes "<p>", CR LF, the new element, "</p>".
         const Entry& parent = EntryGet(m_parent);
@@ -889,7 +906,7 @@ bool CXmlDocument::ElementAdd(const char* name, const char* text) {
             inserted.append("\r\n").append(element);
             elementStart = offset + 2;
         } else {
-            inserted = element;
+            inserted = std::move(element);
             elementStart = offset;
         }
     }
@@ -916,7 +933,7 @@ bool CXmlDocument::ElementAdd(const char* name, const char* text) {
     m_main = index;
     m_child = 0;
     m_written = index;
-    m_writtenNames.clear();
+    m_writtenCount = 0;
     return true;
 }
 
@@ -973,4 +990,21 @@ std::string CXmlDocument::TextToUTF8(const std::string& text) {
         AppendUTF8(out, code >= 0x80 && code < 0xA0 ? 0xFFFD : code);
     }
     return out;
+}
+
+void CXmlDocument::AppendEscapedUTF8(std::string& out, const std::string& text, bool attribute) {
+    const std::string_view view = std::string_view(text).substr(0, text.find('\0'));
+    const SMarkupEntities& entities = attribute ? kMarkupXmlAttribute : kMarkupText;
+    // The code page's lower half is ASCII: runs of it go through the escaper in one piece.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(view[i]);
+        if (byte < 0x80)
+            continue;
+        AppendEscapedMarkup(out, view.substr(from, i - from), entities);
+        const char32_t code = CCodePageText::ToUnicode(byte);
+        AppendUTF8(out, code >= 0x80 && code < 0xA0 ? 0xFFFD : code);
+        from = i + 1;
+    }
+    AppendEscapedMarkup(out, view.substr(from), entities);
 }

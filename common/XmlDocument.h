@@ -99,6 +99,8 @@ public:
     // Converts code page 1252 text to UTF-8; the five bytes that code page leaves undefined
     // become U+FFFD.
     static std::string TextToUTF8(const std::string& text);
+    // TextEscape(TextToUTF8(text), attribute) appended to `out`, in one pass and without a copy.
+    static void AppendEscapedUTF8(std::string& out, const std::string& text, bool attribute);
 
 private:
     friend class CXmlDocumentInspector;  // tests compare the table with a fresh parse
@@ -142,7 +144,9 @@ private:
     // new element sets names it has not set yet, and finding each in the start tag first made
     // writing a document of many attributes quadratic in them.
     int m_written = 0;
-    std::vector<std::string> m_writtenNames;
+    std::vector<std::string> m_writtenNames;  // the first m_writtenCount; the rest kept for reuse
+    std::size_t m_writtenCount = 0;
+    std::string m_inserted;
     int m_parent = 0;
     int m_main = 0;
     int m_child = 0;

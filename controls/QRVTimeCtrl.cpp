@@ -577,6 +577,26 @@ CQRVTimePicker::CQRVTimePicker(QWidget* parent) : QTimeEdit(parent) {
 
 CQRVTimePicker::~CQRVTimePicker() = default;
 
+namespace {
+
+// A digit that left the picker's text as it was: refused after the digits before it.
+bool IsRefusedDigit(const QString& typed, const QString& before, const QString& after) {
+    return typed.size() == 1 && typed[0].isDigit() && after == before;
+}
+
+}  // namespace
+
+void CQRVTimePicker::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const QString before = text();
+    QTimeEdit::keyPressEvent(event);
+    // Typed again over the whole field, it starts the field.
+    if (IsRefusedDigit(typed, before, text())) {
+        setSelectedSection(currentSection());
+        QTimeEdit::keyPressEvent(event);
+    }
+}
+
 bool CQRVTimePicker::eventFilter(QObject* watched, QEvent* event) {
     // The press has put the text cursor, and with it the current field, under the pointer.
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
@@ -621,7 +641,13 @@ void CQRVDatePicker::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int before = currentSectionIndex();
+    const QString shown = this->text();
     QDateEdit::keyPressEvent(event);
+    // Typed again over the whole field, a refused digit starts the field.
+    if (IsRefusedDigit(text, shown, this->text())) {
+        setSelectedSection(currentSection());
+        QDateEdit::keyPressEvent(event);
+    }
     m_passedOn = text.size() == 1 && text[0].isDigit() && currentSectionIndex() == before + 1;
 }
 

@@ -180,6 +180,11 @@ private:
     int m_selected = 0;
 };
 
+// A digit a picker's field cannot take after the digits typed before it ("7" after "2" on the
+// hours) starts the field again from that digit (07), as the time entry's hours do, instead of
+// being dropped while the field shows the "2" it does not hold. A field left incomplete (a single
+// "2" on the hours, a year begun) is not what the picker holds: hasAcceptableInput says so, and
+// windows refuse it with IncompleteEntryRefusal (controls/TypedNumber.h).
 class CQRVTimePicker : public QTimeEdit {
     Q_OBJECT
 
@@ -189,6 +194,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class CQRVDatePicker : public QDateEdit {

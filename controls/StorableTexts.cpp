@@ -216,6 +216,14 @@ bool ConfirmStorableTexts(QWidget& form, const std::function<bool(const QString&
     QRV_CATCH("ConfirmStorableTexts()")
 }
 
+void ShowStoredText(QLineEdit& field, const std::string& stored) {
+    QRV_TRY {
+        if (FromQString(field.text()) != stored)
+            field.setText(ToQString(stored));
+    }
+    QRV_CATCH("ShowStoredText()")
+}
+
 void WatchStorableTexts(QWidget& form) {
     QRV_TRY {
         for (QWidget* field : TextFields(form)) {

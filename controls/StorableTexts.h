@@ -17,10 +17,12 @@
 #include <QtGui/QColor>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "common/CodePageText.h"
 
+class QLineEdit;
 class QWidget;
 
 struct SUnstorableField {
@@ -53,6 +55,10 @@ QString UnstorableTextsList(const std::vector<std::pair<QString, QString>>& text
 QString ShownText(const QString& text);
 // The pale background a text that cannot be stored as typed is marked with.
 QColor UnstorableTextBackground();
+
+// Shows `stored` in the field unless the field's own text is stored so already (typed with
+// letters the code page lacks, which the field keeps until its form asks about them).
+void ShowStoredText(QLineEdit& field, const std::string& stored);
 
 // Puts each field's stored text into it, so that what the form shows is what is stored.
 void ShowStoredTexts(const std::vector<SUnstorableField>& fields);

@@ -11,3 +11,7 @@
 // label key's colon and the text's access-key marks are left out ("lgLabel_Length:" names
 // "Length").
 std::string TypedNumberRefusal(const char* labelKey, const std::string& typed);
+
+// The same for a date or time field left with a part that is not whole ("18.02.7": the year
+// begun): what the field shows is not what it holds, so the window refuses it.
+std::string IncompleteEntryRefusal(const char* labelKey, const std::string& shown);

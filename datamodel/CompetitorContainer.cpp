@@ -397,6 +397,17 @@ void CCompetitorContainer::SendQueue(WORD code, DWORD ownerId, const Queue& queu
     m_module->Send(std::move(message));
 }
 
+void CCompetitorContainer::SendAnswerMark(DWORD ownerId) {
+    QRV_TRY {
+        if (m_module == nullptr)
+            return;
+        auto message = std::make_unique<CMessage>(DataMessage::kCompetitorsAdd, m_module);
+        *message << ownerId << 0;
+        m_module->Send(std::move(message));
+    }
+    QRV_CATCH("CCompetitorContainer::SendAnswerMark()")
+}
+
 void CCompetitorContainer::Synchronize(DWORD ownerId) {
     QRV_TRY {
         SendQueue(DataMessage::kCompetitorsAdd, ownerId, m_edits.GetNew(), false);

@@ -133,6 +133,11 @@ public:
     // Sends the queues (96, 97, 98 as far as not empty, owner id first), then deletes every
     // queued copy.
     void Synchronize(DWORD ownerId);
+    // Sends an add of no competitors for the owner (96, owner id, count 0). The server answers
+    // every add, one of none too, with an add and then a modify broadcast for the owner, in order
+    // after its answers to what this module sent before: a sender learns from it that the server
+    // has dealt with its earlier edits, also with those it refused without a broadcast.
+    void SendAnswerMark(DWORD ownerId);
 
     int GetNewCount() const { return m_edits.GetNewCount(); }
     int GetModifyCount() const { return m_edits.GetModifyCount(); }

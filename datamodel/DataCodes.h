@@ -3,7 +3,7 @@
 // same code names a client's request and the server's answer or broadcast. Also spoken by the
 // decoder manager (passings, 113; last passing id, 116; passing-store session key, 117; a decoder
 // that numbers its passings afresh, 118; whether what it sent is stored, 119; a decoder whose
-// passings the run being timed does not take, 120).
+// passings the run being timed does not take, 120; the numberings of restored passings, 123).
 //
 // Codes are part of the wire format between programs: never renumber one. Light on purpose
 // (fixed-width types only), so that every module and plug-in can include it.
@@ -72,6 +72,11 @@ inline constexpr WORD kDataFolderState = 121;
 // while the disk refused are to be asked of it again (DWORD decoder id, DWORD first and DWORD last
 // passing number). No reply.
 inline constexpr WORD kAskPassingsAgain = 122;
+// From the decoder manager of this server to its data manager, right before restored passings
+// (113): their numberings (DWORD count, then each one's DWORD decoder id, DWORD passing number,
+// DWORD numbering). A passing of a numbering its decoder has left is stored once by what it holds,
+// not by its number, and counts for none of the present numbering's numbers. No reply.
+inline constexpr WORD kRestoredNumberings = 123;
 inline constexpr WORD kTxTranslationAdd = 128;
 inline constexpr WORD kTxTranslationModify = 129;
 inline constexpr WORD kTxTranslationRemove = 130;

@@ -26,7 +26,7 @@
 template <class T>
 struct CPassingBlockAllocator {
     using value_type = T;
-    static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t kHugePage = platform::kHugePageBytes;
 
     CPassingBlockAllocator() = default;
     template <class U>
@@ -36,16 +36,13 @@ struct CPassingBlockAllocator {
         return bytes >= kHugePage ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : 0;
     }
     T* allocate(size_t n) {
-        if (const size_t bytes = HugeBytes(n); bytes != 0) {
-            void* block = ::operator new (bytes, std::align_val_t{kHugePage});
-            platform::AdviseHugePages(block, bytes);
-            return static_cast<T*>(block);
-        }
+        if (const size_t bytes = HugeBytes(n); bytes != 0)
+            return static_cast<T*>(platform::AllocateHugeBlock(bytes));
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* block, size_t n) noexcept {
-        if (HugeBytes(n) != 0)
-            ::operator delete (block, std::align_val_t{kHugePage});
+        if (const size_t bytes = HugeBytes(n); bytes != 0)
+            platform::FreeHugeBlock(block, bytes);
         else
             std::allocator<T>().deallocate(block, n);
     }

@@ -198,6 +198,9 @@ std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals) {
 
 std::string PointsToString(double points) {
     QRV_TRY {
+        // Whole points, by far the most, are what "%g" writes of them: its six digits hold them.
+        if (points >= 1 && points < 1e6 && points == std::floor(points))
+            return std::to_string(static_cast<int>(points));
         if (points > 0.0001)
             return fmt::sprintf("%g", points);
         if (points < -0.0001)

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -24,18 +26,54 @@ std::pair<void*, std::size_t> WholePages(void* block, std::size_t size, std::uin
     return {reinterpret_cast<void*>(first), end - first};
 }
 
+std::atomic<std::size_t> g_hugeBlockBytes{0};
+
+std::size_t WholeHugePages(std::size_t size) {
+    return (size + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
 }  // namespace
 
+void* AllocateHugeBlock(std::size_t size) {
+    const std::size_t bytes = WholeHugePages(std::max<std::size_t>(size, 1));
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // Room for a huge page's start in it; what lies before and after the block goes back at once.
+    const std::size_t mapped = bytes + kHugePageBytes - page;
+    if (bytes < size || mapped < bytes)
+        throw std::bad_alloc();
+    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~std::uintptr_t{kHugePageBytes - 1};
+    if (first > start)
+        (void)::munmap(raw, first - start);
+    if (const std::uintptr_t end = start + mapped; end > first + bytes)
+        (void)::munmap(reinterpret_cast<void*>(first + bytes), end - (first + bytes));
+    void* block = reinterpret_cast<void*>(first);
+    AdviseHugePages(block, bytes);
+    g_hugeBlockBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return block;
+}
+
+void FreeHugeBlock(void* block, std::size_t size) noexcept {
+    if (block == nullptr)
+        return;
+    const std::size_t bytes = WholeHugePages(std::max<std::size_t>(size, 1));
+    (void)::munmap(block, bytes);
+    g_hugeBlockBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+std::size_t HugeBlockBytes() noexcept {
+    return g_hugeBlockBytes.load(std::memory_order_relaxed);
+}
+
 void AdviseHugePages(void* block, std::size_t size) {
-    const auto [first, length] = WholePages(block, size, std::uintptr_t{2} << 20);
+    const auto [first, length] = WholePages(block, size, std::uintptr_t{kHugePageBytes});
     if (length == 0)
         return;
     // Refused where huge pages are off or not built in; the block works as it is.
     (void)::madvise(first, length, MADV_HUGEPAGE);
-}
-
-void ReturnFreeMemory() {
-    ::malloc_trim(0);
 }
 
 bool PopulatePages(void* block, std::size_t size) {

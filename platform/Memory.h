@@ -8,17 +8,26 @@
 
 namespace platform {
 
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A block of whole huge pages (`size` rounded up to them) that starts on one, straight from the
+// system and advised as AdviseHugePages does: its pages are given at their first write, zeroed.
+// The heap's aligned blocks of that size keep the system's mapping around them for as long as
+// they live, almost twice the block in address space and in the heap's count. Throws
+// std::bad_alloc where the system has none. Thread-safe.
+void* AllocateHugeBlock(std::size_t size);
+// Gives back a block of AllocateHugeBlock with the size it was asked for; null does nothing.
+void FreeHugeBlock(void* block, std::size_t size) noexcept;
+// The bytes of the blocks of AllocateHugeBlock held now in the whole process: for measuring the
+// memory beside the heap's own count.
+std::size_t HugeBlockBytes() noexcept;
+
 // Asks the system to back the whole 2 MB pages inside a large block with huge pages where it
 // can, so that filling the block takes one page fault for each 2 MB instead of one for each
 // 4 KB (on a virtual machine a 4 KB fault costs about 2 us: a 60 MB block faults for 30 ms).
 // Call it before the block is first written. A hint only: nothing happens where the system does
 // not offer them, and the block's contents and use are the same either way.
 void AdviseHugePages(void* block, std::size_t size);
-
-// Gives the heap's free memory back to the system (glibc's malloc_trim): after a program let go
-// of much at once (a long race's rows, a backlog of messages), the heap keeps its pages until
-// told. Takes a few milliseconds on a large heap; call it where a moment's pause is expected.
-void ReturnFreeMemory();
 
 // Has the system give the whole pages inside a block now, as the first write of each would,
 // without writing them (madvise MADV_POPULATE_WRITE): safe beside a thread that fills the block

@@ -31,6 +31,9 @@ TEST(MarkupEscape, EachSetEscapesItsCharactersOnly) {
         EXPECT_EQ(EscapeMarkup(text, row.entities), row.escaped);
         EXPECT_EQ(EscapeMarkup("", row.entities), "");
         EXPECT_EQ(EscapeMarkup("plain text", row.entities), "plain text");
+        std::string appended = "kept ";
+        AppendEscapedMarkup(appended, text, row.entities);
+        EXPECT_EQ(appended, "kept " + row.escaped);
     }
 }
 

@@ -132,10 +132,16 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // sheet cannot hold whole, and the data folder's refusal of an edit behind a held change, its
     // passings asked of the decoders again, the words of the decoder bar while changes wait
     // for the disk and once they are on it, and the decoder wizard's 54 texts of the decoder
-    // manager's warnings that the console recognises by their English wording.
+    // manager's warnings that the console recognises by their English wording, and the import's
+    // finish page's words of the answers the server has still to give and of the rows it
+    // refused, with four reasons and how many more, and the track dialog's refusal of a length with
+    // more decimals than a track keeps, and a date or time field's refusal of a part not whole; the
+    // refusals of an edit of an event, a competitor, a track, a merge and a passing behind a held
+    // change.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
-                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u + 54u);
+                               2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u + 54u + 7u + 1u + 1u +
+                               5u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -149,13 +155,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1 + 2 + 2 + 2 + 54},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1 + 2 + 2 + 1 + 2 + 2 + 2 + 54 + 7},
         {"lgButton_", 329 + 2 + 1},
         {"lgHeader_", 329 + 4 + 10 + 3 + 1},
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6 + 3},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6 + 3 + 1 + 1 + 5},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -343,12 +343,15 @@ TEST(XmlDocument, AttributeSetInsertsReplacesAndShifts) {
     ExpectTableMatchesText(doc);
 
     // Names that would not read back as one attribute name are refused.
-    for (const char* bad : {"", "a b", "x=\"1\"", "a>", "1a", "a/"}) {
+    for (const char* bad : {"", "a b", "x=\"1\"", "a>", "1a", "a/", "-a", ".a", "a\x7F", "\xE9"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(doc.AttributeSet(bad, "v"));
     }
     EXPECT_FALSE(doc.AttributeSet(nullptr, "v"));
     EXPECT_EQ(doc.DocumentGet(), "<a b='-22'>x</a>");
+    // Any letter, '_' or ':' starts a name; digits, '-', '.' and 8-bit bytes go on with one.
+    ASSERT_TRUE(doc.AttributeSet(":_Az-9.\xE9", "v"));
+    EXPECT_EQ(doc.DocumentGet(), "<a b='-22' :_Az-9.\xE9=\"v\">x</a>");
 }
 
 TEST(XmlDocument, AWrittenElementTakesEachAttributeOnceWhereverTheCursorWent) {
@@ -531,6 +534,27 @@ TEST(XmlDocument, TextToUTF8) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CXmlDocument::TextToUTF8(c.in), c.out);
     }
+}
+
+// The one-pass writer of the pages gives what the two steps give, for every byte in any place.
+TEST(XmlDocument, AppendEscapedUTF8IsTheEscapedUTF8) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    const std::string texts[] = {"",
+                                 "Race 1",
+                                 all,
+                                 "\xE9<&>\"'\x80" + all + "&amp;",
+                                 std::string("a<\0b&", 5),
+                                 std::string("\0x", 2),
+                                 Repeat("\xE9&x'", 300)};
+    for (const std::string& text : texts)
+        for (const bool attribute : {false, true}) {
+            SCOPED_TRACE(testing::Message() << text.size() << " bytes, attribute " << attribute);
+            std::string out = "kept";
+            CXmlDocument::AppendEscapedUTF8(out, text, attribute);
+            EXPECT_EQ(out, "kept" + CXmlDocument::TextEscape(CXmlDocument::TextToUTF8(text), attribute));
+        }
 }
 
 // The way back: every byte code page 1252 defines comes back as it was; a letter it lacks is its

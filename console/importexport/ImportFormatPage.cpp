@@ -367,6 +367,7 @@ bool CImportCompetitorFormatPage::AskName(std::string& name) {
         return m_nameAnswer(name);
     CImportCompetitorSaveDialog dialog(this);
     dialog.Initialize(m_client, GetInterface());
+    dialog.SetPrompter(m_services.prompter);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     name = dialog.GetName();

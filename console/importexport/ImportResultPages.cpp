@@ -23,6 +23,7 @@
 #include "controls/StorableTexts.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseField.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 using importwizard::Place;
@@ -390,6 +391,8 @@ CImportCompetitorFinishPage::CImportCompetitorFinishPage(CWizardDialog* wizard)
 }
 
 CImportCompetitorFinishPage::~CImportCompetitorFinishPage() {
+    if (m_job != nullptr)
+        m_job->SetAnswerCallback({});
     m_list->Disconnect();
 }
 
@@ -405,6 +408,35 @@ void CImportCompetitorFinishPage::Prepare() {
     QPalette colours = m_counts->palette();
     colours.setColor(QPalette::WindowText, ToQColor(ImportColours::kBlue));
     m_counts->setPalette(colours);
+    m_counts->setWordWrap(true);
+    m_counts->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_countsBottom = m_counts->geometry().bottom();
+    // The counts follow the server's answers as they come.
+    m_job->SetAnswerCallback([this] { OnServerAnswer(); });
+}
+
+void CImportCompetitorFinishPage::OnServerAnswer() {
+    // Told while the mirror applies a broadcast: a failure here is the page's, not the mirror's.
+    QRVRunOutermost(
+        "CImportCompetitorFinishPage::OnServerAnswer()", [this] { ShowAnswer(); }, ReportTo("Tarvex: error"));
+}
+
+void CImportCompetitorFinishPage::ShowAnswer() {
+    QRV_TRY {
+        if (!m_prepared || m_job == nullptr)
+            return;
+        QStringList lines;
+        for (const std::string& line : ImportWizardChoices::AnswerLines(*m_job))
+            lines << ToQString(line);
+        m_counts->setText(lines.join(QStringLiteral("\n")));
+        const int height =
+            std::max(m_counts->heightForWidth(m_counts->width()), m_counts->fontMetrics().height());
+        m_counts->setGeometry(m_counts->x(), m_countsBottom - height + 1, m_counts->width(), height);
+        QRect list = m_list->geometry();
+        list.setBottom(std::min(m_countsBottom - m_counts->fontMetrics().height() - 6, m_counts->y() - 6));
+        m_list->setGeometry(list);
+    }
+    QRV_CATCH("CImportCompetitorFinishPage::ShowAnswer()")
 }
 
 void CImportCompetitorFinishPage::ShowPage(bool shown) {
@@ -418,8 +450,7 @@ void CImportCompetitorFinishPage::ShowPage(bool shown) {
              m_client->RunFind(target) != nullptr))
             m_list->Connect("lgView_Competitors", 0, CParameters("UniqueID", target), 0);
         m_list->SetSortColumn("lgHeader_No", 1);
-        m_counts->setText(ToQString(CProgramContext::Translate(
-            "lgLabel_Competitors_Added_Modified", m_job->GetAddedCount(), m_job->GetModifiedCount())));
+        ShowAnswer();
     }
     QRV_CATCH("CImportCompetitorFinishPage::ShowPage()")
 }

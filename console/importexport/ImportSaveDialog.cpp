@@ -6,6 +6,8 @@
 #include "console/importexport/ImportWizardPages.h"
 #include "console/importexport/ImportWizardWidgets.h"
 #include "console/importexport/model/ImportTemplate.h"
+#include "console/launch/LauncherServices.h"
+#include "controls/StorableTexts.h"
 #include "kernel/QRVException.h"
 
 using importwizard::Place;
@@ -30,6 +32,7 @@ CImportCompetitorSaveDialog::CImportCompetitorSaveDialog(QWidget* parent) : CQRV
             Place(new QPushButton(QStringLiteral("lgButton_Cancel"), this), 2, QRect(163, 57, 50, 14));
         connect(ok, &QPushButton::clicked, this, &CImportCompetitorSaveDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &CImportCompetitorSaveDialog::reject);
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CImportCompetitorSaveDialog::CImportCompetitorSaveDialog()")
 }
@@ -50,6 +53,9 @@ BOOL CImportCompetitorSaveDialog::OnInitDialog() {
 
 void CImportCompetitorSaveDialog::accept() {
     QRV_TRY {
+        // A letter the name cannot hold is asked about before the template is named without it.
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         // The name becomes a file of the server's folder: one that could not is refused here.
         const std::string name = FromQString(m_edit->text());
         if (!CImportTemplate::IsValidName(name)) {

@@ -283,17 +283,23 @@ public:
     std::string GetExtraInfo() override;
 
     CImportCompetitorListCtrl* List() const { return m_list; }
+    // What the server made of the rows: the counts it confirmed, then what waits and what it
+    // refused, each on a line; it grows upwards over the list as the answers come.
     QLabel* CountsLabel() const { return m_counts; }
 
 private:
     void Prepare();
+    void OnServerAnswer();
+    void ShowAnswer();
     bool m_prepared = false;
     CImportCompetitorListCtrl* m_list = nullptr;
     QLabel* m_counts = nullptr;
+    int m_countsBottom = -1;  // the label's bottom edge, where it grows from
 };
 
 // The name of a new template. OK refuses a name that may not become a file in the server folder
-// and says why; the dialog then stays open.
+// and says why; the dialog then stays open. A name with letters the code page lacks is marked as
+// it is typed, and OK asks before it is stored with their nearest letters (which it then shows).
 class CImportCompetitorSaveDialog : public CQRVDialog {
     Q_OBJECT
 
@@ -309,8 +315,12 @@ public:
 
     QLineEdit* NameEdit() const { return m_edit; }
     QLabel* RefusalLabel() const { return m_refusal; }
+    // Who asks before a name's letters the code page lacks are stored as their nearest ones;
+    // none: a message box.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
 
 private:
+    CLauncherPrompter* m_prompter = nullptr;
     QLineEdit* m_edit = nullptr;
     QLabel* m_refusal = nullptr;
     std::string m_name;

@@ -17,6 +17,8 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/TextCodec.h"
+#include "controls/TypedNumber.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -207,6 +209,16 @@ void CFlagDialog::accept() {
         [this, &close] {
             if (m_client == nullptr || m_row == nullptr)
                 return;
+            CLauncherPrompter& prompter =
+                m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+            // A day begun but not whole ("18.02.7") is not the day the field holds.
+            if (!m_date->hasAcceptableInput()) {
+                prompter.Tell(CProgramContext::Translate("lgTitle_Adjust_Flag_Time"),
+                              IncompleteEntryRefusal("lgLabel_Date:", FromQString(m_date->text())));
+                m_date->setFocus();
+                close = false;
+                return;
+            }
             const QRVTIME time = GetTime();
             if (time == m_row->GetPassingTime())
                 return;
@@ -215,8 +227,6 @@ void CFlagDialog::accept() {
             if (auto found = views.find(m_runId); found != views.end() && found->second != nullptr)
                 rows.assign(found->second->GetRows().begin(), found->second->GetRows().end());
             if (CFlagTime::MustAsk(rows, *m_row, time)) {
-                CLauncherPrompter& prompter =
-                    m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
                 if (!prompter.AskYesNo(
                         CProgramContext::Translate("lgTitle_Adjust_Flag_Time"),
                         CProgramContext::Translate("lgMsgGeneral_Green_Flag_After_Every_Passing"), true)) {

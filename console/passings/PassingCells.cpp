@@ -35,7 +35,8 @@ constexpr DWORD kInPit = 0x0800;
 
 const std::array<CPassingCells::SColumn, CPassingCells::kColumnCount> kColumns = {{
     {"#", false, 50, "00000"},
-    {"lgHeader_No", true, 35, nullptr},
+    // A field of thousands has four-digit numbers; the name column gives up the room they take.
+    {"lgHeader_No", true, 35, "0000"},
     {"lgHeader_Name", false, 80, nullptr},
     {"lgHeader_Laps", true, 40, nullptr},
     {"lgHeader_Lead", true, 40, nullptr},

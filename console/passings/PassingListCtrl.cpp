@@ -9,6 +9,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "client/EventPath.h"
@@ -181,12 +182,22 @@ void CPassingListCtrl::FitColumns() {
     // The default widths, widened where this font needs more for the caption or for the
     // longest text the column shows (the times).
     const QFontMetrics metrics(font());
+    std::array<int, CPassingCells::kColumnCount> widths{};
     for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
-        int width = std::max(CPassingCells::GetColumn(column).width, GetCaptionWidth(column));
+        int& width = widths[static_cast<size_t>(column)];
+        width = std::max(CPassingCells::GetColumn(column).width, GetCaptionWidth(column));
         if (const char* sample = CPassingCells::GetColumn(column).sample)
             width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(sample)) + 14);
-        GetHeaderCtrl()->resizeSection(column, width);
     }
+    // What a four-digit number needs beyond the number column's own width comes out of the
+    // name, so that the columns up to the time of day still fit the pane they open in.
+    int& number = widths[CPassingCells::kNumber];
+    int& name = widths[CPassingCells::kName];
+    const int numberGain = number - std::max(CPassingCells::GetColumn(CPassingCells::kNumber).width,
+                                             GetCaptionWidth(CPassingCells::kNumber));
+    name = std::max(GetCaptionWidth(CPassingCells::kName), name - numberGain);
+    for (int column = 0; column < CPassingCells::kColumnCount; ++column)
+        GetHeaderCtrl()->resizeSection(column, widths[static_cast<size_t>(column)]);
     // A saved layout, loaded after this, replaces the order too.
     GetHeaderCtrl()->SetOrderArray(CPassingCells::DefaultOrder());
 }

@@ -236,8 +236,9 @@ void CRunDialog::UpdateInformation() {
 
 void CRunDialog::ShowValues() {
     m_filling = true;
-    m_name->setText(ToQString(m_model.name));
-    m_shortName->setText(ToQString(m_model.shortName));
+    // A name typed with letters the code page lacks stays as typed until OK asks about them.
+    ShowStoredText(*m_name, m_model.name);
+    ShowStoredText(*m_shortName, m_model.shortName);
     m_startDate->setDate(DateOf(m_model.start));
     m_startTime->setTime(QTime(0, 0).addSecs(static_cast<int>(m_model.start % kSecondsPerDay)));
     m_type->setCurrentIndex(m_model.GetTypeRow());
@@ -395,9 +396,24 @@ bool CRunDialog::ApplyChanges() {
     QRV_CATCH("CRunDialog::ApplyChanges()")
 }
 
+bool CRunDialog::RefuseIncompleteStart() {
+    // A start begun but not whole ("2:26", "18.02.7") is not the start the fields hold.
+    const bool date = !m_startDate->hasAcceptableInput();
+    if (!date && m_startTime->hasAcceptableInput())
+        return false;
+    CLauncherPrompter& prompter =
+        m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+    QAbstractSpinBox* field = date ? static_cast<QAbstractSpinBox*>(m_startDate) : m_startTime;
+    prompter.Tell(
+        CProgramContext::Translate("lgTitle_Run_Settings"),
+        IncompleteEntryRefusal(date ? "lgLabel_Date:" : "lgLabel_Time:", FromQString(field->text())));
+    field->setFocus();
+    return true;
+}
+
 void CRunDialog::OnOK() {
     QRV_TRY {
-        if (!ConfirmStorableTexts(*this, m_prompter))
+        if (!ConfirmStorableTexts(*this, m_prompter) || RefuseIncompleteStart())
             return;
         ReadControls();
         if (RefuseUnreadableNumber())
@@ -421,7 +437,9 @@ void CRunDialog::reject() {
 
 void CRunDialog::OnNextButton() {
     QRV_TRY {
-        if (!m_model.IsNextShown() || !ApplyChanges())
+        // Each run made here is asked about as OK asks about the last.
+        if (!m_model.IsNextShown() || !ConfirmStorableTexts(*this, m_prompter) || RefuseIncompleteStart() ||
+            !ApplyChanges())
             return;
         m_model.PrepareNextRun();
         m_name->setText(ToQString(m_model.name));

@@ -134,6 +134,8 @@ private:
     void ReadControls();
     // Tells the operator, and selects the edit, when a typed rule number cannot be taken.
     bool RefuseUnreadableNumber();
+    // Tells the operator when the start's date or time shows a part that is not whole.
+    bool RefuseIncompleteStart();
 
     CLauncherPrompter* m_prompter = nullptr;
 

@@ -159,6 +159,7 @@ void CTrackDialog::UpdateInformation() {
         m_title->SetWindowText(CProgramContext::Translate(CTrackSettings::TitleKey(m_trackID)));
         m_name->setText(ToQString(form.name));
         m_length->setText(ToQString(form.length));
+        m_shownLength = form.length;
         m_name->setEnabled(form.nameAndLengthEnabled);
         m_length->setEnabled(form.nameAndLengthEnabled);
         if (m_unit->count() > 0)
@@ -206,14 +207,21 @@ void CTrackDialog::OnOK() {
             return;
         const CTrackSettings::Form form = GetForm();
         double length = 0;
-        if (form.nameAndLengthEnabled && !CTrackSettings::ReadLength(form.length, length)) {
-            CLauncherPrompter& prompter =
-                m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
-            prompter.Tell(CProgramContext::Translate("lgTitle_Track_Settings"),
-                          TypedNumberRefusal("lgLabel_Length:", form.length));
-            m_length->setFocus();
-            m_length->selectAll();
-            return;
+        if (form.nameAndLengthEnabled) {
+            const bool read = CTrackSettings::ReadLength(form.length, length);
+            // A length as the form showed it stays the track's, however many decimals it holds.
+            const bool unchanged = m_trackID != -1 && form.length == m_shownLength;
+            if (!read || (!unchanged && !CTrackSettings::HasKeptDecimals(length))) {
+                CLauncherPrompter& prompter =
+                    m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+                prompter.Tell(
+                    CProgramContext::Translate("lgTitle_Track_Settings"),
+                    read ? CProgramContext::Translate("lgMsgGeneral_Track_Length_Decimals", form.length)
+                         : TypedNumberRefusal("lgLabel_Length:", form.length));
+                m_length->setFocus();
+                m_length->selectAll();
+                return;
+            }
         }
         if (m_trackID == -1) {
             if (!CommitNewTrack())

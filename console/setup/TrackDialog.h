@@ -96,6 +96,7 @@ private:
     CQRVStatic* m_note = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_length = nullptr;
+    std::string m_shownLength;  // the length as the form showed it
     QComboBox* m_unit = nullptr;
     QCheckBox* m_usePhotocells = nullptr;
     QLineEdit* m_timeout = nullptr;

@@ -141,6 +141,14 @@ bool CTrackSettings::ReadLength(const std::string& text, double& length) {
     return TypedToDouble(text, length);
 }
 
+bool CTrackSettings::HasKeptDecimals(double length) {
+    // What lies within rounding error of a whole count is that count (a typed 1.23457 is
+    // 123456.99999999999 as a double).
+    const double scaled = length * 100000.0;
+    return std::isfinite(scaled) &&
+           std::fabs(scaled - std::round(scaled)) <= 1e-9 + std::fabs(scaled) * 1e-12;
+}
+
 int CTrackSettings::ReadInteger(const std::string& text) {
     const size_t at = SkipSpace(text);
     const size_t length = IntegerLength(text, at);
@@ -225,7 +233,7 @@ bool CTrackSettings::CommitModify(CRMComm& client, CTrack& track, const Form& fo
             return true;
         if (form.nameAndLengthEnabled) {
             copy->SetName(form.name);
-            copy->SetLength(length);
+            copy->SetLength(form.length == FormatLength(track.GetLength()) ? track.GetLength() : length);
         }
         if (!track.GetAdditionalData().empty())
             copy->SetAddData(0, form.unit);

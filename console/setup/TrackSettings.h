@@ -19,8 +19,8 @@
 // default track keeps its name and length: the form locks them and OK leaves them alone.
 //
 // The length is read as the operator typed it, with a point or his own decimal separator, and a
-// length that is not a number is refused; the whole numbers (timeout, separation) are read from
-// their leading part.
+// length that is not a number, or has more decimals than the form shows, is refused; the whole numbers
+// (timeout, separation) are read from their leading part.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -71,6 +71,9 @@ public:
 
     // A typed length: blank is 0; false (length untouched) when the text is not one number.
     static bool ReadLength(const std::string& text, double& length);
+    // The length is a whole number of hundred-thousandths, as the form shows it and a new track's
+    // document carries it: a length typed with more decimals is refused, never cut.
+    static bool HasKeptDecimals(double length);
     // The leading integer of a text, 0 when it has none (saturated to 32 bits).
     static int ReadInteger(const std::string& text);
     // The length in hundred-thousandths of the unit, truncated from the digits typed; false when
@@ -83,6 +86,7 @@ public:
     static void SendNewTrack(CRMComm& client, const std::string& xml);
     // Writes the form into an editable copy of `track` and synchronises; the unit only when the
     // track has additional data to hold it. False, with nothing written, when the length is not a
-    // number.
+    // number. A length left as the form showed it keeps the track's own (which may hold more
+    // decimals than the form shows).
     static bool CommitModify(CRMComm& client, CTrack& track, const Form& form);
 };

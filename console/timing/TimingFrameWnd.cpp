@@ -154,7 +154,7 @@ void CTimingFrameWnd::Disconnect() {
                 view->Disconnect();
         // A long run's rows and cells, and whatever its race left in the heap, go back to the
         // system: the heap would keep the pages for the next run.
-        platform::ReturnFreeMemory();
+        platform::ReleaseFreedMemory();
     }
     QRV_CATCH("CTimingFrameWnd::Disconnect()")
 }

@@ -44,6 +44,17 @@ inline void TypeIntoWindow(QWidget& widget, const char* keys) {
         QTest::keyClick(widget.window()->windowHandle(), *key);
 }
 
+// Types `text` into `widget` as a keyboard of any layout does, letters beyond ASCII too ("\u0141"),
+// which QTest::keyClicks cannot give: each character a key press and release carrying it.
+inline void TypeText(QWidget& widget, const QString& text) {
+    for (const QChar c : text) {
+        const auto key =
+            c.isLetter() ? static_cast<Qt::Key>(c.toUpper().unicode()) : static_cast<Qt::Key>(c.unicode());
+        QTest::sendKeyEvent(QTest::Press, &widget, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, &widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
 // Clicks the field at `index` and types `keys`.
 inline void TypeIntoField(CQRVTimeCtrl& ctrl, int index, const char* keys) {
     ClickField(ctrl, index);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,31 @@ TEST(PagesAhead, TakesAnyBlock) {
         const platform::CPagesAhead pages(c.block, c.size, c.block, c.size);
     }
     EXPECT_EQ(std::count(small.begin(), small.end(), std::byte{5}), 4096);
+}
+
+}  // namespace memory_test
+
+namespace memory_test {
+
+// A huge block starts on a huge page, holds whole ones, can be written end to end and is
+// counted while it lives, whatever size it was asked for.
+TEST(HugeBlock, StartsOnAHugePageAndIsCountedWhileItLives) {
+    for (const std::size_t size : {std::size_t{1}, platform::kHugePageBytes, platform::kHugePageBytes + 1,
+                                   3 * platform::kHugePageBytes}) {
+        SCOPED_TRACE(size);
+        const std::size_t whole =
+            (size + platform::kHugePageBytes - 1) / platform::kHugePageBytes * platform::kHugePageBytes;
+        const std::size_t before = platform::HugeBlockBytes();
+        auto* block = static_cast<std::byte*>(platform::AllocateHugeBlock(size));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % platform::kHugePageBytes, 0u);
+        EXPECT_EQ(platform::HugeBlockBytes(), before + whole);
+        block[0] = std::byte{1};
+        block[whole - 1] = std::byte{2};
+        EXPECT_EQ(block[1], std::byte{0});
+        platform::FreeHugeBlock(block, size);
+        EXPECT_EQ(platform::HugeBlockBytes(), before);
+    }
+    platform::FreeHugeBlock(nullptr, 0);
 }
 
 }  // namespace memory_test

@@ -127,6 +127,255 @@ std::string ForLog(const std::string& text) {
     return line;
 }
 
+// ---- The commit mark ------------------------------------------------------------------------
+//
+// A restore's mark is a few lines of text: what it is (for the log), then one step a line, then
+// "end" (a mark is written atomically, so a mark without it is not ours):
+//   move <path>                  the staged file <path> (a name, or "Previous/" and a name) goes
+//                                over the data folder's file of that name; gone already: made
+//   remove <name> <size> <crc>   the data folder's file is removed when it holds exactly these
+//                                bytes (what the restore put there); otherwise it was written
+//                                since, or is gone, and stays as it is
+// Both can run twice with the same outcome, which is what lets a start finish a mark that a crash
+// left, however far its steps had come.
+
+constexpr const char* kMoveStep = "move";
+constexpr const char* kRemoveStep = "remove";
+constexpr const char* kMarkEnd = "end";
+// A mark names the data files and journals of one folder: far below this.
+constexpr std::uintmax_t kMaxMarkBytes = 256 * 1024;
+
+// The size and CRC-32 of a file's bytes.
+struct Fingerprint {
+    DWORD size = 0;
+    DWORD crc = 0;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+struct MarkStep {
+    bool move = true;
+    std::string path;  // move: below the staging folder; remove: the name in the data folder
+    Fingerprint base;  // remove: the bytes the file must hold
+};
+
+struct Mark {
+    std::string what;
+    std::vector<MarkStep> steps;
+};
+
+// A file name of the data folder: one part, no separator, nothing that walks up.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char ch) {
+        return ch == '/' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+    });
+}
+
+// The name in the data folder that a move's path goes to; empty when the path is none of ours.
+std::string MoveTarget(const std::string& path) {
+    const std::string previous = std::string(CDMBackups::kPreviousFolder) + "/";
+    const std::string name = path.rfind(previous, 0) == 0 ? path.substr(previous.size()) : path;
+    return IsPlainName(name) ? name : std::string();
+}
+
+std::string MarkText(const Mark& mark) {
+    std::string text = mark.what + "\n";
+    for (const MarkStep& step : mark.steps) {
+        if (step.move)
+            text += std::string(kMoveStep) + " " + step.path + "\n";
+        else
+            text += std::string(kRemoveStep) + " " + step.path + " " + std::to_string(step.base.size) + " " +
+                    std::to_string(step.base.crc) + "\n";
+    }
+    return text + kMarkEnd + "\n";
+}
+
+std::optional<DWORD> ParseDword(const std::string& text) {
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return std::nullopt;
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<DWORD>(value);
+}
+
+std::optional<Mark> ParseMark(const std::string& text) {
+    Mark mark;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            return std::nullopt;  // every line ends, the last one too
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 2 || lines.back() != kMarkEnd)
+        return std::nullopt;
+    mark.what = ForLog(lines.front());
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        std::vector<std::string> words;
+        for (std::size_t start = 0; start <= lines[i].size();) {
+            std::size_t end = lines[i].find(' ', start);
+            if (end == std::string::npos)
+                end = lines[i].size();
+            words.push_back(lines[i].substr(start, end - start));
+            start = end + 1;
+        }
+        MarkStep step;
+        if (words.size() == 2 && words[0] == kMoveStep && !MoveTarget(words[1]).empty()) {
+            step.path = words[1];
+        } else if (words.size() == 4 && words[0] == kRemoveStep && IsPlainName(words[1])) {
+            const std::optional<DWORD> size = ParseDword(words[2]);
+            const std::optional<DWORD> crc = ParseDword(words[3]);
+            if (!size || !crc)
+                return std::nullopt;
+            step.move = false;
+            step.path = words[1];
+            step.base = Fingerprint{*size, *crc};
+        } else {
+            return std::nullopt;
+        }
+        mark.steps.push_back(std::move(step));
+    }
+    return mark;
+}
+
+// The size and CRC-32 of the regular file `path`, read whole when it is at most `maxBytes` long.
+std::optional<Fingerprint> FingerprintOf(const fs::path& path, std::uintmax_t maxBytes = 0xFFFFFFFFu) {
+    std::string bytes;
+    if (platform::ReadRegularFile(path, maxBytes, bytes, nullptr, false) != platform::ReadFileResult::kRead)
+        return std::nullopt;
+    return Fingerprint{
+        static_cast<DWORD>(bytes.size()),
+        CalculateCRC32(0, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))};
+}
+
+// Makes the steps of `mark`, then syncs the data folder. False, with `failure`, at the first step
+// that fails; the steps before it stay made (the mark makes them again).
+bool MakeSteps(const Mark& mark, const fs::path& data, const fs::path& staging, std::size_t* moved,
+               std::string* failure) {
+    for (const MarkStep& step : mark.steps) {
+        if (step.move) {
+            const fs::path from = staging / step.path;
+            const fs::path to = data / MoveTarget(step.path);
+            struct stat info {};
+            if (::lstat(from.c_str(), &info) != 0) {
+                if (errno == ENOENT)
+                    continue;  // moved before a crash
+                *failure = ErrnoText("cannot read", from);
+                return false;
+            }
+            if (!S_ISREG(info.st_mode)) {
+                *failure = from.string() + " is not a regular file";
+                return false;
+            }
+            if (platform::GetFileCalls().Rename(from.c_str(), to.c_str()) != 0) {
+                *failure = ErrnoText("cannot rename onto", to);
+                return false;
+            }
+            if (moved != nullptr)
+                ++*moved;
+        } else {
+            const fs::path path = data / step.path;
+            const std::optional<Fingerprint> now = FingerprintOf(path, step.base.size);
+            if (!now || *now != step.base)
+                continue;  // gone already, or written since
+            std::error_code ec;
+            if (!platform::RemoveFile(path, ec) && ec) {
+                *failure = "cannot remove " + path.string() + ": " + ec.message();
+                return false;
+            }
+        }
+    }
+    if (!platform::SyncFolder(data)) {
+        *failure = ErrnoText("cannot sync", data);
+        return false;
+    }
+    return true;
+}
+
+// Writes `mark` into the staging folder (durable): from then on its steps are what a start makes.
+bool WriteMark(const Mark& mark, const fs::path& staging, std::string* failure) {
+    std::string error;
+    if (platform::ReplaceFileAtomically(staging / CDMBackups::kCommitMark, MarkText(mark), &error))
+        return true;
+    *failure = "the commit mark cannot be written: " + error;
+    return false;
+}
+
+// Removes the staging folder, its mark first (synced): while the mark is there, a staged file that
+// is gone counts as moved, so nothing staged may go before it. False (with `failure`) when the
+// mark could not be removed for good; the rest is left for the next start then.
+bool RemoveStaging(const fs::path& data, const fs::path& staging, std::string* failure) {
+    std::error_code ec;
+    if (platform::RemoveFile(staging / CDMBackups::kCommitMark, ec) && !platform::SyncFolder(staging)) {
+        *failure = ErrnoText("cannot sync", staging);
+        return false;
+    }
+    if (ec) {
+        *failure = "cannot remove the commit mark: " + ec.message();
+        return false;
+    }
+    platform::RemoveTree(staging, ec);
+    platform::SyncFolder(data);
+    if (ec) {
+        *failure = "cannot remove " + staging.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// A file a restore replaces: a data file of the source, or the journal of one.
+struct Replaced {
+    std::string name;
+    bool journal = false;
+    // A data file: the data folder had one. A journal: it held anything. Either way its copy is
+    // in the backup folder; an empty journal goes back in place of a journal that had nothing.
+    bool previous = false;
+    // A data file the data folder did not have: the bytes the restore put there.
+    Fingerprint restored;
+};
+
+// Puts the previous files of `replaced` back, staged from their copies in the backup folder under
+// a mark of its own (over the restore's mark, if there is one still); a data file that had none
+// is removed. False (with `failure`) when that could not be done; once its mark is written, a
+// start (or FinishInterruptedRestore) finishes it.
+bool PutBack(const std::vector<Replaced>& replaced, const std::string& what, const fs::path& data,
+             const fs::path& backup, const fs::path& staging,
+             const std::function<void(const std::string&)>& log, std::string* failure) {
+    const fs::path previous = staging / CDMBackups::kPreviousFolder;
+    std::error_code ec;
+    platform::CreateFolders(previous, ec);
+    if (ec) {
+        *failure = "cannot make " + previous.string() + ": " + ec.message();
+        return false;
+    }
+    Mark mark{"put-back after the " + what, {}};
+    for (const Replaced& file : replaced) {
+        std::string error;
+        if (!file.previous && !file.journal) {
+            mark.steps.push_back({false, file.name, file.restored});
+            continue;
+        }
+        const bool staged = file.previous
+                                ? platform::CopyFileDurably(backup / file.name, previous / file.name, &error)
+                                : platform::ReplaceFileAtomically(previous / file.name, {}, &error);
+        if (!staged) {
+            *failure = error;
+            return false;
+        }
+        mark.steps.push_back({true, std::string(CDMBackups::kPreviousFolder) + "/" + file.name, {}});
+    }
+    if (!WriteMark(mark, staging, failure) || !MakeSteps(mark, data, staging, nullptr, failure))
+        return false;
+    std::string left;
+    if (!RemoveStaging(data, staging, &left))
+        log(staging.string() + " is left for the next start: " + left + ".");
+    return true;
+}
+
 }  // namespace
 
 fs::path CDMBackups::GetBackupRoot(const fs::path& programFolder, const std::string& setting) {
@@ -287,17 +536,30 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         const fs::path data = m_services.GetDataFolder();
         const fs::path backup = m_services.GetBackupFolder();
         const fs::path staging = data / kStagingFolder;
+        const std::string what = "restore from " + ForLog(sourceFolder);
+        const auto log = [this](const std::string& line) { m_services.WriteLog(line); };
+        // The copies a crashed restore left go. One that had begun to replace files is finished
+        // by a start only: the data loaded now is of the start that could not finish it (logged).
         std::error_code ec;
-        platform::RemoveTree(staging, ec);  // what a crashed restore left
-        if (!platform::CreateFolders(staging, ec))
+        if (fs::exists(fs::symlink_status(staging / kCommitMark, ec)))
+            return refuse("an earlier restore is not finished (see the log); a start finishes it");
+        if (!FinishInterruptedRestore())
+            return refuse("what an earlier restore left in " + staging.string() + " cannot be removed");
+        platform::CreateFolders(staging, ec);
+        if (ec)
             return refuse("the staging folder " + staging.string() + " cannot be made");
+        // Until the commit mark is written the staging folder is only a copy, and goes.
         struct StagingCleanup {
-            fs::path path;
+            fs::path data;
+            fs::path staging;
+            bool keep = false;
             ~StagingCleanup() {
-                std::error_code ignored;
-                platform::RemoveTree(path, ignored);
+                if (keep)
+                    return;
+                std::string ignored;
+                RemoveStaging(data, staging, &ignored);
             }
-        } cleanup{staging};
+        } cleanup{data, staging};
 
         // Nothing of the server's is touched until every file of the backup is here and loads.
         for (const FolderFile& file : files) {
@@ -319,60 +581,111 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                 return refuse(current.string() + " is not a regular file");
         }
 
-        // The previous copies are to hold the current data, and the passing store lets go of its files.
+        // The previous copies are to hold the current data, and the passing store and the journals
+        // let go of their files.
         if (m_hooks.saveData)
             m_hooks.saveData();
         if (m_hooks.closePassingStore)
             m_hooks.closePassingStore();
         platform::CreateFolders(backup, ec);
 
-        struct Replaced {
-            std::string name;
-            bool hadPrevious;
-        };
+        // What the restore replaces: the source's data files, and the journal of a list whose
+        // file is among them (it holds changes on top of the previous file, and an empty one goes
+        // in its place). The previous of each is kept in the backup folder.
         std::vector<Replaced> replaced;
+        for (const FolderFile& file : files)
+            replaced.push_back({file.name, false, IsRegularFile(data / file.name), {}});
+        for (const auto& [dataFile, journal] : m_hooks.journals) {
+            const bool restored = std::any_of(files.begin(), files.end(),
+                                              [&](const FolderFile& file) { return file.name == dataFile; });
+            struct stat info {};
+            const bool holds =
+                ::lstat((data / journal).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+            if (restored && IsPlainName(journal))
+                replaced.push_back({journal, true, holds, {}});
+        }
+        Mark mark{what, {}};
         std::string failure;
-        try {
-            for (const FolderFile& file : files) {
-                const fs::path current = data / file.name;
-                const bool hadPrevious = IsRegularFile(current);
-                std::string error;
-                if (hadPrevious && !platform::CopyFileDurably(current, backup / file.name, &error)) {
-                    failure = "the previous " + file.name + " cannot be kept: " + error;
-                    break;
-                }
-                if (platform::GetFileCalls().Rename((staging / file.name).c_str(), current.c_str()) != 0) {
-                    failure = ErrnoText("cannot rename onto", current);
-                    break;
-                }
-                platform::SyncFolder(data);
-                replaced.push_back({file.name, hadPrevious});
-                m_services.CheckFilePermissions(current);
+        for (Replaced& file : replaced) {
+            std::string error;
+            if (file.previous && !platform::CopyFileDurably(data / file.name, backup / file.name, &error)) {
+                failure = "the previous " + file.name + " cannot be kept: " + error;
+                break;
             }
-        } catch (...) {
-            failure = "the files could not be replaced: " + ConsumeCurrentException();
+            if (file.journal) {
+                // A copy of an earlier journal would stand beside a previous file it does not
+                // belong to.
+                if (!file.previous)
+                    platform::RemoveFile(backup / file.name, ec);
+                if (!platform::ReplaceFileAtomically(staging / file.name, {}, &error)) {
+                    failure = error;
+                    break;
+                }
+            } else if (!file.previous) {
+                // Put back, the file goes again: the restore's bytes say it is still the restore's.
+                const std::optional<Fingerprint> restored = FingerprintOf(staging / file.name);
+                if (!restored) {
+                    failure = "cannot read " + (staging / file.name).string();
+                    break;
+                }
+                file.restored = *restored;
+            }
+            mark.steps.push_back({true, file.name, {}});
+        }
+        if (failure.empty() && WriteMark(mark, staging, &failure)) {
+            // Made: from here on a start finishes it, whatever happens to this process.
+            cleanup.keep = true;
+            std::string moveFailure;
+            if (!MakeSteps(mark, data, staging, nullptr, &moveFailure)) {
+                failure = moveFailure;
+                m_services.WriteLog("Backup restore from directory: " + ForLog(sourceFolder) +
+                                    " failed: " + failure + ". The files moved are put back.");
+                // Under a mark of its own that takes over from the restore's; should even that
+                // fail, whichever mark is there is finished (the restore's: the restore is made).
+                // The put-back syncs the staging folder, which makes the moves' departures from it
+                // durable: their arrivals in the data folder are made so first.
+                platform::SyncFolder(data);
+                std::string putBack;
+                if (!PutBack(replaced, what, data, backup, staging, log, &putBack)) {
+                    m_services.WriteLog("The files moved cannot be put back: " + putBack + ".");
+                    FinishInterruptedRestore();
+                }
+            } else {
+                std::string left;
+                if (!RemoveStaging(data, staging, &left))
+                    m_services.WriteLog(staging.string() + " is left for the next start: " + left + ".");
+                for (const Replaced& file : replaced)
+                    if (!file.journal)
+                        m_services.CheckFilePermissions(data / file.name);
+            }
         }
 
-        const bool reloaded = failure.empty();
-        const bool loaded = reloaded && Reload(&failure);
-        if (!loaded) {
+        if (!failure.empty()) {
+            // The data files are as they were (or, should the put-back have failed, as the disk
+            // has them now): they are loaded again.
+            if (!cleanup.keep)
+                m_services.WriteLog("Backup restore from directory: " + ForLog(sourceFolder) +
+                                    " failed: " + failure + ". Nothing was replaced.");
+            std::string again;
+            if (!Reload(&again))
+                m_services.WriteLog("The previous data could not be loaded again: " + again + ".");
+            if (m_hooks.disconnectAllClients)
+                m_hooks.disconnectAllClients();
+            return false;
+        }
+
+        if (!Reload(&failure)) {
             m_services.WriteLog("Backup restore from directory: " + ForLog(sourceFolder) +
                                 " failed: " + failure + ". The previous data files are put back.");
-            for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-                const fs::path current = data / it->name;
-                std::string error;
-                if (it->hadPrevious) {
-                    if (!platform::CopyFileDurably(backup / it->name, current, &error))
-                        m_services.WriteLog("The previous " + it->name + " cannot be put back: " + error +
-                                            ".");
-                } else {
-                    platform::GetFileCalls().Unlink(current.c_str());
-                }
-            }
-            platform::SyncFolder(data);
-            // The failed reload may have opened the passing store on the restored files.
-            if (reloaded && m_hooks.closePassingStore)
+            // The failed reload may have opened the passing store and the journals on the
+            // restored files.
+            if (m_hooks.closePassingStore)
                 m_hooks.closePassingStore();
+            std::string putBack;
+            if (!PutBack(replaced, what, data, backup, staging, log, &putBack)) {
+                m_services.WriteLog("The previous data files cannot be put back: " + putBack + ".");
+                FinishInterruptedRestore();
+            }
             std::string again;
             if (!Reload(&again))
                 m_services.WriteLog("The previous data could not be loaded again: " + again + ".");
@@ -384,12 +697,68 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         m_services.WriteLog("Backup restored from directory: " + ForLog(sourceFolder));
         // A restore consumes the files it took.
         for (const FolderFile& file : files)
-            platform::GetFileCalls().Unlink((*source / file.name).c_str());
+            platform::RemoveFile(*source / file.name, ec);
         if (m_hooks.disconnectAllClients)
             m_hooks.disconnectAllClients();
         return true;
     }
     QRV_CATCH("CDMBackups::RestoreBackup()")
+}
+
+bool CDMBackups::FinishInterruptedRestore() {
+    QRV_TRY {
+        const fs::path data = m_services.GetDataFolder();
+        const fs::path staging = data / kStagingFolder;
+        struct stat info {};
+        if (::lstat(staging.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                return true;
+            m_services.WriteLog(ErrnoText("cannot read", staging) + ".");
+            return false;
+        }
+        const fs::path markPath = staging / kCommitMark;
+        std::string bytes;
+        std::error_code readError;
+        platform::ReadFileResult read = platform::ReadFileResult::kCannotOpen;
+        if (S_ISDIR(info.st_mode))
+            read = platform::ReadRegularFile(markPath, kMaxMarkBytes, bytes, &readError, false);
+        if (!S_ISDIR(info.st_mode) || (read == platform::ReadFileResult::kCannotOpen &&
+                                       readError == std::errc::no_such_file_or_directory)) {
+            // No mark: nothing of the data folder was replaced, and the copies go.
+            std::error_code ec;
+            platform::RemoveTree(staging, ec);
+            platform::SyncFolder(data);
+            if (ec) {
+                m_services.WriteLog("What a restore cut short left in " + staging.string() +
+                                    " cannot be removed: " + ec.message() + ".");
+                return false;
+            }
+            m_services.WriteLog("A restore cut short before it replaced any file left " + staging.string() +
+                                ": removed, the data files are as they were.");
+            return true;
+        }
+        std::optional<Mark> mark;
+        if (read == platform::ReadFileResult::kRead)
+            mark = ParseMark(bytes);
+        if (!mark) {
+            m_services.WriteLog("The commit mark " + markPath.string() +
+                                " does not read: the staging folder is left as it is.");
+            return false;
+        }
+        std::string failure;
+        std::size_t moved = 0;
+        if (!MakeSteps(*mark, data, staging, &moved, &failure)) {
+            m_services.WriteLog("The " + mark->what + ", cut short, cannot be finished: " + failure +
+                                "; the staging folder is left for the next try.");
+            return false;
+        }
+        m_services.WriteLog("The " + mark->what + ", cut short, was finished: " + std::to_string(moved) +
+                            " file(s) moved in place.");
+        if (!RemoveStaging(data, staging, &failure))
+            m_services.WriteLog(staging.string() + " is left for the next start: " + failure + ".");
+        return true;
+    }
+    QRV_CATCH("CDMBackups::FinishInterruptedRestore()")
 }
 
 fs::path CDMBackups::GetWorkFolder() const {

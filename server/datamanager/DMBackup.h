@@ -18,24 +18,33 @@
 // Create: every data file is copied to a temp file in the target folder, made durable and renamed
 // over the file of the same name there, so a crash never leaves a half-written copy in a backup.
 //
-// Restore never leaves the server without its data:
+// Restore never leaves the server without its data, and a crash or a power failure at any moment of
+// it leaves the data folder as it was before or as it is after, never a mix:
 //   1. the source's data files are copied into a staging folder inside the data folder (durable),
 //      and every staged file is checked (its version is not newer than this program's, and the
 //      data manager's check hook, when given, reads its records); one bad file refuses the whole
 //      restore before anything is touched;
 //   2. the data manager saves what changed, so that the previous copies hold the current data, and
-//      closes its passing store;
-//   3. one file at a time: the data folder's file is copied (atomically) to the same name in the
-//      backup folder, then the staged file is renamed over it; at every moment each data file is
-//      either the previous or the restored one, complete;
-//   4. the data manager reloads everything. Should that fail (or a step of 3), every replaced file
-//      is put back from its previous copy (a file that had none is removed), the data is loaded
-//      again and the source is left as it was;
-//   5. only after a successful reload are the source's data files removed (a restore consumes
+//      closes its passing store and its journals;
+//   3. every data file to be replaced is copied (atomically) to the same name in the backup
+//      folder, and so is the journal of a list whose file is replaced, when it holds anything (an
+//      empty journal is staged in its place);
+//   4. the commit mark (kCommitMark in the staging folder, naming every move) is written and
+//      synced: from here on the restore is made. The staged files are moved over the data
+//      folder's, the folder is synced, and the mark is removed (synced) with the staging folder;
+//   5. the data manager reloads everything. Should that fail (or a move of 4), the previous files
+//      are put back the same way (staged from their copies under a put-back mark; a file that had
+//      none is removed), the data is loaded again and the source is left as it was;
+//   6. only after a successful reload are the source's data files removed (a restore consumes
 //      them). Every subscriber is then disconnected (after a failed reload too, since the data was
-//      loaded anew), so that each connects again and fetches all data.
-// The staging folder is removed when the restore ends, and at the start of the next one should a
-// crash have left it.
+//      loaded anew), so that each connects again and fetches all data: nobody hears of a restore
+//      before it is on the disk.
+// What a crash leaves is settled by FinishInterruptedRestore at the data manager's start, before
+// a file is loaded: a mark finishes its moves (a move whose staged file is gone was made), a
+// staging folder without one is removed. Every step is one that a second run after a crash
+// repeats without harm, so a crash during that too is finished by the start after. The next
+// restore removes a staging folder without a mark, and is refused while one with a mark is there
+// (a start that could not finish it has logged why).
 //
 // The consoles' work folder: the folder text "Data\RestoreBackup" (either slash, any case) names
 // the fixed folder "RestoreBackup" inside the data folder, where consoles read the copies of a
@@ -55,6 +64,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDMListServices;
@@ -77,6 +87,9 @@ struct DMBackupHooks {
     std::function<std::string(const std::filesystem::path& stagedFile)> checkFile;
     // Optional: true while a run is being timed.
     std::function<bool()> runTimed;
+    // The journals that hold changes on top of a data file, as pairs (data file, journal), both
+    // in the data folder: a journal written against the previous file goes with it.
+    std::vector<std::pair<std::string, std::string>> journals;
 };
 
 class CDMBackups {
@@ -88,6 +101,10 @@ public:
     // The staging folder of a restore, inside the data folder (same file system, so the restored
     // files can be renamed into place).
     static constexpr const char* kStagingFolder = "RestoreStaging";
+    // In the staging folder: the restore's commit mark, and the folder of the previous copies that
+    // a failed restore puts back.
+    static constexpr const char* kCommitMark = "Restore.commit";
+    static constexpr const char* kPreviousFolder = "Previous";
     // The consoles' work folder as they name it, and its folder inside the data folder.
     static constexpr const char* kWorkFolderText = "Data\\RestoreBackup";
     static constexpr const char* kWorkFolderName = "RestoreBackup";
@@ -109,6 +126,12 @@ public:
     // restored data could not be loaded (logged; the previous data is back). On success logs
     // "Backup restored from directory: <folder>".
     bool RestoreBackup(const std::string& sourceFolder);
+
+    // Settles what a restore cut short by a crash or a power failure left in the data folder: with
+    // its commit mark the restore (or its put-back) is finished, without it the staging folder is
+    // removed; each logged. False (logged) when something of it could not be done, or its mark
+    // does not read: the staging folder is then left as it is for the next try.
+    bool FinishInterruptedRestore();
 
     // The real folder a client's folder text names, or std::nullopt (with the reason) when it is
     // refused. The folder need not exist.

@@ -30,7 +30,11 @@
 // anything changes, so a damaged request changes nothing. A modify or remove request that names
 // a competitor the container does not hold is refused whole, with a line in the log: nothing
 // changes and nothing is broadcast, so the server and the mirrors that apply its broadcasts stay
-// equal.
+// equal. An add request is always answered with one add and then one modify broadcast, empty
+// ones too (an add of no competitors is a client's mark that its earlier requests were dealt
+// with): the add lists the new competitors; the modify lists those that took a record's place (an
+// unrelated competitor that held its transponder) and, unchanged, those whose transponder kept a
+// record out (a registered competitor of the run or event held its first transponder).
 //
 // Transponders: the map from transponder number (low 29 bits) to competitor id keeps each number
 // with one competitor of a run or event (the lowest id when several carry it); the competitor

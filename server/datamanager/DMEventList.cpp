@@ -300,6 +300,11 @@ bool CDMEventList::StoreChanges() {
     QRV_CATCH("CDMEventList::StoreChanges()")
 }
 
+bool CDMEventList::IsCompetitorWaiting(DWORD eventId, DWORD competitorId) const {
+    auto waiting = m_pending.find(eventId);
+    return waiting != m_pending.end() && waiting->second.count(competitorId) != 0;
+}
+
 bool CDMEventList::HasUnstoredChanges() const {
     return IsChanged() || m_fieldsChanged || !m_pending.empty();
 }
@@ -328,11 +333,11 @@ bool CDMEventList::JournalChanges() {
     QRV_CATCH("CDMEventList::JournalChanges()")
 }
 
-void CDMEventList::DiscardJournal() {
+void CDMEventList::CloseJournal() {
     QRV_TRY {
-        m_journal.Discard();
+        m_journal.Close();
     }
-    QRV_CATCH("CDMEventList::DiscardJournal()")
+    QRV_CATCH("CDMEventList::CloseJournal()")
 }
 
 void CDMEventList::ReplayJournal(DMListSource source) {

@@ -102,11 +102,12 @@ public:
     // Whether the last load read the current event file: only then does an event it lacks not
     // exist (a fallback file may lack newer ones).
     bool LoadedCurrentFile() const { return m_loadedCurrent; }
-    // Empties and closes the journal before the files are replaced by a restore; the next load
-    // opens it again.
-    void DiscardJournal();
+    // Closes the journal before the files are replaced by a restore; the next load opens it again.
+    void CloseJournal();
     // Whether an event carries its changed mark (the competitor database aside).
     bool IsChanged() const;
+    // Whether a change of the event's competitor waits for the journal (the disk).
+    bool IsCompetitorWaiting(DWORD eventId, DWORD competitorId) const;
     // Stores the event under its id (replacing one of the same id) and raises the next id.
     void AddEventToMap(std::unique_ptr<CDMEvent> event);
 

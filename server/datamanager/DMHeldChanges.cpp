@@ -12,6 +12,14 @@ std::unique_ptr<CMessage> CDMHeldChanges::Leave(std::unique_ptr<CMessage> reply,
     QRV_TRY {
         if (--m_depth > 0)
             return reply;
+        // A change that later messages complete: nothing of it, nor of what came after it, is
+        // stored or told before them.
+        if (m_owner.IsChangeWaiting()) {
+            m_waitedMessages = 0;
+            if (reply)
+                m_held.push_back(Held{std::move(reply), Held::Kind::Reply});
+            return nullptr;
+        }
         // More messages wait: their changes share the store of this one, at the end of the burst,
         // and this answer waits for it with the broadcasts.
         if (mayWait && !m_storeFailing && m_waitedMessages < kMaxWaitedMessages &&

@@ -8,7 +8,9 @@
 // lists name first, then the lists in their order); only when that succeeded does what was held
 // go out, in its order: the broadcasts to the subscribers, the answers to their senders. While
 // more messages wait in the queue (at most kMaxWaitedMessages), a message's store and its answer
-// wait for the end of the burst, so that one sync serves every change of it.
+// wait for the end of the burst, so that one sync serves every change of it; while a change waits
+// for the messages that complete it (CDMHeldChangesOwner::IsChangeWaiting), every unit's store and
+// answer wait for them, so that the change reaches the disk whole or not at all.
 //
 // While the disk refuses (StoreChanges false): everything held stays held, and everything of
 // later units joins it behind, answers included, so that no console hears of a change that is not
@@ -58,6 +60,9 @@ public:
     virtual void TellOperator(const char* key, const std::string& argument) = 0;
     // The time of day in seconds, for the reminders.
     virtual DWORD GetSeconds() = 0;
+    // Whether a change waits for the messages that complete it (a take-over for its rows, see
+    // CDMAwaitedRows): its store, and everything told after it, wait with it.
+    virtual bool IsChangeWaiting() { return false; }
     // Where the operator works (the timing page): whether changes and passings wait for the disk
     // (with how many passings and why), or that everything that waited is on it. Sent at once,
     // never held.

@@ -80,6 +80,23 @@ std::size_t StaleEnd(const std::string& bytes, DMJournalBase base, DWORD& record
     return end;
 }
 
+// Whether every record from `at` to the end is whole, of `base` and not committed (seals
+// between them pass).
+bool AllAhead(const std::string& bytes, std::size_t at, DMJournalBase base,
+              const CDMJournal::Accept& committed) {
+    DWORD length = 0;
+    for (; at < bytes.size(); at += kHeaderSize + length) {
+        if (ShapeAt(bytes, at, length) != Shape::Whole)
+            return false;
+        if (DMJournalBase next; SealAt(bytes, at, length, next))
+            continue;
+        const DMJournalBase recordBase{DwordAt(bytes, at + 8), DwordAt(bytes, at + 12)};
+        if (recordBase != base || committed(std::string_view(bytes.data() + at + kHeaderSize, length)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DMJournalBase CDMJournal::BaseOf(std::string_view fileBytes) {
@@ -99,7 +116,8 @@ std::string CDMJournal::MakeRecord(DMJournalBase base, std::string_view payload)
 }
 
 bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base, const Accept& accept,
-                      const KeepAside& keepAside, DMJournalDamage& damage, std::string* error) {
+                      const KeepAside& keepAside, DMJournalDamage& damage, std::string* error,
+                      const Accept& committed) {
     Close();
     damage = DMJournalDamage{};
     auto fail = [&](const std::string& why) {
@@ -153,6 +171,12 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base, con
             damage.notTaken = CountWholeFrom(*bytes, at);
             break;
         }
+        if (committed && !committed(payload)) {
+            damage.stop =
+                AllAhead(*bytes, at, base, committed) ? DMJournalStop::NotCommitted : DMJournalStop::Damaged;
+            damage.notTaken = CountWholeFrom(*bytes, at);
+            break;
+        }
         if (!accept(payload)) {
             damage.stop = DMJournalStop::Refused;
             damage.notTaken = CountWholeFrom(*bytes, at);
@@ -162,8 +186,9 @@ bool CDMJournal::Open(const std::filesystem::path& path, DMJournalBase base, con
         at += kHeaderSize + length;
     }
     if (at != bytes->size()) {
-        // Whatever is not taken is kept before it goes: it may be the only copy of changes.
-        if (!keepAside || !keepAside(*bytes))
+        // Whatever is not taken is kept before it goes: it may be the only copy of changes. What
+        // a crash left ahead of the disk was never anyone's.
+        if (damage.stop != DMJournalStop::NotCommitted && (!keepAside || !keepAside(*bytes)))
             return fail("what it holds past its last readable record could not be kept aside");
         if (!m_file.Truncate(at) || !m_file.Sync())
             return fail(m_file.GetError());

@@ -49,6 +49,9 @@ enum class DMJournalStop {
     Damaged,    // a record fails its CRC or announces an impossible length
     OtherBase,  // a record of another list file
     Refused,    // the caller could not read a record's payload
+    // The last records were written ahead of what they count on (the caller's `committed`),
+    // which a crash kept from the disk: nobody heard of them, they go without a copy.
+    NotCommitted,
 };
 
 struct DMJournalDamage {
@@ -74,9 +77,13 @@ public:
     // Opens (or creates) the journal at `path` and hands `accept` the payloads of its records
     // written against `base` (see above). False, with `error`, when the file cannot be opened or
     // read, or the damaged journal could not be kept aside: the journal stays closed and Append
-    // fails. `damage` says what was not taken, also when Open fails.
+    // fails. `damage` says what was not taken, also when Open fails. With `committed`, each
+    // record is asked first whether what it was written ahead of reached the disk: the first that
+    // says no ends what is taken; when every record after it says no as well, they go without a
+    // copy (NotCommitted), else they are kept aside like damage.
     bool Open(const std::filesystem::path& path, DMJournalBase base, const Accept& accept,
-              const KeepAside& keepAside, DMJournalDamage& damage, std::string* error = nullptr);
+              const KeepAside& keepAside, DMJournalDamage& damage, std::string* error = nullptr,
+              const Accept& committed = {});
     // One write and one fdatasync. False (with `error`) when either failed; what was written is
     // cut off again, as far as the file allows.
     bool Append(std::string_view payload, std::string* error = nullptr);

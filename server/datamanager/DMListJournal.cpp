@@ -29,6 +29,8 @@ const char* StopText(DMJournalStop stop) {
             return "a record was written against another file";
         case DMJournalStop::Refused:
             return "a record does not read";
+        case DMJournalStop::NotCommitted:
+            return "its last records count on what a crash kept from the disk";
         case DMJournalStop::None:
             break;
     }
@@ -61,7 +63,8 @@ DMJournalBase CDMListJournal::LoadedBase(DMListSource source) const {
     QRV_CATCH("CDMListJournal::LoadedBase()")
 }
 
-DWORD CDMListJournal::Replay(DMListSource source, const std::function<bool(CDatablock& record)>& replay) {
+DWORD CDMListJournal::Replay(DMListSource source, const std::function<bool(CDatablock& record)>& replay,
+                             const CDMJournal::Accept& committed) {
     QRV_TRY {
         const std::filesystem::path path = m_services.GetDataFolder() / m_fileName;
         std::error_code ec;
@@ -88,7 +91,8 @@ DWORD CDMListJournal::Replay(DMListSource source, const std::function<bool(CData
         };
         DMJournalDamage damage;
         std::string error;
-        const bool opened = m_journal.Open(path, LoadedBase(source), accept, keepAside, damage, &error);
+        const bool opened =
+            m_journal.Open(path, LoadedBase(source), accept, keepAside, damage, &error, committed);
         if (damage.stale != 0)
             m_services.WriteLog(std::string(m_fileName) + ": " + std::to_string(damage.stale) +
                                 " record(s) dropped as stale: " + m_names.currentFile + " holds them.");
@@ -109,12 +113,15 @@ DWORD CDMListJournal::Replay(DMListSource source, const std::function<bool(CData
 void CDMListJournal::Tell(const DMJournalDamage& damage, const std::string& keptAs) {
     QRV_TRY {
         const std::string kept = keptAs.empty() ? std::string("(not kept)") : keptAs;
-        m_services.WriteLog(std::string(m_fileName) + " of " + m_names.currentFile + ": " +
-                            std::to_string(damage.taken) + " record(s) taken, " +
-                            std::to_string(damage.notTaken) + " record(s) not taken: " +
-                            StopText(damage.stop) + "; the journal as it was is kept as " + kept + ".");
-        // A record cut short was never told to anyone: the log is enough.
-        if (damage.stop == DMJournalStop::CutShort)
+        const bool ahead = damage.stop == DMJournalStop::NotCommitted;
+        m_services.WriteLog(
+            std::string(m_fileName) + " of " + m_names.currentFile + ": " + std::to_string(damage.taken) +
+            " record(s) taken, " + std::to_string(damage.notTaken) +
+            " record(s) not taken: " + StopText(damage.stop) +
+            (ahead ? "; they are dropped." : "; the journal as it was is kept as " + kept + "."));
+        // A record cut short, or written ahead of what a crash kept from the disk, was never told
+        // to anyone: the log is enough.
+        if (damage.stop == DMJournalStop::CutShort || ahead)
             return;
         const char* key = damage.stop == DMJournalStop::OtherBase ? kOtherFileKey
                           : damage.stop == DMJournalStop::Refused ? kUnreadableKey
@@ -143,7 +150,8 @@ void CDMListJournal::Seal(const CDatablock& block) {
         // Without the seal a crash before the journal is emptied is told as damage at the next
         // start, nothing lost: the save goes on.
         if (!m_journal.Seal(CDMJournal::BaseOf(BytesOf(block)), &error))
-            m_services.WriteLog(std::string(m_fileName) + " could not be sealed (" + error + ").");
+            m_services.NoteWriteFailure(std::string(m_fileName) + ": " + error,
+                                        std::string(m_fileName) + " could not be sealed (" + error + ").");
     }
     QRV_CATCH("CDMListJournal::Seal()")
 }

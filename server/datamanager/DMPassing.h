@@ -96,7 +96,14 @@ public:
     // 0xFFFFFFFF: no competitor.
     void SetCompetitorID(DWORD id) { m_competitorId = static_cast<int>(id); }
 
+    // In memory only, never stored or sent: a restored passing of a numbering its decoder has
+    // left since (CDMPassingStore).
+    bool IsOfEarlierNumbering() const { return m_ofEarlierNumbering; }
+    void SetOfEarlierNumbering(bool earlier) { m_ofEarlierNumbering = earlier; }
+
 private:
     // The fields older layouts do not hold, back to the defaults of a new passing.
     void ClearNewerFields();
+
+    bool m_ofEarlierNumbering = false;
 };

@@ -29,6 +29,8 @@ constexpr std::uintmax_t kIdFileMaxSize = 12 + 8ull * (kDecoderIdMask + 1ull);
 // Passings read at a time when the decoder map is rebuilt from the passing file (about 3 MB).
 constexpr DWORD kRebuildChunk = 65536;
 static_assert(2 * CDMPassingStore::kMaxUnrecorded <= kRebuildChunk);
+// No sound "PassingNumbers.data" is larger: some thousands of decoders at their bound of runs.
+constexpr std::uintmax_t kNumbersFileMaxSize = 64ull << 20;
 
 // Passings a decoder numbered: the ones it can be asked to send again.
 bool IsNumberedDecoderPassing(const CDMPassing& passing) {
@@ -36,6 +38,11 @@ bool IsNumberedDecoderPassing(const CDMPassing& passing) {
     return (passing.GetDecoderID() & kDecoderIdMask) != 0 && passing.GetDecoderPassingNr() != 0 &&
            (kind == kPassingKindTransponder || kind == kPassingKindPhotocell1 ||
             kind == kPassingKindPhotocell2);
+}
+
+// Numbered passings of the numbering their decoder numbers in now: the ones its numbers stand for.
+bool IsOfPresentNumbering(const CDMPassing& passing) {
+    return IsNumberedDecoderPassing(passing) && !passing.IsOfEarlierNumbering();
 }
 
 // True when the rest of a 113 or 114 body holds the passings its count announces.
@@ -124,9 +131,10 @@ CDMPassingStore::~CDMPassingStore() {
         "CDMPassingStore::~CDMPassingStore()",
         [this] {
             if (!StoreGathered(true))
-                m_services.WriteLog("Passings: " + std::to_string(m_gatheredCount) +
-                                    " passings held for the passing file are not stored: it still "
-                                    "refuses them.");
+                m_services.WriteLog("Passings: " + std::to_string(m_gatheredCount) + " passings and " +
+                                    std::to_string(m_heldModifies.size()) +
+                                    " changes of passings held for the passing file are not stored: it "
+                                    "still refuses them.");
             WritePassingIDMap();
         },
         ReportTo("Passing id map not saved"));
@@ -137,7 +145,7 @@ std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
         // Modifications read the stored passings and the last-passing answers come from the
         // stored ones: what was gathered is stored first.
         if (message.GetCode() != DataMessage::kPassingsAdd)
-            StoreGathered();
+            StoreGatheredInOrder(false);
         switch (message.GetCode()) {
             case DataMessage::kPassingsAdd:
                 OnAddPassing(message);
@@ -151,6 +159,9 @@ std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
                 return OnGetSessionKey(message);
             case DataMessage::kDecoderRenumbered:
                 OnDecoderRenumbered(message);
+                return nullptr;
+            case DataMessage::kRestoredNumberings:
+                OnRestoredNumberings(message);
                 return nullptr;
             case DataMessage::kPassingsStored:
                 return OnPassingsStored(message);
@@ -172,6 +183,16 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
             return;
         }
         std::vector<CDMPassing> passings = ReadBodyPassings(message, count);
+        // Restored passings of a numbering their decoder has left, as the decoder manager named
+        // them right before.
+        if (!m_earlierNumbering.empty()) {
+            for (CDMPassing& passing : passings)
+                if (IsNumberedDecoderPassing(passing) &&
+                    m_earlierNumbering.count(
+                        {passing.GetDecoderID() & kDecoderIdMask, passing.GetDecoderPassingNr()}) != 0)
+                    passing.SetOfEarlierNumbering(true);
+            m_earlierNumbering.clear();
+        }
         if (roadstamps::Enabled())
             for (const CDMPassing& passing : passings)
                 roadstamps::Stamp(roadstamps::Stage::DataManager, passing.GetDecoderPassingNr());
@@ -212,20 +233,41 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
                 m_runs->OnPassingNotInRun(*run, passing.GetDecoderID());
             }
         }
-        if (run != nullptr)
+        if (run != nullptr) {
             runId = run->GetID();
+            m_runs->OnRowsGathered(*run, passings);
+        }
         m_gatheredCount += passings.size();
-        m_gathered.push_back({runId, std::move(passings)});
+        m_gathered.push_back({runId, std::move(passings), std::nullopt});
         if (m_gatheredCount >= kMaxGathered)
-            StoreGathered();
+            StoreGatheredInOrder(true);
     }
     QRV_CATCH("CDMPassingStore::OnAddPassing()")
 }
 
+void CDMPassingStore::StoreGatheredInOrder(bool atBound) {
+    QRV_TRY {
+        if (m_gathered.empty() || (m_runs != nullptr && m_runs->StoreGatheredInOrder(atBound)))
+            return;
+        StoreGathered();
+    }
+    QRV_CATCH("CDMPassingStore::StoreGatheredInOrder()")
+}
+
 bool CDMPassingStore::StoreGathered(bool retry) {
     QRV_TRY {
-        if (m_gathered.empty())
-            return true;
+        if (m_gathered.empty()) {
+            // Only changed passings the file refused may wait: they go first, in their order.
+            if (!m_holding)
+                return true;
+            if (!retry)
+                return false;
+            m_holding = false;
+            ReplayHeldModifies();
+            if (!m_holding)
+                m_services.WriteLog("Passings: the changed passings held are stored.");
+            return !m_holding;
+        }
         // While the file refuses, only the data manager's pass retries: every try writes all that
         // is held, and a try for each message would write it hundreds of times a second.
         if (m_holding && !retry)
@@ -248,6 +290,7 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         std::vector<Gathered> gathered;
         gathered.swap(m_gathered);
         m_gatheredCount = 0;
+        m_renumberingWaits.clear();
         if (m_holding) {
             m_holding = false;
             m_services.WriteLog("Passings: the " + std::to_string(batch.size()) +
@@ -259,6 +302,8 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         // Durable now. "PassingIDs.data" follows when it must (see Durability); a crash before
         // leaves the passings in the file, where the start finds them (NoteUnrecordedTail).
         for (const Gathered& message : gathered) {
+            if (message.renumbering)
+                continue;
             CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
             broadcast << message.runId << static_cast<DWORD>(message.passings.size());
             for (const CDMPassing& passing : message.passings)
@@ -267,15 +312,28 @@ bool CDMPassingStore::StoreGathered(bool retry) {
         }
         // A decoder new to the file is written at once (and a new store's session key with it):
         // the start finds what follows its recorded passing at the end of the passing file.
-        bool newDecoder = !m_idFileKept;
-        for (const CDMPassing* passing : batch)
-            newDecoder = NoteLastPassing(*passing) || newDecoder;
+        // In the order stored: a decoder that numbers afresh does so at its place among them.
+        // An earlier numbering's passing is recorded at once: a start reads the passings after
+        // the record as the present numbering's.
+        bool record = !m_idFileKept;
+        for (const Gathered& message : gathered) {
+            if (message.renumbering)
+                ApplyNumbering(message.renumbering->decoder, message.renumbering->numbering);
+            for (const CDMPassing& passing : message.passings) {
+                record = NoteLastPassing(passing) || record;
+                if (IsOfPresentNumbering(passing))
+                    m_numbers.NoteStored(passing.GetDecoderID() & kDecoderIdMask,
+                                         passing.GetDecoderPassingNr());
+                else if (IsNumberedDecoderPassing(passing))
+                    record = true;
+            }
+        }
         m_unrecorded += batch.size();
-        if (newDecoder || m_unrecorded >= kMaxUnrecorded)
+        if (record || m_unrecorded >= kMaxUnrecorded || m_numbersUnrecorded)
             WritePassingIDMap();
         ReplayHeldModifies();
         AskAgain();
-        return true;
+        return !m_holding;
     }
     QRV_CATCH("CDMPassingStore::StoreGathered()")
 }
@@ -296,9 +354,9 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
                                 " modified passings not stored: the passing store is closed.");
             return;
         }
-        // A change of a passing waits behind the held ones it may name, and is applied in its
-        // order once they are stored.
-        if (m_holding) {
+        // A change of a passing waits behind the held or gathered ones it may name, and is
+        // applied in its order once they are stored.
+        if (m_holding || !m_gathered.empty()) {
             auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
             *copy = message;
             copy->SetPosition(start);
@@ -330,8 +388,19 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
         std::vector<const CDMPassing*> batch;
         for (const CDMPassing& passing : kept)
             batch.push_back(&passing);
-        if (!batch.empty() && !m_passings.WritePassings(batch))
+        if (!batch.empty() && !m_passings.WritePassings(batch)) {
+            // The file refused the change: it waits, whole, and everything after it waits behind
+            // it, as a refused batch of new passings does; the data manager's pass tries again.
+            if (!m_holding)
+                m_services.WriteLog("Passings: " + std::to_string(kept.size()) +
+                                    " changed passings are held until the passing file takes them.");
+            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
+            *copy = message;
+            copy->SetPosition(start);
+            m_heldModifies.push_back(std::move(copy));
+            m_holding = true;
             return;
+        }
 
         CMessage broadcast(DataMessage::kPassingsModify, 0, 0, 0);
         broadcast << runId << static_cast<int>(kept.size());
@@ -346,7 +415,9 @@ void CDMPassingStore::LeaveInDecoders(std::vector<CDMPassing>& passings) {
     QRV_TRY {
         const size_t before = passings.size();
         std::erase_if(passings, [this](const CDMPassing& passing) {
-            if (!IsNumberedDecoderPassing(passing))
+            // An earlier numbering's passing cannot be asked for: the decoder's memory holds the
+            // present one's under its number.
+            if (!IsOfPresentNumbering(passing))
                 return false;
             // Not stored: the copy the decoder sends again must be taken.
             ForgetStored(passing);
@@ -401,40 +472,154 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
         DWORD decoderId = 0;
         int reset = 0;
         message >> decoderId >> reset;
-        RecordPassingIDs();
-        DWORD answer = kNone;
-        auto it = m_decoderMap.find(decoderId);
-        if (it != m_decoderMap.end()) {
-            if (reset != 0)
-                m_decoderMap.erase(it);
-            else
-                answer = it->second;
+        // The numbering the decoder numbers in; a question without it is answered as ever.
+        std::optional<DWORD> numbering;
+        if (message.GetBytesLeft() >= sizeof(DWORD)) {
+            DWORD named = 0;
+            message >> named;
+            numbering = named;
         }
-        // A decoder switched off and on numbers its passings afresh.
-        if (reset != 0)
-            m_storedNumbers.erase(decoderId & kDecoderIdMask);
+        RecordPassingIDs();
+        const DWORD decoder = decoderId & kDecoderIdMask;
+        DWORD answer = kNone;
+        std::vector<CDMStoredNumbers::Range> gaps;
+        if (reset != 0) {
+            // A decoder switched off and on numbers its passings afresh.
+            m_storedNumbers.erase(decoder);
+            StartNumbering(decoder, numbering.value_or(CDMStoredNumbers::kUnknownNumbering));
+        } else {
+            answer = LastHeldOrStored(decoderId);
+            // While the decoder's renumbering waits for the disk, its new numbering is taken
+            // there; nothing is known of its gaps yet.
+            if (numbering && m_renumberingWaits.count(decoder) == 0) {
+                gaps = GapsToAsk(decoder, *numbering, answer);
+                if (m_numbers.GetNumbering(decoder) != *numbering) {
+                    auto stored = m_decoderMap.find(decoderId);
+                    m_numbers.TakeNumbering(decoder, *numbering,
+                                            stored == m_decoderMap.end() ? kNone : stored->second);
+                    m_numbersUnrecorded = true;
+                }
+            }
+        }
         auto reply = std::make_unique<CMessage>(DataMessage::kLastPassingID, message);
-        *reply << decoderId << answer;
+        *reply << decoderId << answer << static_cast<DWORD>(gaps.size());
+        for (const auto& [first, last] : gaps)
+            *reply << first << last;
         return reply;
     }
     QRV_CATCH("CDMPassingStore::OnGetLastPassingID()")
+}
+
+DWORD CDMPassingStore::LastHeldOrStored(DWORD decoderId) const {
+    QRV_TRY {
+        // The passings that wait for the disk will be stored: asked for again, they would be
+        // offered for restoring as if they were lost.
+        auto stored = m_decoderMap.find(decoderId);
+        DWORD last = stored == m_decoderMap.end() ? kNone : stored->second;
+        const DWORD decoder = decoderId & kDecoderIdMask;
+        for (const Gathered& message : m_gathered) {
+            if (message.renumbering && message.renumbering->decoder == decoder)
+                last = kNone;
+            for (const CDMPassing& passing : message.passings)
+                if (IsNumberedDecoderPassing(passing) &&
+                    (passing.GetDecoderID() & kDecoderIdMask) == decoder &&
+                    (last == kNone || passing.GetDecoderPassingNr() > last))
+                    last = passing.GetDecoderPassingNr();
+        }
+        return last;
+    }
+    QRV_CATCH("CDMPassingStore::LastHeldOrStored()")
+}
+
+std::vector<CDMStoredNumbers::Range> CDMPassingStore::GapsToAsk(DWORD decoder, DWORD numbering,
+                                                                DWORD last) const {
+    QRV_TRY {
+        // What waits for the disk is not missing; a renumbering that waits with it leaves the
+        // numbering to come unknown until it is stored.
+        if (m_renumberingWaits.count(decoder) != 0)
+            return {};
+        CNumberRanges waiting;
+        for (const Gathered& message : m_gathered) {
+            for (const CDMPassing& passing : message.passings)
+                if (IsOfPresentNumbering(passing) && (passing.GetDecoderID() & kDecoderIdMask) == decoder)
+                    waiting.Insert(passing.GetDecoderPassingNr());
+        }
+        return CDMStoredNumbers::Subtract(m_numbers.Gaps(decoder, numbering, last), waiting);
+    }
+    QRV_CATCH("CDMPassingStore::GapsToAsk()")
 }
 
 void CDMPassingStore::OnDecoderRenumbered(CMessage& message) {
     QRV_TRY {
         DWORD decoderId = 0;
         message >> decoderId;
+        DWORD numbering = CDMStoredNumbers::kUnknownNumbering;
+        if (message.GetBytesLeft() >= sizeof(DWORD))
+            message >> numbering;
         const DWORD decoder = decoderId & kDecoderIdMask;
         // Its next passing is its last one from then on, whatever number the old numbering
         // reached.
         m_storedNumbers.erase(decoder);
-        m_decoderMap.erase(decoder);
+        StartNumbering(decoder, numbering);
         m_services.WriteLog(
             fmt::format("Passings: decoder {:06X} numbers its passings afresh; the numbers "
                         "stored of it before are not refused any more.",
                         decoder));
     }
     QRV_CATCH("CDMPassingStore::OnDecoderRenumbered()")
+}
+
+void CDMPassingStore::OnRestoredNumberings(CMessage& message) {
+    QRV_TRY {
+        DWORD count = 0;
+        message >> count;
+        m_earlierNumbering.clear();
+        if (count > message.GetBytesLeft() / (3 * sizeof(DWORD))) {
+            m_services.WriteLog(
+                "Passings: a message of restored passings' numberings is shorter than its count; dropped.");
+            return;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD decoderId = 0;
+            DWORD number = 0;
+            DWORD numbering = 0;
+            message >> decoderId >> number >> numbering;
+            const DWORD decoder = decoderId & kDecoderIdMask;
+            const DWORD present = PresentNumbering(decoder);
+            // A numbering not known here counts as the present one, as ever.
+            if (present != CDMStoredNumbers::kUnknownNumbering && numbering != present)
+                m_earlierNumbering.emplace(decoder, number);
+        }
+    }
+    QRV_CATCH("CDMPassingStore::OnRestoredNumberings()")
+}
+
+DWORD CDMPassingStore::PresentNumbering(DWORD decoder) const {
+    if (m_renumberingWaits.count(decoder) != 0)
+        for (auto it = m_gathered.rbegin(); it != m_gathered.rend(); ++it)
+            if (it->renumbering && it->renumbering->decoder == decoder)
+                return it->renumbering->numbering;
+    return m_numbers.GetNumbering(decoder);
+}
+
+void CDMPassingStore::StartNumbering(DWORD decoder, DWORD numbering) {
+    QRV_TRY {
+        // The passings that wait for the disk came before: they are of the numbering before, and
+        // count for it once stored.
+        if (!m_gathered.empty()) {
+            m_gathered.push_back({kCurrentRun, {}, Gathered::Renumbering{decoder, numbering}});
+            m_renumberingWaits.insert(decoder);
+            return;
+        }
+        ApplyNumbering(decoder, numbering);
+    }
+    QRV_CATCH("CDMPassingStore::StartNumbering()")
+}
+
+void CDMPassingStore::ApplyNumbering(DWORD decoder, DWORD numbering) {
+    m_decoderMap.erase(decoder);
+    m_numbers.StartNumbering(decoder, numbering);
+    m_numbersUnrecorded = true;
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::OnPassingsStored(CMessage& message) {
@@ -475,7 +660,9 @@ void CDMPassingStore::CheckPassing(CDMPassing& passing, CDMRun* run) {
 }
 
 bool CDMPassingStore::NoteStored(const CDMPassing& passing) {
-    if (!IsNumberedDecoderPassing(passing))
+    // An earlier numbering's passing is told apart from a copy by what it holds
+    // (DropStoredCopies), never by its number, which the present numbering gives again.
+    if (!IsOfPresentNumbering(passing))
         return true;
     return m_storedNumbers[passing.GetDecoderID() & kDecoderIdMask].Insert(passing.GetDecoderPassingNr());
 }
@@ -493,7 +680,17 @@ void CDMPassingStore::DropStoredCopies(std::vector<CDMPassing>& passings) {
         for (size_t i = 0; i < passings.size(); ++i) {
             if (!IsNumberedDecoderPassing(passings[i]))
                 continue;
-            auto last = m_decoderMap.find(passings[i].GetDecoderID() & kDecoderIdMask);
+            // A decoder that numbers afresh has no copies among its earlier numbering's passings;
+            // its last number is of that numbering until its renumbering is stored.
+            const DWORD decoder = passings[i].GetDecoderID() & kDecoderIdMask;
+            // An earlier numbering's passing may have been stored whatever its number.
+            if (passings[i].IsOfEarlierNumbering()) {
+                candidates.emplace(key(passings[i]), i);
+                continue;
+            }
+            if (m_renumberingWaits.count(decoder) != 0)
+                continue;
+            auto last = m_decoderMap.find(decoder);
             if (last != m_decoderMap.end() && passings[i].GetDecoderPassingNr() <= last->second)
                 candidates.emplace(key(passings[i]), i);
         }
@@ -517,7 +714,7 @@ void CDMPassingStore::DropStoredCopies(std::vector<CDMPassing>& passings) {
 }
 
 void CDMPassingStore::ForgetStored(const CDMPassing& passing) {
-    if (!IsNumberedDecoderPassing(passing))
+    if (!IsOfPresentNumbering(passing))
         return;
     auto decoder = m_storedNumbers.find(passing.GetDecoderID() & kDecoderIdMask);
     if (decoder != m_storedNumbers.end())
@@ -572,8 +769,9 @@ void CDMPassingStore::NoteUnrecordedTail() {
 
 bool CDMPassingStore::NoteLastPassing(const CDMPassing& passing) {
     QRV_TRY {
-        // Manual passings and flags carry the decoder id of their timeline, not a number of it.
-        if (!IsNumberedDecoderPassing(passing))
+        // Manual passings and flags carry the decoder id of their timeline, not a number of it;
+        // an earlier numbering's passing says nothing of the present numbering's last.
+        if (!IsOfPresentNumbering(passing))
             return false;
         // A passing restored from the decoder's memory comes after later ones: it leaves the last
         // one as it is, or the decoder would be asked again for passings stored already. A
@@ -588,6 +786,15 @@ bool CDMPassingStore::NoteLastPassing(const CDMPassing& passing) {
 }
 
 void CDMPassingStore::ReadPassingIDMap() {
+    QRV_TRY {
+        ReadPassingIDFile();
+        // After the key: the file of gaps belongs to the passing file that key names.
+        ReadStoredNumbers();
+    }
+    QRV_CATCH("CDMPassingStore::ReadPassingIDMap()")
+}
+
+void CDMPassingStore::ReadPassingIDFile() {
     QRV_TRY {
         const std::filesystem::path path = m_dataFolder / kIdFileName;
         std::error_code error;
@@ -641,7 +848,82 @@ void CDMPassingStore::ReadPassingIDMap() {
                             " decoders were rebuilt from the passing file.");
         WritePassingIDMap();
     }
-    QRV_CATCH("CDMPassingStore::ReadPassingIDMap()")
+    QRV_CATCH("CDMPassingStore::ReadPassingIDFile()")
+}
+
+void CDMPassingStore::ReadStoredNumbers() {
+    QRV_TRY {
+        const std::filesystem::path path = m_dataFolder / CDMStoredNumbers::kFileName;
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        // None (a new store, or one of an older program): nothing is known of any numbering until
+        // the decoders name theirs.
+        if (status.type() == std::filesystem::file_type::not_found)
+            return;
+        CDMStoredNumbers numbers;
+        CDMStoredNumbers::FileRead read;
+        std::uintmax_t size = 0;
+        if (!error)
+            size = std::filesystem::file_size(path, error);
+        if (error)
+            read.damage = "cannot look at it (" + error.message() + ")";
+        else if (size > kNumbersFileMaxSize)
+            read.damage = std::to_string(size) + " bytes, more than the numbers of any decoders take";
+        else if (std::optional<std::string> bytes = platform::ReadWholeFile(path))
+            read = numbers.FromFile(*bytes);
+        else
+            read.damage = "cannot be read";
+        if (read.newer) {
+            m_numbersRefused = true;
+            m_services.WriteLog("Passings: " + path.string() + " is newer than this program; left as it is.");
+            return;
+        }
+        if (!read.damage.empty()) {
+            // Only what is missing in the middle of the numbers is lost with it: the decoders are
+            // asked for what follows their last stored passing, as ever.
+            DMLogRefusedFile(m_services, CDMStoredNumbers::kFileName, read.damage);
+            if (size != 0 && DMSetAsideRefusedFile(path, m_services).empty())
+                m_numbersRefused = true;
+            m_numbersUnrecorded = !m_numbersRefused;
+            return;
+        }
+        const DWORD stored = m_passings.GetNextPassingID();
+        if (read.sessionKey != m_sessionKey || read.passingCount > stored) {
+            m_services.WriteLog("Passings: " + path.string() +
+                                " belongs to another passing file; the decoders' numberings are not known.");
+            m_numbersUnrecorded = true;
+            return;
+        }
+        m_numbers = std::move(numbers);
+        // What was stored after the file was written (a crash since) counts as well.
+        ForEachStoredPassing(
+            [this](const CDMPassing& passing) {
+                if (IsNumberedDecoderPassing(passing))
+                    m_numbers.NoteStored(passing.GetDecoderID() & kDecoderIdMask,
+                                         passing.GetDecoderPassingNr());
+            },
+            read.passingCount);
+    }
+    QRV_CATCH("CDMPassingStore::ReadStoredNumbers()")
+}
+
+void CDMPassingStore::WriteStoredNumbers() {
+    QRV_TRY {
+        if (m_numbersRefused)
+            return;
+        const std::string bytes = m_numbers.ToFile(m_sessionKey, m_passings.GetNextPassingID());
+        const std::filesystem::path path = m_dataFolder / CDMStoredNumbers::kFileName;
+        std::string error;
+        if (platform::ReplaceFileAtomically(path, bytes, &error)) {
+            m_numbersUnrecorded = false;
+            return;
+        }
+        // Kept in memory for the next write; a start without it asks the decoders only for what
+        // follows their last stored passings.
+        m_numbersUnrecorded = true;
+        m_services.WriteLog("Passings: " + path.string() + " cannot be written: " + error + ".");
+    }
+    QRV_CATCH("CDMPassingStore::WriteStoredNumbers()")
 }
 
 DWORD CDMPassingStore::RebuildPassingIDMap() {
@@ -653,12 +935,12 @@ DWORD CDMPassingStore::RebuildPassingIDMap() {
     QRV_CATCH("CDMPassingStore::RebuildPassingIDMap()")
 }
 
-void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit) {
+void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit, DWORD from) {
     QRV_TRY {
         const DWORD count = m_passings.GetNextPassingID();
         CKXBuffer block(kRebuildChunk * m_passings.GetRecordSize());
         try {
-            for (DWORD first = 0; first < count;) {
+            for (DWORD first = from; first < count;) {
                 const DWORD last = count - first > kRebuildChunk ? first + kRebuildChunk - 1 : count - 1;
                 block.Reset();
                 const DWORD read = m_passings.ReadPassings(first, last, block);
@@ -682,7 +964,7 @@ void CDMPassingStore::ForEachStoredPassing(const std::function<void(const CDMPas
 
 void CDMPassingStore::RecordPassingIDs() {
     QRV_TRY {
-        if (m_unrecorded != 0)
+        if (m_unrecorded != 0 || m_numbersUnrecorded)
             WritePassingIDMap();
     }
     QRV_CATCH("CDMPassingStore::RecordPassingIDs()")
@@ -690,6 +972,7 @@ void CDMPassingStore::RecordPassingIDs() {
 
 void CDMPassingStore::WritePassingIDMap() {
     QRV_TRY {
+        WriteStoredNumbers();
         m_unrecorded = 0;
         m_idFileKept = true;
         if (m_idFileRefused)

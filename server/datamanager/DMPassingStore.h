@@ -20,12 +20,16 @@
 // one write and one sync, then broadcast one message for each message taken, in order. The data
 // manager calls StoreGathered when its queue runs dry and before it handles anything else, and
 // the store itself once kMaxGathered passings wait, so nothing ever reads past what is stored and
-// a gathered passing waits for no later message. Passings that cannot be stored because the store
+// a gathered passing waits for no later message. Those two stores go through the runs' owner
+// (CDMPassingRuns::StoreGatheredInOrder), which brings the runs to the disk first when the ranges
+// were fitted to a row, and keeps the rows waiting while a change waits for more of them; changed
+// passings (114) then wait behind the gathered ones. Passings that cannot be stored because the store
 // is closed leave a log line and are not broadcast.
 //
 // Held: a batch the passing file refuses (a full or broken disk) is kept whole, with the ids and
 // the run places it was given, and every later passing is gathered behind it, numbered after it;
-// changed passings (114) wait behind it too. Nothing of it, nor anything after it, is broadcast
+// changed passings (114) wait behind it too. A change of passings the file refuses is held the
+// same way, whole, with everything after it. Nothing of it, nor anything after it, is broadcast
 // until the data manager's next pass (its save timer's, once a second) gets it onto the disk; the
 // data manager holds every other change behind it (see CDataManager). So a decoder's passing is
 // stored exactly once whatever the disk did meanwhile, whether its decoder keeps a memory or not,
@@ -59,6 +63,21 @@
 // asked again for what is stored; manual passings and flags, which carry their timeline's decoder
 // id, count for none.
 //
+// Numberings (123): right before restored passings the decoder manager names each one's
+// numbering. A passing of a numbering its decoder has left since (its present one known here) is
+// no copy of the present numbering's passing of that number, nor that one of it: it is stored once
+// by what it holds (decoder, number, decoder time, transponder: DropStoredCopies), and counts for
+// neither the known numbers nor the last number. Its batch is recorded at once, as a start takes
+// the passings after the record for the present numbering's.
+//
+// Gaps (116): the decoder manager names the numbering the decoder numbers in (its session id) when
+// it asks for the last number; the answer then also names every gap below the last one among the
+// numbers of that numbering the passing file holds (CDMStoredNumbers, kept in
+// "PassingNumbers.data"), leaving out the numbers that wait to be stored, so that a decoder coming
+// back is asked for passings lost in the middle too. A numbering not known is answered without
+// gaps. A decoder that numbers afresh (116 with the flag, 118) takes its new numbering at its place
+// among the passings: the ones of its earlier numbering that wait for the disk keep to it.
+//
 // Stored or not (119): answered after everything before it is handled, with 1 when every new
 // passing since the last question reached the passing file or was there already, 0 when some
 // could not be stored (store closed, write refused, a damaged message). The decoder manager lets
@@ -83,6 +102,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -91,6 +111,7 @@
 #include "kernel/Message.h"
 #include "platform/BuildVersion.h"
 #include "platform/Types.h"
+#include "server/datamanager/DMStoredNumbers.h"
 #include "server/datamanager/NumberRanges.h"
 
 class CDMPassing;
@@ -121,6 +142,13 @@ public:
         DWORD last;
     };
     virtual void AskPassingsAgain(const std::vector<AskedAgain>& /*ranges*/, size_t /*count*/) {}
+    // New passings of a message were placed in the run and gathered.
+    virtual void OnRowsGathered(CDMRun& /*run*/, const std::vector<CDMPassing>& /*passings*/) {}
+    // What was gathered is to be stored now (before a message that reads the stored passings,
+    // or at the bound, `atBound`): true when the runs' owner took it over (stored the runs and
+    // the rows in the order the runs need, or keeps the rows waiting for them); false: the store
+    // writes them itself.
+    virtual bool StoreGatheredInOrder(bool /*atBound*/) { return false; }
 
 protected:
     ~CDMPassingRuns() = default;
@@ -157,7 +185,14 @@ public:
     // waits afterwards. A batch the passing file refuses is held (see Held above) and tried again
     // only with `retry` (the data manager's pass), never for each message.
     bool StoreGathered(bool retry = false);
-    bool HasGathered() const { return !m_gathered.empty(); }
+    // New passings, or changes of passings the file refused, wait to be stored.
+    bool HasGathered() const { return !m_gathered.empty() || !m_heldModifies.empty(); }
+    // The gathered passings wait for the runs that name them, which the disk refuses: they are
+    // held as a batch the passing file refused is (see Held).
+    void HoldGathered() {
+        if (!m_gathered.empty())
+            m_holding = true;
+    }
     // A batch the passing file refused waits for it: nothing stored after it may be told.
     bool IsHolding() const { return m_holding; }
     // Passings numbered and not yet stored (held or gathered).
@@ -167,14 +202,19 @@ public:
 
     // Reads "PassingIDs.data" into the map and the session key. Missing: both stay as they are.
     // Damaged: set aside and rebuilt (see above), with lines in the log; never throws for what
-    // the file holds.
+    // the file holds. Then "PassingNumbers.data" (CDMStoredNumbers), which is only set aside when
+    // damaged: without it no gap is known.
     void ReadPassingIDMap();
     // Replaces "PassingIDs.data" atomically; when the data folder refuses, the backup folder.
+    // "PassingNumbers.data" is replaced with it (in the data folder only: a start reads none
+    // elsewhere).
     void WritePassingIDMap();
     // WritePassingIDMap when passings were stored since it was last written.
     void RecordPassingIDs();
     // Stored passings that "PassingIDs.data" does not name yet.
     size_t GetUnrecordedCount() const { return m_unrecorded; }
+    // What is stored of each decoder's numbering (see Gaps above).
+    const CDMStoredNumbers& GetStoredNumbers() const { return m_numbers; }
 
     DWORD GetSessionKey() const { return m_sessionKey; }
     // Another bound of the passings held (tests: a few).
@@ -187,10 +227,31 @@ public:
 
 private:
     void OnAddPassing(CMessage& message);
+    // StoreGathered, through the runs' owner when there is one (CDMPassingRuns::StoreGatheredInOrder).
+    void StoreGatheredInOrder(bool atBound);
     void OnModifyPassings(CMessage& message);
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
     void OnDecoderRenumbered(CMessage& message);
+    // 123: the numberings of the restored passings that follow (see Numberings).
+    void OnRestoredNumberings(CMessage& message);
+    // The numbering the decoder numbers in from the last passing taken on (a renumbering that
+    // waits among them included).
+    DWORD PresentNumbering(DWORD decoder) const;
+    // The decoder numbers afresh in `numbering`: at once, or, while passings wait for the disk, at
+    // its place behind them (they are of the numbering before).
+    void StartNumbering(DWORD decoder, DWORD numbering);
+    // A numbering change met among the stored passings, in their order.
+    void ApplyNumbering(DWORD decoder, DWORD numbering);
+    // The last number of the decoder as it stands once what waits for the disk is stored.
+    DWORD LastHeldOrStored(DWORD decoderId) const;
+    // The gaps of the decoder's numbering below `last` that the 116 answer names (see Gaps).
+    std::vector<CDMStoredNumbers::Range> GapsToAsk(DWORD decoder, DWORD numbering, DWORD last) const;
+    // "PassingIDs.data" alone (see ReadPassingIDMap).
+    void ReadPassingIDFile();
+    // Reads "PassingNumbers.data" and notes the passings stored after what it accounts for.
+    void ReadStoredNumbers();
+    void WriteStoredNumbers();
     // The changes of passings that waited behind a held batch, in their order.
     void ReplayHeldModifies();
     // Past kMaxHeldPassings: the decoder passings of the message are noted for asking again and
@@ -214,8 +275,9 @@ private:
     // Enters every stored passing, in id order, into the decoder map; returns the number of
     // decoders in it. A read that fails ends the walk (the passing file logs it).
     DWORD RebuildPassingIDMap();
-    // Hands every stored passing, in id order, to `visit`; a read that fails ends the walk.
-    void ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit);
+    // Hands every stored passing from id `first` on, in id order, to `visit`; a read that fails
+    // ends the walk.
+    void ForEachStoredPassing(const std::function<void(const CDMPassing&)>& visit, DWORD first = 0);
 
     CDMServices& m_services;
     CDMPassingList& m_passings;
@@ -228,13 +290,21 @@ private:
     // A newer program's "PassingIDs.data" is never written over.
     bool m_idFileRefused = false;
     CDMPassingRuns* m_runs = nullptr;
-    // New passings placed and numbered but not yet stored, one entry for each message taken.
+    // New passings placed and numbered but not yet stored, one entry for each message taken; or
+    // a decoder that numbers afresh from there on (no passings).
     struct Gathered {
         DWORD runId;
         std::vector<CDMPassing> passings;
+        struct Renumbering {
+            DWORD decoder;
+            DWORD numbering;
+        };
+        std::optional<Renumbering> renumbering;
     };
     std::vector<Gathered> m_gathered;
     size_t m_gatheredCount = 0;
+    // Decoders whose renumbering waits among the gathered passings.
+    std::set<DWORD> m_renumberingWaits;
     size_t m_unrecorded = 0;
     // "PassingIDs.data" exists (read at the start or written since).
     bool m_idFileKept = false;
@@ -248,6 +318,14 @@ private:
     std::vector<std::unique_ptr<CMessage>> m_heldModifies;
     // New passings could not be stored since the last question whether they are (119).
     bool m_notStored = false;
+    CDMStoredNumbers m_numbers;
+    // The restored passings of the next message that are of a numbering their decoder has left
+    // (decoder id, number).
+    std::set<std::pair<DWORD, DWORD>> m_earlierNumbering;
+    // "PassingNumbers.data" does not hold what m_numbers holds; a newer program's is never written
+    // over.
+    bool m_numbersUnrecorded = false;
+    bool m_numbersRefused = false;
     // The runs and decoder keys whose passings the run being timed did not take, told once.
     std::set<std::pair<DWORD, DWORD>> m_toldNotInRun;
 };

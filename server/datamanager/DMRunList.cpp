@@ -14,6 +14,7 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 #include "platform/Files.h"
 #include "server/datamanager/DMField.h"
 #include "server/datamanager/DMRun.h"
@@ -69,11 +70,13 @@ void CDMRunList::RemoveAllRuns() {
         m_nextId = kFirstRunID;
         // What is loaded next is what the file holds.
         m_droppedOnLoad = false;
+        m_rangesFirst = false;
+        m_writtenAhead.clear();
     }
     QRV_CATCH("CDMRunList::RemoveAllRuns()")
 }
 
-void CDMRunList::Load(const std::function<bool(DWORD)>& eventExists) {
+void CDMRunList::Load(const std::function<bool(DWORD)>& eventExists, DWORD storedPassings) {
     QRV_TRY {
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path backup = m_dataManager.GetBackupFolder();
@@ -106,7 +109,7 @@ void CDMRunList::Load(const std::function<bool(DWORD)>& eventExists) {
         if (outcome.source == DMListSource::Setup)
             for (const auto& [id, run] : m_runs)
                 run->SetChanged(1);
-        ReplayJournal(outcome.source, eventExists);
+        ReplayJournal(outcome.source, eventExists, storedPassings);
         if (eventExists) {
             // An event is deleted with its runs; the event file is written first, so a crash
             // between the two files leaves runs of an event that is gone: the deletion is
@@ -156,37 +159,51 @@ void CDMRunList::FindActiveAndDefault() {
     QRV_CATCH("CDMRunList::FindActiveAndDefault()")
 }
 
-void CDMRunList::ReplayJournal(DMListSource source, const std::function<bool(DWORD)>& eventExists) {
+void CDMRunList::ReplayJournal(DMListSource source, const std::function<bool(DWORD)>& eventExists,
+                               DWORD storedPassings) {
     QRV_TRY {
+        // A record written ahead of its rows counts only when the passing file holds them.
+        const auto committed = [&](std::string_view payload) {
+            if (payload.size() < 20)
+                return true;
+            const BYTE* tail = reinterpret_cast<const BYTE*>(payload.data() + payload.size() - 12);
+            if (platform::LoadDword(tail + 4) != kAheadTag[0] ||
+                platform::LoadDword(tail + 8) != kAheadTag[1])
+                return true;
+            return platform::LoadDword(tail) <= storedPassings;
+        };
         DWORD refused = 0;
-        const DWORD replayed = m_journal.Replay(source, [&](CDatablock& block) {
-            std::vector<std::unique_ptr<CDMRun>> runs;
-            const DMLoadResult result =
-                DMReadListBlock(block, kJournalFile, kDataManagerVersion, CDMRun::kDiskMinimumSize,
-                                m_dataManager, [&](CDatablock& record, DWORD version) {
-                                    std::unique_ptr<CDMRun> run = MakeRun();
-                                    run->Read(record, version, *m_fields);
-                                    runs.push_back(std::move(run));
-                                });
-            if (result != DMLoadResult::Loaded)
-                return false;
-            for (std::unique_ptr<CDMRun>& run : runs) {
-                // The checks of the file's runs: a run of an event that is not is not taken.
-                if (eventExists && run->GetEventID() != kNoEvent && !IsDefaultName(*run) &&
-                    !eventExists(run->GetEventID())) {
-                    ++refused;
-                    continue;
+        const DWORD replayed = m_journal.Replay(
+            source,
+            [&](CDatablock& block) {
+                std::vector<std::unique_ptr<CDMRun>> runs;
+                const DMLoadResult result =
+                    DMReadListBlock(block, kJournalFile, kDataManagerVersion, CDMRun::kDiskMinimumSize,
+                                    m_dataManager, [&](CDatablock& record, DWORD version) {
+                                        std::unique_ptr<CDMRun> run = MakeRun();
+                                        run->Read(record, version, *m_fields);
+                                        runs.push_back(std::move(run));
+                                    });
+                if (result != DMLoadResult::Loaded)
+                    return false;
+                for (std::unique_ptr<CDMRun>& run : runs) {
+                    // The checks of the file's runs: a run of an event that is not is not taken.
+                    if (eventExists && run->GetEventID() != kNoEvent && !IsDefaultName(*run) &&
+                        !eventExists(run->GetEventID())) {
+                        ++refused;
+                        continue;
+                    }
+                    if (run->IsDeleted()) {
+                        // As the file would have it: a deleted run is left out.
+                        m_runs.erase(run->GetID());
+                        continue;
+                    }
+                    run->SetChanged(1);
+                    AddRunToMap(std::move(run));
                 }
-                if (run->IsDeleted()) {
-                    // As the file would have it: a deleted run is left out.
-                    m_runs.erase(run->GetID());
-                    continue;
-                }
-                run->SetChanged(1);
-                AddRunToMap(std::move(run));
-            }
-            return true;
-        });
+                return true;
+            },
+            committed);
         if (refused != 0)
             m_dataManager.WriteLog(std::to_string(refused) + " run(s) of " + kJournalFile +
                                    " not taken: their event is not in the event file.");
@@ -197,7 +214,7 @@ void CDMRunList::ReplayJournal(DMListSource source, const std::function<bool(DWO
     QRV_CATCH("CDMRunList::ReplayJournal()")
 }
 
-bool CDMRunList::JournalChanges() {
+bool CDMRunList::JournalChanges(DWORD aheadOf) {
     QRV_TRY {
         if (!m_journal.IsOpen())
             return false;
@@ -214,11 +231,22 @@ bool CDMRunList::JournalChanges() {
         block << kDataManagerVersion << static_cast<DWORD>(marked.size());
         for (CDMRun* run : marked)
             run->Write(block);
+        if (aheadOf != 0)
+            block << aheadOf << kAheadTag[0] << kAheadTag[1];
         // Past its bound the file is written whole instead, which empties the journal: a file
         // that cannot be replaced (a disk filled again) must not make the journal take the room
         // that is left, a timed run's whole record at every pass.
-        if (m_journal.GetSize() + block.GetDataLength() <= m_journalBound && m_journal.Append(block))
+        if (m_journal.GetSize() + block.GetDataLength() <= m_journalBound && m_journal.Append(block)) {
+            m_writtenAhead.clear();
+            // Ahead of its rows the record is not yet the runs' on the disk: a load without the
+            // rows passes over it.
+            if (aheadOf != 0)
+                for (CDMRun* run : marked) {
+                    run->SetChanged(1);
+                    m_writtenAhead.push_back(run->GetID());
+                }
             return true;
+        }
         for (CDMRun* run : marked)
             run->SetChanged(1);
         return false;
@@ -226,11 +254,21 @@ bool CDMRunList::JournalChanges() {
     QRV_CATCH("CDMRunList::JournalChanges()")
 }
 
-void CDMRunList::DiscardJournal() {
+void CDMRunList::RowsStored() {
     QRV_TRY {
-        m_journal.Discard();
+        for (const DWORD id : m_writtenAhead)
+            if (CDMRun* run = FindRun(id))
+                run->SetChanged(0);
+        m_writtenAhead.clear();
     }
-    QRV_CATCH("CDMRunList::DiscardJournal()")
+    QRV_CATCH("CDMRunList::RowsStored()")
+}
+
+void CDMRunList::CloseJournal() {
+    QRV_TRY {
+        m_journal.Close();
+    }
+    QRV_CATCH("CDMRunList::CloseJournal()")
 }
 
 void CDMRunList::Save(int changedOnly) {
@@ -259,6 +297,7 @@ void CDMRunList::Save(int changedOnly) {
             // A deleted run is now absent from the file: nothing of it is left to write.
             for (CDMRun* run : marked)
                 run->SetChanged(0);
+            m_writtenAhead.clear();
             m_droppedOnLoad = false;
             m_journal.Reset(block);
         } else {

@@ -3,9 +3,10 @@
 // Runs live in "Runs.data" (or are converted once from "RunSetup.dat", or fall back to
 // "RunsOld.data" in the backup folder, see DMRecordList.h) and are saved when one of them carries
 // its changed mark; deleted runs are left out of the file. Between two saves, "Runs.journal"
-// (CDMJournal) may hold the changed runs, each record the runs as the file writes them; the load
-// replays it on top of the file it was written against, a deleted run leaving the list. Run ids are counted
-// from 0x40000000.
+// (CDMJournal) may hold the changed runs, each record the runs as the file writes them (one
+// written ahead of the rows its ranges name ends in the passing count it counts on, see
+// JournalChanges); the load replays it on top of the file it was written against, a deleted run
+// leaving the list. Run ids are counted from 0x40000000.
 //
 // The default run, named "Def@ult Run Properties", belongs to no event (event id 0xFFFFFFFF) and
 // holds the settings every new run starts from; the consoles keep console-wide settings in its
@@ -41,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Types.h"
 #include "server/datamanager/DMListJournal.h"
@@ -66,6 +68,8 @@ public:
     // The journal's bound: a change that would take it past is saved with the whole file instead
     // (JournalChanges is false). About as much as the event journal's.
     static constexpr std::uint64_t kMaxJournalBytes = 8u * 1024u * 1024u;
+    // The last eight bytes of a journal record written ahead of its rows, after the passing count.
+    static constexpr DWORD kAheadTag[2] = {0x9E3779B9, 0x7F4A7C15};
 
     CDMRunList(CDMListServices& services, const CDMFieldList& competitorFields);
     ~CDMRunList();
@@ -78,7 +82,9 @@ public:
     // loaded, then makes the default run when none was loaded. With `eventExists` (the event
     // file was read), a run of an event that is not, from the file or the journal, is left out
     // with a line in the log: its event was deleted and a crash came before the run file followed.
-    void Load(const std::function<bool(DWORD eventId)>& eventExists = {});
+    // `storedPassings` is the passing file's count: a journal record written ahead of rows that
+    // did not reach it is dropped with every record after it (see JournalChanges).
+    void Load(const std::function<bool(DWORD eventId)>& eventExists = {}, DWORD storedPassings = 0xFFFFFFFF);
     // Writes the file; with `changedOnly` only when a run carries its changed mark or the journal
     // holds a record. A failed write keeps the marks so that the next save writes again; one that
     // succeeded empties the journal.
@@ -86,13 +92,19 @@ public:
     // Every run that carries its changed mark, appended to the journal as one record and synced:
     // after a crash the next load has them as they are now. The marks stay for the next save.
     // False when the journal is not open, would grow past kMaxJournalBytes, or the append failed
-    // (logged): the caller saves instead.
-    bool JournalChanges();
+    // (logged): the caller saves instead. `aheadOf`, when not 0, is the passing count the record
+    // is written ahead of: rows the runs name are stored after it, and a load that finds fewer
+    // passings takes the record as never written (a crash came between, nobody heard of it), so
+    // the runs and their rows reach the disk as one. The record then ends in the count and a tag
+    // (kAheadTag), which a reader of the records alone passes over.
+    bool JournalChanges(DWORD aheadOf = 0);
+    // The rows a record was written ahead of are stored: its runs' changes are on the disk. Till
+    // then they keep their marks, as changes that wait for the disk.
+    void RowsStored();
     // Another bound for the journal (tests: a few records' worth).
     void SetJournalBound(std::uint64_t bytes) { m_journalBound = bytes; }
-    // Empties and closes the journal before the files are replaced by a restore; the next load
-    // opens it again.
-    void DiscardJournal();
+    // Closes the journal before the files are replaced by a restore; the next load opens it again.
+    void CloseJournal();
     // Stores the run under its id (replacing one of the same id) and raises the next id.
     void AddRunToMap(std::unique_ptr<CDMRun> run);
 
@@ -160,7 +172,8 @@ public:
 
 private:
     std::unique_ptr<CDMRun> MakeRun() const;
-    void ReplayJournal(DMListSource source, const std::function<bool(DWORD)>& eventExists);
+    void ReplayJournal(DMListSource source, const std::function<bool(DWORD)>& eventExists,
+                       DWORD storedPassings);
     // The active run (the last running one, the others stopped) and the default run, afresh.
     void FindActiveAndDefault();
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMRun& run, const CMessage& request);
@@ -180,6 +193,8 @@ private:
     CDMListJournal m_journal;
     std::uint64_t m_journalBound = kMaxJournalBytes;
     bool m_rangesFirst = false;
+    // The runs of the last record written ahead of its rows (JournalChanges), marked until RowsStored.
+    std::vector<DWORD> m_writtenAhead;
     CDMRun* m_activeRun = nullptr;
     CDMRun* m_defaultRun = nullptr;
     std::unique_ptr<CDMFieldList> m_fields;

@@ -21,6 +21,7 @@
 #include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMChampionship.h"
 #include "server/datamanager/DMChampionshipList.h"
+#include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMEventList.h"
 #include "server/datamanager/DMField.h"
@@ -44,7 +45,6 @@
 namespace {
 
 constexpr const char* kLogName = "DataManager";
-constexpr const char* kStaleEditKey = "lgMsgGeneral_Data_Folder_Edit_Refused";
 constexpr const char* kAskedAgainKey = "lgMsgGeneral_Data_Folder_Passings_Asked_Again";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
@@ -107,6 +107,12 @@ bool CDataManager::StoreChanges() {
         if (!runsFirst && m_passingStore && m_passingStore->HasGathered() &&
             (m_runList->IsChanged() || m_passingStore->IsHolding()) && !m_passingStore->StoreGathered(true))
             return false;
+        // Rows that wait for runs the disk refuses are held as the passing file's refusals are.
+        const auto runsRefused = [&] {
+            if (runsFirst)
+                m_passingStore->HoldGathered();
+            return false;
+        };
         // In SaveLists' order, each list only once those before it are on the disk: a run on disk
         // never names an event, a track or a field that is not (a deleted event goes before its
         // runs, and the load finishes a deletion that a crash cut short). The runs go to their
@@ -115,17 +121,31 @@ bool CDataManager::StoreChanges() {
         SaveFields(1);
         m_trackList->SaveTracks(1);
         if (m_trackList->IsChanged() || !m_eventList->StoreChanges())
-            return false;
-        if (m_runList->IsChanged() && !m_runList->JournalChanges())
+            return runsRefused();
+        // Runs written ahead of their rows count on them: a crash before the rows are stored
+        // leaves a record the load takes as never written. FIXME: the whole file, when the journal
+        // cannot take them (past its bound, not open), has no such count: a crash before the rows
+        // then leaves a load that cuts the ranges back to the stored rows, a take-over half done.
+        bool runsStored = !m_runList->IsChanged() ||
+                          m_runList->JournalChanges(runsFirst ? m_passingStore->GetNextPassingID() : 0);
+        if (!runsStored) {
             m_runList->Save(1);
-        if (m_runList->IsChanged())
-            return false;
+            runsStored = !m_runList->IsChanged();
+        }
+        if (!runsStored)
+            return runsRefused();
         m_runList->ClearRangesFirst();
-        if (runsFirst && !m_passingStore->StoreGathered(true))
-            return false;
+        if (runsFirst) {
+            if (!m_passingStore->StoreGathered(true))
+                return false;
+            m_runList->RowsStored();
+        }
         // The field file is left out: one that could not be read is never written over, and its
         // changes go to the backup folder instead (logged and warned about as ever).
-        return m_mergeList->Save(1);
+        if (!m_mergeList->Save(1))
+            return false;
+        m_staleEdits.Stored();
+        return true;
     }
     QRV_CATCH("CDataManager::StoreChanges()")
 }
@@ -237,8 +257,12 @@ CDataManager::~CDataManager() {
     auto guarded = [](const auto& step) {
         QRVRunOutermost("CDataManager::~CDataManager()", step, ReportTo("Data not saved on the way out"));
     };
-    // A last try for passings the passing file refused: the runs may name them.
+    // A last try for passings the passing file refused: the runs may name them. A take-over
+    // that still waits for its rows is stored as it stands, the runs first when they must be.
     guarded([&] {
+        m_awaitedRows.Clear();
+        if (m_loaded && m_passingStore && m_passingStore->HasGathered() && m_runList->RangesFirst())
+            StoreChanges();
         if (m_passingStore)
             m_passingStore->StoreGathered(true);
     });
@@ -305,15 +329,19 @@ void CDataManager::OnInitialize() {
         settings.Read(kSettingsSection, CDMBackups::kBackupRootKey, backupRoot, "");
 
         DMBackupHooks hooks;
-        hooks.saveData = [this] { SaveData(); };
+        hooks.saveData = [this] { SaveForCopies(); };
         hooks.closePassingStore = [this] { ClosePassingStore(); };
         hooks.loadData = [this] { return LoadData(); };
         hooks.disconnectAllClients = [this] { DisconnectAllClients(); };
         hooks.checkFile = [this](const std::filesystem::path& path) { return CheckStagedFile(path); };
         hooks.runTimed = [this] { return m_runList != nullptr && m_runList->GetActiveRun() != nullptr; };
+        hooks.journals = {{CDMRunList::kFileNames.currentFile, CDMRunList::kJournalFile},
+                          {CDMEventList::kFileNames.currentFile, CDMEventList::kJournalFile}};
         m_backups = std::make_unique<CDMBackups>(
             *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot),
             std::move(hooks));
+        // A restore that a crash cut short is settled before a file of it is read.
+        m_backups->FinishInterruptedRestore();
 
         LoadData();
         DisconnectAllClients();
@@ -323,6 +351,18 @@ void CDataManager::OnInitialize() {
 
 bool CDataManager::LoadData() {
     QRV_TRY {
+        // The passing file first: the run journal's records written ahead of their rows count
+        // only when it holds them.
+        m_passingStore.reset();
+        m_awaitedRows.Clear();
+        m_passings = std::make_unique<CDMPassingList>(*this, m_dataFolder);
+        CheckFilePermissions(m_dataFolder / "Passings.dat");
+        CheckFilePermissions(m_dataFolder / "Passings.data");
+        CheckFilePermissions(m_dataFolder / CDMPassingStore::kIdFileName);
+        CheckFilePermissions(m_dataFolder / CDMStoredNumbers::kFileName);
+        if (!m_passings->Open())
+            ShowWarning(m_dataFolder / "Passings.data", "Passings", 0);
+        const DWORD storedPassings = m_passings->IsOpen() ? m_passings->GetNextPassingID() : 0xFFFFFFFF;
         try {
             // Runs and merges keep pointers to events and tracks: they go first.
             m_runList->RemoveAllRuns();
@@ -336,9 +376,10 @@ bool CDataManager::LoadData() {
             m_trackList->Load();
             m_eventList->Load();
             if (m_eventList->LoadedCurrentFile())
-                m_runList->Load([this](DWORD eventId) { return m_eventList->FindEvent(eventId) != nullptr; });
+                m_runList->Load([this](DWORD eventId) { return m_eventList->FindEvent(eventId) != nullptr; },
+                                storedPassings);
             else
-                m_runList->Load();
+                m_runList->Load({}, storedPassings);
             m_mergeList->Load();
             m_txTranslationList->Load();
             m_championshipList->Load();
@@ -347,13 +388,6 @@ bool CDataManager::LoadData() {
             WriteLog("Data could not be loaded: " + CQRVExceptionPtr(exception)->TraceLine());
             m_loaded = false;
         }
-        m_passingStore.reset();
-        m_passings = std::make_unique<CDMPassingList>(*this, m_dataFolder);
-        CheckFilePermissions(m_dataFolder / "Passings.dat");
-        CheckFilePermissions(m_dataFolder / "Passings.data");
-        CheckFilePermissions(m_dataFolder / CDMPassingStore::kIdFileName);
-        if (!m_passings->Open())
-            ShowWarning(m_dataFolder / "Passings.data", "Passings", 0);
         m_passingStore = std::make_unique<CDMPassingStore>(*this, *m_passings, m_dataFolder, m_backupFolder);
         m_passingStore->SetRuns(this);
         m_passingStore->ReadPassingIDMap();
@@ -368,11 +402,11 @@ void CDataManager::ClosePassingStore() {
     QRV_TRY {
         // The store writes "PassingIDs.data" as it goes; the file is closed with the list.
         m_passingStore.reset();
-        // The files are about to be replaced (a restore): the journals belong to the lists
-        // that were just saved, never to those restored.
+        // The files are about to be replaced (a restore): a journal goes with its list's file,
+        // or stays as it is when that file is not restored.
         if (m_runList)
-            m_runList->DiscardJournal();
-        m_eventList->DiscardJournal();
+            m_runList->CloseJournal();
+        m_eventList->CloseJournal();
         if (m_passings)
             m_passings->Close();
     }
@@ -448,12 +482,25 @@ void CDataManager::SaveData() {
     QRV_CATCH("CDataManager::SaveData()")
 }
 
+void CDataManager::SaveForCopies() {
+    QRV_TRY {
+        SaveData();
+        if (m_loaded)
+            m_eventList->Save(1);
+    }
+    QRV_CATCH("CDataManager::SaveForCopies()")
+}
+
 void CDataManager::SaveLists(int changedOnly) {
     QRV_TRY {
         // Passings are durable as they are stored; the field file and the record lists save here.
         // Before the first load there is nothing of theirs to save, and after a load that failed
         // saving would write a partial state over the files.
         if (!m_loaded)
+            return;
+        // While a take-over waits for its rows nothing that came after it goes to the disk before
+        // it does.
+        if (m_awaitedRows.IsWaiting())
             return;
         SaveFields(changedOnly);
         m_trackList->SaveTracks(changedOnly);
@@ -466,9 +513,9 @@ void CDataManager::SaveLists(int changedOnly) {
         // (a deleted event's runs would leave the run file before the event left its own).
         if (changedOnly != 0 && (m_trackList->IsChanged() || m_eventList->HasUnstoredChanges()))
             return;
-        // Nor while the passing file holds passings back: a run's ranges may name them, and a
-        // start would give their ids to the next passings.
-        if (!PassingsHeld())
+        // Nor while the passing file holds passings back or gathered ones wait: a run's ranges
+        // may name them, and a start would give their ids to the next passings.
+        if (!PassingsHeld() && !(m_passingStore && m_passingStore->HasGathered()))
             m_runList->Save(changedOnly);
         m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);
@@ -609,6 +656,10 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 
 void CDataManager::OnTimer() {
     QRV_TRY {
+        if (m_awaitedRows.OnTimerPass())
+            WriteLog(
+                "A run stopped before its stop row: the rows of the change did not come, it is stored "
+                "as it stands.");
         // The one pass that tries the disk again while it refuses (see CDMHeldChanges).
         Durably(
             [&] {
@@ -633,12 +684,60 @@ void CDataManager::OnQueueDrained() {
     QRV_CATCH("CDataManager::OnQueueDrained()")
 }
 
-void CDataManager::StoreGatheredPassings() {
+void CDataManager::StoreGatheredPassings(bool atBound) {
     QRV_TRY {
-        if (m_passingStore)
-            m_passingStore->StoreGathered();
+        if (!m_passingStore || !m_passingStore->HasGathered())
+            return;
+        if (m_awaitedRows.IsWaiting()) {
+            if (!atBound)
+                return;
+            m_awaitedRows.Clear();
+            WriteLog(
+                "A run stopped before its stop row: the passings gathered meanwhile reached their bound, "
+                "the change is stored as it stands.");
+        }
+        // A row given to a run that is not being timed took its id from the ranges on the disk:
+        // the runs go first, and with them everything the order puts before them. While the disk
+        // refuses, the rows wait for them, held.
+        if (m_runList && m_runList->RangesFirst()) {
+            if (IsStoreFailing())
+                m_passingStore->HoldGathered();
+            else
+                StoreChanges();
+            return;
+        }
+        m_passingStore->StoreGathered();
     }
     QRV_CATCH("CDataManager::StoreGatheredPassings()")
+}
+
+bool CDataManager::StoreGatheredInOrder(bool atBound) {
+    QRV_TRY {
+        StoreGatheredPassings(atBound);
+        return true;
+    }
+    QRV_CATCH("CDataManager::StoreGatheredInOrder()")
+}
+
+void CDataManager::OnRowsGathered(CDMRun& run, const std::vector<CDMPassing>& passings) {
+    QRV_TRY {
+        m_awaitedRows.OnRows(run.GetID(), passings);
+    }
+    QRV_CATCH("CDataManager::OnRowsGathered()")
+}
+
+std::unique_ptr<CMessage> CDataManager::ProcessRunChange(CMessage& message) {
+    QRV_TRY {
+        const CDMRun* before = m_runList->GetActiveRun();
+        std::unique_ptr<CMessage> reply = m_runList->ProcessMessage(message);
+        const CDMRun* after = m_runList->GetActiveRun();
+        if (before != nullptr && before != after)
+            m_awaitedRows.OnRunStopped(before->GetID(), before->IsDeleted());
+        if (after != nullptr && after != before)
+            m_awaitedRows.OnRunStarted(after->GetID());
+        return reply;
+    }
+    QRV_CATCH("CDataManager::ProcessRunChange()")
 }
 
 bool CDataManager::IsAdmitted(const CMessage& message) const {
@@ -686,7 +785,7 @@ std::unique_ptr<CMessage> CDataManager::ProcessAdmitted(CMessage& message) {
         if (message.GetSourceType() == kDecoderManagerModuleType) {
             if (code != DataMessage::kPassingsAdd && code != DataMessage::kLastPassingID &&
                 code != DataMessage::kPassingSessionKey && code != DataMessage::kDecoderRenumbered &&
-                code != DataMessage::kPassingsStored)
+                code != DataMessage::kPassingsStored && code != DataMessage::kRestoredNumberings)
                 return nullptr;
         }
         // The passing store's questions and its once-only memory are the decoders' own road: a
@@ -710,6 +809,10 @@ std::unique_ptr<CMessage> CDataManager::ProcessAdmitted(CMessage& message) {
 
 std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_TRY {
+        std::unique_ptr<CMessage> rest;
+        if (RefuseStaleEdit(message, rest))
+            return rest ? ProcessDataMessage(*rest) : nullptr;
+        m_staleEdits.NoteEdit(message);
         switch (message.GetCode()) {
             case DataMessage::kConnect:
                 return ConnectToDataManager(message);
@@ -744,10 +847,8 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kEventModify:
                 return m_eventList->ProcessMessage(message);
             case DataMessage::kRunModify:
-                if (RefuseStaleRunEdit(message))
-                    return nullptr;
-                return m_runList->ProcessMessage(message);
             case DataMessage::kRunAdd:
+                return ProcessRunChange(message);
             case DataMessage::kRangeAdd:
             case DataMessage::kRangeModify:
             case DataMessage::kRangeRemove:
@@ -775,6 +876,7 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kLastPassingID:
             case DataMessage::kPassingSessionKey:
             case DataMessage::kDecoderRenumbered:
+            case DataMessage::kRestoredNumberings:
                 return m_passingStore ? m_passingStore->ProcessMessage(message) : nullptr;
             case DataMessage::kPassingsStored:
                 return m_passingStore ? m_passingStore->ProcessMessage(message) : NothingStored(message);
@@ -802,22 +904,24 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_CATCH("CDataManager::ProcessDataMessage()")
 }
 
-bool CDataManager::RefuseStaleRunEdit(CMessage& message) {
+bool CDataManager::RefuseStaleEdit(CMessage& message, std::unique_ptr<CMessage>& rest) {
     QRV_TRY {
-        // A run modify carries the whole run as the sender's copy has it. While a change of that
-        // run waits for the disk, no console has heard of it: an edit made on the copy before it
-        // (a rename after a take-over) would undo it unseen once the disk works.
-        if (!m_heldChanges->IsStoreFailing())
+        // While a change waits for the disk, no console has heard of it: an edit made on a copy
+        // from before it (a rename after a take-over) would undo it unseen once the disk works.
+        if (!m_heldChanges->IsStoreFailing() || !m_loaded)
             return false;
-        const CDMRun* run = m_runList->FindRun(PeekOwnerID(message));
-        if (run == nullptr || run->GetChanged() == 0)
+        CDMStaleEdits::Outcome outcome = m_staleEdits.Check(
+            message, {m_runList.get(), m_eventList.get(), m_mergeList.get(), m_trackList.get()});
+        if (outcome.refused.empty())
             return false;
-        WriteLog("A change of run \"" + run->GetName() +
-                 "\" was refused: an earlier change of it waits for the disk and is not shown yet.");
-        TellOperator(kStaleEditKey, run->GetName());
+        for (const CDMStaleEdits::Refusal& refusal : outcome.refused) {
+            WriteLog(refusal.logLine);
+            TellOperator(refusal.key, refusal.argument);
+        }
+        rest = std::move(outcome.rest);
         return true;
     }
-    QRV_CATCH("CDataManager::RefuseStaleRunEdit()")
+    QRV_CATCH("CDataManager::RefuseStaleEdit()")
 }
 
 std::unique_ptr<CMessage> CDataManager::ProcessAnnouncementsMessage(CMessage& message) {
@@ -837,8 +941,23 @@ std::unique_ptr<CMessage> CDataManager::ProcessCompetitorsMessage(CMessage& mess
         const DWORD owner = PeekOwnerID(message);
         if ((owner & kEventKindBit) != 0)
             return m_eventList->ProcessMessage(message);
-        if ((owner & kRunKindBit) != 0)
-            return m_runList->ProcessMessage(message);
+        if ((owner & kRunKindBit) != 0) {
+            // The run's competitors the edit changes (a transponder taken from another one
+            // included) count as waiting for the disk until everything is on it.
+            CDMRun* run = m_runList->FindRun(owner);
+            if (run == nullptr)
+                return nullptr;
+            CDMCompetitorContainer& competitors = run->GetCompetitors();
+            competitors.SetChangeSink(m_staleEdits.RunCompetitorSink(owner));
+            try {
+                std::unique_ptr<CMessage> reply = m_runList->ProcessMessage(message);
+                competitors.SetChangeSink(nullptr);
+                return reply;
+            } catch (...) {
+                competitors.SetChangeSink(nullptr);
+                throw;
+            }
+        }
         // Merges take no competitor messages.
         return m_mergeList->ProcessMessage(message);
     }
@@ -916,6 +1035,8 @@ void CDataManager::DisconnectFromDataManager(CMessage& message) {
 
 void CDataManager::DisconnectAllClients() {
     QRV_TRY {
+        // What waits for a take-over's rows goes as it stands: its senders are let go.
+        m_awaitedRows.Clear();
         Durably([&] { StoreGatheredPassings(); });
         // What was held for the subscribers reaches them before they are let go.
         m_heldChanges->ReleaseNow();
@@ -928,7 +1049,8 @@ void CDataManager::DisconnectAllClients() {
 
 bool CDataManager::IsDecoderManagerCode(WORD code) {
     return code == DataMessage::kLastPassingID || code == DataMessage::kPassingSessionKey ||
-           code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored;
+           code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored ||
+           code == DataMessage::kRestoredNumberings;
 }
 
 bool CDataManager::IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const {

@@ -14,7 +14,11 @@
 // (fields, tracks, events, runs, merges), each only once those before it are there: the changed
 // runs as one record appended to "Runs.journal" and the competitor changes of events as one
 // record of "Events.journal" (one sync each, see CDMListJournal), the other lists written whole.
-// Passings that a run's ranges newly name are stored before the runs. Only then do the held
+// Passings that a run's ranges newly name are stored before the runs, except rows given to a run
+// that is not being timed: the ranges that take them from the run being timed go first, in a run
+// journal record that counts on them (a load without them takes the record as never written),
+// and every road that stores gathered passings keeps that order. A take-over waits for its rows
+// and then goes to the disk as one (CDMAwaitedRows). Only then do the held
 // broadcasts go out and the reply return. The save timer writes the list files that changed once
 // a second (and so empties the run journal; the event file is written only now and then, see
 // CDMEventList) and the competitor database, the transponder translations and the
@@ -57,7 +61,8 @@
 // Backups (3, 4) go through CDMBackups, whose folders are confined below the backup root (or are
 // the consoles' work folder "Data\RestoreBackup"); no restore while a run is timed. A
 // backup that was refused or could not copy every file gets no reply of code 3, so that no client
-// reports it as made.
+// reports it as made. What a restore cut short by a crash left is settled at the start, before
+// anything is loaded (CDMBackups::FinishInterruptedRestore).
 //
 // Ownership: the module container owns the module; the module owns its subscriber list, its field
 // lists, its stored lists and the passing store. Threads: every operation on the module's
@@ -73,10 +78,12 @@
 #include "kernel/BaseModule.h"
 #include "kernel/LogThrottle.h"
 #include "kernel/ModuleInformation.h"
+#include "server/datamanager/DMAwaitedRows.h"
 #include "server/datamanager/DMHeldChanges.h"
 #include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
+#include "server/datamanager/DMStaleEdits.h"
 
 class CClientList;
 class CDMBackups;
@@ -85,6 +92,7 @@ class CDMEventList;
 class CDMFieldFile;
 class CDMFieldList;
 class CDMMergeList;
+class CDMPassing;
 class CDMPassingList;
 class CDMRun;
 class CDMRunList;
@@ -149,6 +157,10 @@ public:
     // A log line, and the decoder manager of this server warns with the decoder.
     void OnPassingNotInRun(const CDMRun& run, DWORD decoderKey) override;
     void HoldPassing(CDMRun& run, DWORD passingId) override;
+    // A take-over's rows (CDMAwaitedRows).
+    void OnRowsGathered(CDMRun& run, const std::vector<CDMPassing>& passings) override;
+    // StoreGatheredPassings; always true.
+    bool StoreGatheredInOrder(bool atBound) override;
     // Through the decoder manager of this server, and the operator told.
     void AskPassingsAgain(const std::vector<AskedAgain>& ranges, size_t count) override;
 
@@ -201,7 +213,13 @@ private:
     void TellOperator(const char* key, const std::string& argument) override;
     DWORD GetSeconds() override;
     void TellDataFolderState(bool waiting, size_t passings, const std::string& reason) override;
-    void StoreGatheredPassings();
+    bool IsChangeWaiting() override { return m_awaitedRows.IsWaiting(); }
+    // The gathered passings, in the order the runs need: not while a take-over waits for its rows
+    // (but at the passing store's bound, `atBound`, which ends the wait); with the runs before
+    // them when the ranges were fitted to a row (StoreChanges); else on their own.
+    void StoreGatheredPassings(bool atBound = false);
+    // Codes 65 and 66, with the runs that stop or start being timed noted for the take-over.
+    std::unique_ptr<CMessage> ProcessRunChange(CMessage& message);
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
     bool IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const;
@@ -210,9 +228,11 @@ private:
     // ProcessMessage's work, inside Durably.
     std::unique_ptr<CMessage> ProcessAdmitted(CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
-    // While the disk refuses: a run modify of a run whose earlier change waits for it is refused
-    // (logged, the operator told), since its sender has not seen that change.
-    bool RefuseStaleRunEdit(CMessage& message);
+    // While the disk refuses: an edit that carries a whole record as its sender's copy has it,
+    // of a record whose earlier change waits for the disk, is refused (logged, the operator told),
+    // since its sender has not seen that change (see CDMStaleEdits). True when something of it
+    // was refused; `rest` takes what of it is left to apply.
+    bool RefuseStaleEdit(CMessage& message, std::unique_ptr<CMessage>& rest);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
     std::unique_ptr<CMessage> GetAllData(CMessage& message);
@@ -223,7 +243,11 @@ private:
     void SaveLists(int changedOnly);
     // The passing file refused new passings, which the passing store holds (runs may name them).
     bool PassingsHeld() const;
-    // Closes the passing file (a restore replaces it); LoadData opens it again.
+    // Saves what changed for a copy of the data files (a backup, or the previous copies a restore
+    // keeps): SaveData, and the event file whenever the event journal holds changes, since no
+    // copy takes the journal.
+    void SaveForCopies();
+    // Closes the passing file and the journals (a restore replaces them); LoadData opens them again.
     void ClosePassingStore();
     // Reads the records of a data file of a backup the way its list would load them; returns why
     // it would not load, or an empty text. Files that are no list's are not looked into.
@@ -273,9 +297,13 @@ private:
     std::unique_ptr<CDMBackups> m_backups;
     // Made last: it borrows the event, run and merge lists.
     std::unique_ptr<CXMLParser> m_xmlParser;
+    // A take-over that waits for its rows.
+    CDMAwaitedRows m_awaitedRows;
     // What waits for the disk (see CDMHeldChanges).
     std::unique_ptr<CDMHeldChanges> m_heldChanges =
         std::make_unique<CDMHeldChanges>(static_cast<CDMHeldChangesOwner&>(*this));
+    // Which edits would undo a change that waits for the disk.
+    CDMStaleEdits m_staleEdits;
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;

@@ -6,6 +6,7 @@
 // Threads: one at a time.
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 
@@ -50,6 +51,34 @@ public:
             m_runs.emplace(first, number - 1);
         if (number < last)
             m_runs.emplace(number + 1, last);
+    }
+
+    // Every number from `first` to `last` (first <= last) joins the set.
+    void InsertRange(DWORD first, DWORD last) {
+        // The runs it touches or meets (one that ends just before `first` or begins just after
+        // `last` too) become one with it.
+        auto from = m_runs.upper_bound(first);
+        if (from != m_runs.begin() && (first == 0 || std::prev(from)->second >= first - 1))
+            --from;
+        auto to = from;
+        while (to != m_runs.end() && (last == 0xFFFFFFFF || to->first <= last + 1)) {
+            first = std::min(first, to->first);
+            last = std::max(last, to->second);
+            ++to;
+        }
+        m_runs.erase(from, to);
+        m_runs.emplace(first, last);
+    }
+
+    // The gap between the first two runs joins the set: one run fewer, the lowest numbers held
+    // as one.
+    void JoinFirstRuns() {
+        if (m_runs.size() < 2)
+            return;
+        auto second = std::next(m_runs.begin());
+        const DWORD last = second->second;
+        m_runs.erase(second);
+        m_runs.begin()->second = last;
     }
 
     bool Contains(DWORD number) const {

@@ -313,8 +313,9 @@ void CDecoder::OnPassingsInfo(CMessage& message) {
             Warn(1, "Power cycle detected.");
             StartNumbering();
         }
+        // With the numbering the memory holds, so that the answer names the gaps of its numbers.
         auto request = std::make_unique<CMessage>(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
-        *request << m_decoderId << m_powerCycled;
+        *request << m_decoderId << m_powerCycled << m_numbering;
         m_manager.SendToDataManager(std::move(request));
     }
     QRV_CATCH("CDecoder::OnPassingsInfo()")
@@ -460,20 +461,39 @@ void CDecoder::SetLastSyncOffset(INT64 offset) {
 
 // ---- restoring ---------------------------------------------------------------------------------------
 
-void CDecoder::OnGetLastPassingID(DWORD lastPassingId) {
+void CDecoder::OnGetLastPassingID(DWORD lastPassingId, const std::vector<Range>& gaps) {
     QRV_TRY {
         m_lastPassingId = lastPassingId;
         m_passingInfoKnown = 1;
         SendFirstTone();
+        m_restoreGaps.clear();
         if (m_restoreFrom == kNone || m_restoreTo == kNone)
             return;
         m_restorePending = 1;
         if (m_powerCycled)
             return;
+        if (lastPassingId != kNone && lastPassingId > m_restoreTo) {
+            // The memory ends below the last number stored of its numbering: it was cleared and
+            // numbers afresh under the same session. All it holds is new; nothing of it is asked
+            // for as a number of the numbering before.
+            Warn(1, fmt::format("passing numbers start again at {}.", AsLong(m_restoreFrom)));
+            NumberAfresh();
+            m_lastPassingId = m_restoreTo;
+            return;
+        }
+        // The numbers missing below the last stored one, as far as the memory holds them.
+        const DWORD below = std::min(lastPassingId, m_restoreTo);
+        for (const auto& [first, last] : gaps) {
+            const DWORD from = std::max(first, m_restoreFrom);
+            const DWORD to = std::min(last, below);
+            if (lastPassingId != kNone && from <= to)
+                m_restoreGaps.emplace_back(from, to);
+        }
         if (lastPassingId == m_restoreTo) {
             m_restoreFrom = kNone;
             m_restoreTo = kNone;
-            m_restorePending = 0;
+            if (m_restoreGaps.empty())
+                m_restorePending = 0;
         } else if (lastPassingId + 1 > m_restoreFrom) {
             m_restoreFrom = lastPassingId + 1;
         }
@@ -495,14 +515,20 @@ void CDecoder::CheckRestorePassings() {
     QRV_TRY {
         // A decoder on UTC times its passings by its own clock, so its resent passings need no
         // measured offset.
-        if (!m_restorePending || (!m_offsetKnown && m_utc == 0) || m_restoreFrom == kNone ||
-            m_restoreTo == kNone)
+        const bool tail = m_restoreFrom != kNone && m_restoreTo != kNone;
+        if (!m_restorePending || (!m_offsetKnown && m_utc == 0) || (!tail && m_restoreGaps.empty()))
             return;
-        const DWORD from = m_restoreFrom;
-        const DWORD to = m_restoreTo;
-        SetResendPassings(from, to);
+        // The gaps below the last stored passing first, then what follows it, in ascending order.
+        std::vector<Range> ranges;
+        ranges.swap(m_restoreGaps);
+        if (tail)
+            ranges.emplace_back(m_restoreFrom, m_restoreTo);
         m_restoredCount = 0;
-        m_restoreTotal = to - from + 1;
+        m_restoreTotal = 0;
+        for (const auto& [from, to] : ranges) {
+            SetResendPassings(from, to);
+            m_restoreTotal += to - from + 1;
+        }
         m_restorePending = 0;
         m_restoreFrom = kNone;
         m_restoreTo = kNone;
@@ -517,13 +543,7 @@ void CDecoder::CheckPassingNumber(DWORD passingId, bool resent) {
         // numbers for new passings, not for copies of the old ones.
         if (!resent && m_lastPassingId != kNone && passingId < m_lastPassingId) {
             Warn(1, fmt::format("passing numbers start again at {}.", AsLong(passingId)));
-            auto renumbered = std::make_unique<CMessage>(DM_DATA_DECODER_RENUMBERED, 0, 0, 0);
-            *renumbered << m_decoderId;
-            m_manager.SendToDataManager(std::move(renumbered));
-            // Switched off and on without the line noticing, the decoder still reports a power
-            // cycle (session 0): the next server start would take its whole memory for missed
-            // and offer what is stored. Its new memory is this session's from here on.
-            StartNumbering();
+            NumberAfresh();
         }
         if (!resent && m_lastPassingId != kNone && passingId > m_lastPassingId + 1) {
             const DWORD from = m_lastPassingId + 1;
@@ -692,6 +712,19 @@ DWORD CDecoder::NewNumbering(DWORD previous) {
     if (numbering <= previous)
         numbering = previous + 1;  // twice in one second
     return numbering < 2 ? 2 : numbering;
+}
+
+void CDecoder::NumberAfresh() {
+    QRV_TRY {
+        // Switched off and on without the line noticing, the decoder still reports a power
+        // cycle (session 0): the next server start would take its whole memory for missed and
+        // offer what is stored. Its new memory is this session's from here on.
+        StartNumbering();
+        auto renumbered = std::make_unique<CMessage>(DM_DATA_DECODER_RENUMBERED, 0, 0, 0);
+        *renumbered << m_decoderId << m_numbering;
+        m_manager.SendToDataManager(std::move(renumbered));
+    }
+    QRV_CATCH("CDecoder::NumberAfresh()")
 }
 
 void CDecoder::StartNumbering() {

@@ -29,6 +29,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -87,9 +89,16 @@ public:
     void SetLastSync(QRVTIME syncAt, QRVTIME decoderTime, INT64 offset, QRVTIME lag, BYTE utc);
     void SetLastSyncOffset(INT64 offset);
 
-    // Restoring missed passings.
-    void OnGetLastPassingID(DWORD lastPassingId);
+    // Restoring missed passings. `gaps`: the numbers of the decoder's numbering missing below its
+    // last stored passing (the data manager's answer, less what is held back or left out here);
+    // each is asked for as far as the memory holds it, with what follows the last stored one. A
+    // memory that ends below the last stored number was cleared: it numbers afresh, and all of it
+    // is asked for.
+    using Range = std::pair<DWORD, DWORD>;
+    void OnGetLastPassingID(DWORD lastPassingId, const std::vector<Range>& gaps = {});
     void CheckRestorePassings();
+    // The gaps still to be asked for (CheckRestorePassings asks them once the clock is known).
+    const std::vector<Range>& GetRestoreGaps() const { return m_restoreGaps; }
     // Asks the decoder to send the passings from `from` to `to` again and counts them as they come.
     void ResendPassings(DWORD from, DWORD to);
     // A gap in live numbers asks for the missed passings; a live number below the last tells the
@@ -248,4 +257,8 @@ private:
     DWORD m_numbering = 0;
     // Gives the decoder's memory a numbering of its own from here on.
     void StartNumbering();
+    // StartNumbering, and the data manager told before any passing of the new numbering, so that
+    // it takes the new numbers for new passings, not for copies of the old ones.
+    void NumberAfresh();
+    std::vector<Range> m_restoreGaps;
 };

@@ -932,7 +932,23 @@ void CDecoderList::OnGetLastPassingID(CMessage& message) {
             return;
         int lastPassingId = 0;
         message >> lastPassingId;
-        decoder->OnGetLastPassingID(static_cast<DWORD>(lastPassingId));
+        // The gaps of the decoder's numbering that the passing file lacks (an older data manager
+        // names none). What is held back or left out here is not asked for again.
+        std::vector<CDecoder::Range> gaps;
+        if (message.GetBytesLeft() >= sizeof(DWORD)) {
+            DWORD count = 0;
+            message >> count;
+            if (count <= message.GetBytesLeft() / (2 * sizeof(DWORD)))
+                for (DWORD i = 0; i < count; ++i) {
+                    DWORD first = 0;
+                    DWORD last = 0;
+                    message >> first >> last;
+                    if (first <= last)
+                        gaps.emplace_back(first, last);
+                }
+        }
+        decoder->OnGetLastPassingID(static_cast<DWORD>(lastPassingId),
+                                    LeaveOutKnown(decoderId, decoder->GetNumbering(), gaps));
         decoder->CheckRestorePassings();
         ReleaseWaitingPassings();
     }
@@ -956,6 +972,44 @@ void CDecoderList::OnResendPassings(CMessage& message) {
         BroadcastRestoredPassings();
     }
     QRV_CATCH("CDecoderList::OnResendPassings()")
+}
+
+std::vector<CDecoder::Range> CDecoderList::LeaveOutKnown(DWORD decoderId, DWORD numbering,
+                                                         const std::vector<CDecoder::Range>& gaps) const {
+    QRV_TRY {
+        if (gaps.empty())
+            return gaps;
+        // The numbers of that numbering held back, left out or on their way to the data manager.
+        std::set<DWORD> known;
+        if (auto held = m_restored.find(decoderId); held != m_restored.end())
+            for (auto it = held->second.lower_bound({numbering, 0});
+                 it != held->second.end() && it->first.first == numbering; ++it)
+                known.insert(it->first.second);
+        for (auto it = m_leftOut.lower_bound(HeldKey{decoderId, numbering, 0});
+             it != m_leftOut.end() && it->decoderId == decoderId && it->numbering == numbering; ++it)
+            known.insert(it->number);
+        for (const Unconfirmed& restore : m_unconfirmed)
+            for (const auto& [key, passing] : restore.passings)
+                if (key.decoderId == decoderId && key.numbering == numbering)
+                    known.insert(key.number);
+        std::vector<CDecoder::Range> left;
+        for (auto [first, last] : gaps) {
+            bool covered = false;
+            for (auto number = known.lower_bound(first); number != known.end() && *number <= last; ++number) {
+                if (*number > first)
+                    left.emplace_back(first, *number - 1);
+                if (*number == last) {
+                    covered = true;
+                    break;
+                }
+                first = *number + 1;
+            }
+            if (!covered)
+                left.emplace_back(first, last);
+        }
+        return left;
+    }
+    QRV_CATCH("CDecoderList::LeaveOutKnown()")
 }
 
 bool CDecoderList::IsHeldOrUnconfirmed(const HeldKey& key) const {
@@ -1408,6 +1462,13 @@ void CDecoderList::OnDiscardRestoredPassings(CMessage& message) {
 
 void CDecoderList::SendUnconfirmed(Unconfirmed& restore) {
     QRV_TRY {
+        // Their numberings first: a passing of a numbering its decoder has left is no copy of the
+        // present numbering's passing with its number.
+        auto numberings = std::make_unique<CMessage>(DM_DATA_RESTORED_NUMBERINGS, 0, 0, 0);
+        *numberings << static_cast<DWORD>(restore.passings.size());
+        for (const auto& [key, passing] : restore.passings)
+            *numberings << key.decoderId << key.number << key.numbering;
+        m_owner.SendToDataManager(std::move(numberings));
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << static_cast<DWORD>(restore.passings.size());
         for (const auto& [key, passing] : restore.passings)

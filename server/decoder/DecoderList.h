@@ -92,6 +92,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -183,7 +184,8 @@ public:
     void OnDisplay(CMessage& message);
     // DM_THREAD_SYNC_AT from the UDP service.
     void OnSyncAt(CMessage& message);
-    // The data manager's answer DM_DATA_LAST_PASSING_ID.
+    // The data manager's answer DM_DATA_LAST_PASSING_ID: the decoder's last stored passing and
+    // the gaps of its numbering below it; the decoder is asked for what of them it holds.
     void OnGetLastPassingID(CMessage& message);
     // The data manager's answer DM_DATA_PASSINGS_STORED: the restored passings sent before the
     // question leave the file, or go back to the table when some could not be stored.
@@ -276,6 +278,10 @@ private:
     std::string SetAsideRestoredFile(const std::string* bytes);
     // Whether the passing is held back or restored and not yet confirmed as stored.
     bool IsHeldOrUnconfirmed(const HeldKey& key) const;
+    // The numbers of `gaps` that are neither held back nor left out nor on their way to be stored,
+    // for the decoder's `numbering`.
+    std::vector<std::pair<DWORD, DWORD>> LeaveOutKnown(
+        DWORD decoderId, DWORD numbering, const std::vector<std::pair<DWORD, DWORD>>& gaps) const;
     // The unconfirmed passings of the first `count` restores go back to the table.
     void ReturnUnconfirmed(size_t count);
     // One warning the first time a bound is met.

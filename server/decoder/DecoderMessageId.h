@@ -117,13 +117,15 @@ enum DecoderClientMessageId : WORD {
 enum DecoderDataManagerMessageId : WORD {
     // Both ways: the body of a DM_PASSINGS_ADD message.
     DM_DATA_ADD_PASSINGS = 0x71,
-    // Request: DWORD decoder id, int power cycled. Reply: DWORD decoder id, int last passing id.
+    // Request: DWORD decoder id, int power cycled, DWORD numbering (the session id the decoder
+    // numbers in). Reply: DWORD decoder id, int last passing id, DWORD gap count, and each gap's
+    // DWORD first and DWORD last number (missing among that numbering's stored numbers).
     DM_DATA_LAST_PASSING_ID = 0x74,
     // Request: empty. Reply: DWORD session key of the passing store.
     DM_DATA_SESSION_KEY = 0x75,
     // To the data manager: DWORD decoder id of a decoder whose live passing numbers went back (its
-    // memory was cleared): the numbers stored of it are forgotten, so that the new ones are stored.
-    // No reply.
+    // memory was cleared), DWORD its new numbering: the numbers stored of it are forgotten, so that
+    // the new ones are stored. No reply.
     DM_DATA_DECODER_RENUMBERED = 0x76,
     // Request: DWORD token. Reply, once every passing sent before the request is handled: DWORD
     // token, int 1 when all of them reached the passing file (or were there already), 0 when
@@ -138,6 +140,10 @@ enum DecoderDataManagerMessageId : WORD {
     // From the data manager: DWORD decoder id, DWORD first, DWORD last: the decoder is asked to
     // send those passings again (they did not fit in the server's memory while its disk refused).
     DM_DATA_ASK_PASSINGS_AGAIN = 0x7A,
+    // To the data manager, right before restored passings: DWORD count, then for each DWORD
+    // decoder id, DWORD passing number and DWORD numbering, so that a passing of a numbering its
+    // decoder has left is not taken for a copy of the present numbering's. No reply.
+    DM_DATA_RESTORED_NUMBERINGS = 0x7B,
 };
 
 // The port id of the decoder UDP service's protocols and of commands for it.

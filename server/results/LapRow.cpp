@@ -1,6 +1,7 @@
 #include "server/results/LapRow.h"
 
 #include <algorithm>
+#include <new>
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BasePassing.h"
@@ -73,7 +74,7 @@ namespace {
 // The first block holds a few hundred rows (a short run's table costs no more); each next one
 // twice as many, up to a huge page.
 constexpr size_t kFirstBlockBytes = size_t{64} << 10;
-constexpr size_t kLargestBlockBytes = size_t{2} << 20;
+constexpr size_t kLargestBlockBytes = platform::kHugePageBytes;
 
 }  // namespace
 
@@ -104,22 +105,18 @@ void* CLapRowPool::Take() {
     return slot;
 }
 
-std::align_val_t CLapRowPool::Alignment(size_t bytes) {
-    // A block of whole huge pages starts on one, so that all of it can be them.
-    return std::align_val_t{bytes >= kLargestBlockBytes ? kLargestBlockBytes : alignof(SSlot)};
-}
-
 void CLapRowPool::AddBlock(size_t bytes) {
-    const std::align_val_t alignment = Alignment(bytes);
-    auto* slots = static_cast<SSlot*>(::operator new(bytes, alignment));
-    if (bytes >= kLargestBlockBytes)
-        platform::AdviseHugePages(slots, bytes);
+    // A block of a huge page's size on is whole huge pages that start on one, so that all of it
+    // can be them.
+    const bool huge = bytes >= kLargestBlockBytes;
+    auto* slots = static_cast<SSlot*>(huge ? platform::AllocateHugeBlock(bytes)
+                                           : ::operator new (bytes, std::align_val_t{alignof(SSlot)}));
     TARVEX_POISON(slots, bytes);
     try {
         m_blocks.push_back({slots, bytes / sizeof(SSlot), bytes});
     } catch (...) {
         TARVEX_UNPOISON(slots, bytes);
-        ::operator delete(slots, alignment);
+        FreeBlock({slots, bytes / sizeof(SSlot), bytes});
         throw;
     }
 }
@@ -189,7 +186,10 @@ void CLapRowPool::Release() noexcept {
 
 void CLapRowPool::FreeBlock(const SBlock& block) noexcept {
     TARVEX_UNPOISON(block.slots, block.bytes);
-    ::operator delete(block.slots, Alignment(block.bytes));
+    if (block.bytes >= kLargestBlockBytes)
+        platform::FreeHugeBlock(block.slots, block.bytes);
+    else
+        ::operator delete (block.slots, std::align_val_t{alignof(SSlot)});
 }
 
 void CLapRowPool::FreeBlocks() noexcept {

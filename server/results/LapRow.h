@@ -241,7 +241,6 @@ private:
         size_t bytes;
     };
 
-    static std::align_val_t Alignment(size_t bytes);
     void AddBlock(size_t bytes);
     void FreeBlock(const SBlock& block) noexcept;
     void FreeBlocks() noexcept;

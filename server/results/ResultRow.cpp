@@ -247,20 +247,17 @@ void CResultRow::UpdateAll(const CLapRow* lap) {
 }
 
 void CResultRow::SetPos(int ranking, WORD position, int markChange) {
+    bool moved = false;
     QRV_TRY {
         WORD& stored = m_positions.at(static_cast<size_t>(ranking));
         const WORD old = stored;
         stored = position;
-        if (old != position && m_table != nullptr)
-            m_table->NoteMoved(this);
+        moved = old != position;
         if (old == kNoPosition) {
             if (markChange != 0)
                 m_qualifyMarker = kMarkerNone;
-            return;
-        }
-        if (m_qualifyMarker == kMarkerFinished || m_qualifyMarker == kMarkerInPit)
-            return;
-        if (markChange != 0 && m_lastCountedLapRow != nullptr) {
+        } else if (m_qualifyMarker != kMarkerFinished && m_qualifyMarker != kMarkerInPit && markChange != 0 &&
+                   m_lastCountedLapRow != nullptr) {
             if (position == old) {
                 m_qualifyMarker = kMarkerUnchanged;
             } else if (position < old) {
@@ -273,6 +270,10 @@ void CResultRow::SetPos(int ranking, WORD position, int markChange) {
         }
     }
     QRV_CATCH("CResultRow::SetPos()")
+    // Last and outside the handler: a replay moves rows some million times and notes none of them,
+    // and a call inside would cost every move the call's frame.
+    if (moved && m_table != nullptr)
+        m_table->NoteMoved(this);
 }
 
 bool CResultRow::ResetQualifyMarker() {

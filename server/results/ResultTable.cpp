@@ -277,29 +277,30 @@ void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
         const int race = markers && IsRace() ? 1 : 0;
         const int qualifying = markers && !IsRace() ? 1 : 0;
         // Where the row stood: behind it nobody changed or moved, so the gaps are worked out only
-        // as far as they change.
-        int from = IndexOf(row, *m_raceOrder, 0);
+        // as far as they change. A replay works out no gaps until its end.
+        const bool live = m_replaying == 0;
+        int from = live ? IndexOf(row, *m_raceOrder, 0) : -1;
         int ahead = ResultSort(row, *m_raceOrder, 0, race, &CResultTable::CompareRaceOrder);
         CheckLeader();
         if (race != 0 && row == m_lastLeader)
             UpdateMarkers();
-        if (m_replaying == 0)
+        if (live)
             CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap, from);
         if (CResultList* classList = row->GetClassListA()) {
-            from = IndexOf(row, *classList, 2);
+            from = live ? IndexOf(row, *classList, 2) : -1;
             ahead = ResultSort(row, *classList, 2, 0, &CResultTable::CompareRaceOrder);
-            if (m_replaying == 0)
+            if (live)
                 CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap, from);
         }
-        from = IndexOf(row, *m_bestLapOrder, 1);
+        from = live ? IndexOf(row, *m_bestLapOrder, 1) : -1;
         ahead = ResultSort(row, *m_bestLapOrder, 1, qualifying, &CResultTable::CompareBestLapOrder);
         CheckLeader();
-        if (m_replaying == 0)
+        if (live)
             CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap, from);
         if (CResultList* classList = row->GetClassListB()) {
-            from = IndexOf(row, *classList, 3);
+            from = live ? IndexOf(row, *classList, 3) : -1;
             ahead = ResultSort(row, *classList, 3, 0, &CResultTable::CompareBestLapOrder);
-            if (m_replaying == 0)
+            if (live)
                 CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap, from);
         }
     }
@@ -719,16 +720,16 @@ CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
     QRV_CATCH("CResultTable::GetClassResultMap()")
 }
 
-void CResultTable::NoteMoved(CResultRow* row) {
-    // A replay and the end of a load tell the views everything.
-    if (m_replaying != 0 || m_loading != 0)
-        return;
-    // Its position cells change: the views hear of it with the pending rows at the latest.
-    AddPending(row);
-    if (row->IsMoved())
-        return;
-    row->SetMoved(true);
-    m_movedRows.push_back(row);
+void CResultTable::NoteMovedLive(CResultRow* row) {
+    QRV_TRY {
+        // Its position cells change: the views hear of it with the pending rows at the latest.
+        AddPending(row);
+        if (row->IsMoved())
+            return;
+        row->SetMoved(true);
+        m_movedRows.push_back(row);
+    }
+    QRV_CATCH("CResultTable::NoteMovedLive()")
 }
 
 void CResultTable::ForgetMovedRows() {

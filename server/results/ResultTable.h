@@ -271,8 +271,12 @@ public:
     // every row a view may have to refill, so that no view looks at the whole field for a
     // passing. Each is among the pending changed rows too.
     const std::vector<CResultRow*>& GetMovedRows() const { return m_movedRows; }
-    // Called by a row whose position changed.
-    void NoteMoved(CResultRow* row);
+    // Called by a row whose position changed. A replay and the end of a load tell the views
+    // everything: a replay moves rows some million times, so this much is inline.
+    void NoteMoved(CResultRow* row) {
+        if (m_replaying == 0 && m_loading == 0)
+            NoteMovedLive(row);
+    }
     const std::vector<SLeaderRecord>& GetLeaderHistory() const { return m_leaderHistory; }
     const std::vector<std::unique_ptr<CLapRow>>& GetFlagRows() const { return m_flagRows; }
     const std::vector<std::unique_ptr<CLapRow>>& GetUnassignedRows() const { return m_unassignedRows; }
@@ -321,6 +325,8 @@ private:
     void ScheduleRecalculate(int ticks);
     // The scheduled replay, when its time has come (the timer's ticks may wait behind passings).
     void RecalculateIfDue();
+    // NoteMoved outside a replay and a load.
+    void NoteMovedLive(CResultRow* row);
     // The views have been told: the moved rows are forgotten.
     void ForgetMovedRows();
     // Puts the row in the pending changed rows unless a replay runs.

@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "common/IniFile.h"
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseMerge.h"
@@ -120,7 +121,13 @@ void CPrintHeaderViewRow::AddEvent(const CBaseEvent* event) {
 
 std::string CPrintHeaderViewRow::TrackText(const CBaseTrack& track) {
     QRV_TRY {
-        return track.GetName() + " " + DoubleToString(track.GetLength()) + " " + track.GetAdditionalField(0);
+        // On paper as the consoles show them: the default track by the name they give it, the
+        // length with the decimal separator of the program's language.
+        const std::string name = track.GetName() == kDefaultTrackName
+                                     ? CProgramContext::Translate("lgLabel_Default_Track_Settings")
+                                     : track.GetName();
+        return name + " " + languagelocale::ShowDecimals(DoubleToString(track.GetLength())) + " " +
+               track.GetAdditionalField(0);
     }
     QRV_CATCH("CPrintHeaderViewRow::TrackText()")
 }
@@ -143,8 +150,10 @@ void CPrintHeaderViewRow::AddGroupTrack(const CBaseRun* run) {
         std::string start;
         if (run != nullptr) {
             name = run->GetName();
-            start = viewtimes::FormatLocalTime(run->GetDate(),
-                                               viewtimes::UsesTwelveHourClock() ? "%x %I:%M %p" : "%x %H:%M");
+            // The date form of the program's language and the consoles' one 24-hour clock, as the
+            // footer's "Printed" line writes them: the desktop's locale ("%x") may speak another
+            // language and write "01/01/70" on a German sheet.
+            start = viewtimes::FormatRunStart(run->GetDate());
         }
         AddData(name, kReportValueFlags);
         AddData(start, kReportValueFlags);

@@ -21,7 +21,9 @@
 // Settings: the two web addresses are "MakerWebAddress" and "ResultsWebAddress" in the section
 // "Print" of "Config/Server.ini", read when a footer view is made.
 //
-// Dates and the print time are in the user's locale (ViewTimes.h, CBaseViewRow).
+// The run's start and the print time are in the date form of the program's language on the
+// 24-hour clock (ViewTimes.h, CBaseViewRow), the track's length with its decimal separator, and
+// the default track by the name the consoles give it ("lgLabel_Default_Track_Settings").
 //
 // Both views are built once, from the result manager's mirror, and observe nothing: a later
 // change of a name reaches only a view made afresh.

@@ -5,8 +5,10 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
+#include "common/LanguageLocale.h"
 #include "kernel/RecordTime.h"
 
 namespace viewtimes {
@@ -36,6 +38,15 @@ std::string FormatLocalTime(DWORD seconds, const char* format) {
     if (text.size() > kTextMaximum)
         return {};
     return text;
+}
+
+std::string FormatRunStart(DWORD seconds) {
+    const std::optional<std::tm> parts = recordtime::BreakDown(seconds);
+    if (!parts)
+        return {};
+    char clock[8] = {};
+    std::strftime(clock, sizeof clock, "%H:%M", &*parts);
+    return languagelocale::FormatShortDate(*parts) + " " + clock;
 }
 
 bool IsTwelveHourFormat(const std::string& timeFormat) {

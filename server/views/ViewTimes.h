@@ -21,6 +21,10 @@ namespace viewtimes {
 // most 127 characters; empty when the conversion fails.
 std::string FormatLocalTime(DWORD seconds, const char* format);
 
+// A run's start as prints show it: the short date of the program's language with the whole year
+// and the time of day on the 24-hour clock ("30.12.2026 20:51"); empty when the conversion fails.
+std::string FormatRunStart(DWORD seconds);
+
 // Whether the user's locale writes times of day with the 12-hour clock.
 bool UsesTwelveHourClock();
 // Whether a strftime time format uses the 12-hour clock (%I, %l or %r).

@@ -1,6 +1,7 @@
 // The standings calculation of CChampionship and its three comparators.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/ModelText.h"
@@ -154,34 +155,55 @@ void CChampionship::DeterminePointsRows() {
 namespace {
 
 // The keys of the comparisons, one letter for each, two texts told apart by the first's length.
+// Each is built in one string: a calculation makes two for every round entry.
+std::string OneTextKey(char letter, const std::string& text) {
+    std::string key;
+    key.reserve(text.size() + 1);
+    key += letter;
+    championship::AppendFoldedCase(key, text);
+    return key;
+}
+std::string TwoTextKey(char letter, const std::string& first, const std::string& second) {
+    const std::string length = std::to_string(first.size());
+    std::string key;
+    key.reserve(length.size() + first.size() + second.size() + 2);
+    key += letter;
+    key += length;
+    key += ':';
+    championship::AppendFoldedCase(key, first);
+    championship::AppendFoldedCase(key, second);
+    return key;
+}
 std::string NumberKey(const std::string& no) {
-    return "o" + championship::FoldedCase(no);
+    return OneTextKey('o', no);
 }
 std::string NumberClassKey(const std::string& no, const std::string& className) {
-    return "n" + std::to_string(no.size()) + ":" + championship::FoldedCase(no) +
-           championship::FoldedCase(className);
+    return TwoTextKey('n', no, className);
 }
 std::string RegistrationKey(const std::string& registration) {
-    return "r" + championship::FoldedCase(registration);
+    return OneTextKey('r', registration);
 }
 std::string NameKey(const std::string& first, const std::string& last) {
-    return "m" + std::to_string(first.size()) + ":" + championship::FoldedCase(first) +
-           championship::FoldedCase(last);
+    return TwoTextKey('m', first, last);
 }
 
 // The texts the duplicate mode compares, as indices of SRowTally::counts.
 enum { kTextNo, kTextClass, kTextRegistration, kTextFirstName, kTextLastName };
 
-std::vector<int> ComparedTexts(int duplicate) {
+std::span<const int> ComparedTexts(int duplicate) {
+    static constexpr int kNo[] = {kTextNo};
+    static constexpr int kDriverRegistration[] = {kTextNo, kTextClass, kTextRegistration};
+    static constexpr int kNoClass[] = {kTextNo, kTextClass};
+    static constexpr int kName[] = {kTextFirstName, kTextLastName};
     switch (duplicate) {
         case CChampionship::kDuplicateNo:
-            return {kTextNo};
+            return kNo;
         case CChampionship::kDuplicateDriverRegistration:
-            return {kTextNo, kTextClass, kTextRegistration};
+            return kDriverRegistration;
         case CChampionship::kDuplicateNoClass:
-            return {kTextNo, kTextClass};
+            return kNoClass;
         case CChampionship::kDuplicateName:
-            return {kTextFirstName, kTextLastName};
+            return kName;
         default:
             return {};
     }

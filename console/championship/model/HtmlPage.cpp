@@ -48,36 +48,34 @@ std::string Sheet(const SRule (&rules)[N]) {
 CHtmlElement::CHtmlElement(std::string name, std::string text)
     : m_name(std::move(name)), m_text(std::move(text)) {}
 
-CHtmlElement& CHtmlElement::Add(const std::string& name, const std::string& text) {
-    m_children.push_back(std::make_unique<CHtmlElement>(name, text));
+CHtmlElement& CHtmlElement::Add(std::string name, std::string text) {
+    m_children.push_back(std::make_unique<CHtmlElement>(std::move(name), std::move(text)));
     return *m_children.back();
 }
 
-CHtmlElement& CHtmlElement::Attr(const std::string& name, const std::string& value) {
-    m_attributes.emplace_back(name, value);
+CHtmlElement& CHtmlElement::Attr(std::string name, std::string value) {
+    m_attributes += ' ';
+    m_attributes += name;
+    m_attributes += "=\"";
+    CXmlDocument::AppendEscapedUTF8(m_attributes, value, true);
+    m_attributes += '"';
     return *this;
 }
 
-CHtmlElement& CHtmlElement::Attr(const std::string& name, int value) {
-    return Attr(name, std::to_string(value));
+CHtmlElement& CHtmlElement::Attr(std::string name, int value) {
+    return Attr(std::move(name), std::to_string(value));
 }
 
 void CHtmlElement::Write(std::string& out) const {
     out += '<';
     out += m_name;
-    for (const auto& [name, value] : m_attributes) {
-        out += ' ';
-        out += name;
-        out += "=\"";
-        out += CXmlDocument::TextEscape(CXmlDocument::TextToUTF8(value), true);
-        out += '"';
-    }
+    out += m_attributes;
     if (m_text.empty() && m_children.empty()) {
         out += "/>";
         return;
     }
     out += '>';
-    out += CXmlDocument::TextEscape(CXmlDocument::TextToUTF8(m_text), false);
+    CXmlDocument::AppendEscapedUTF8(out, m_text, false);
     for (const auto& child : m_children)
         child->Write(out);
     out += "</";

@@ -22,15 +22,17 @@ public:
     CHtmlElement(std::string name, std::string text);
 
     // Appends a child and returns it.
-    CHtmlElement& Add(const std::string& name, const std::string& text = {});
-    CHtmlElement& Attr(const std::string& name, const std::string& value);
-    CHtmlElement& Attr(const std::string& name, int value);
+    CHtmlElement& Add(std::string name, std::string text = {});
+    CHtmlElement& Attr(std::string name, std::string value);
+    CHtmlElement& Attr(std::string name, int value);
     void Write(std::string& out) const;
 
 private:
     std::string m_name;
     std::string m_text;
-    std::vector<std::pair<std::string, std::string>> m_attributes;
+    // The attributes as they are written, in the order they were set: a page has tens of
+    // thousands of elements, most with one attribute.
+    std::string m_attributes;
     std::vector<std::unique_ptr<CHtmlElement>> m_children;
 };
 

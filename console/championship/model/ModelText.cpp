@@ -94,10 +94,16 @@ double ReadPoints(const std::string& text) {
 }
 
 std::string FoldedCase(const std::string& text) {
-    std::string folded(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        folded[i] = static_cast<char>(FoldCase(static_cast<unsigned char>(text[i])));
+    std::string folded;
+    AppendFoldedCase(folded, text);
     return folded;
+}
+
+void AppendFoldedCase(std::string& out, const std::string& text) {
+    const std::size_t at = out.size();
+    out += text;
+    for (std::size_t i = at; i < out.size(); ++i)
+        out[i] = static_cast<char>(FoldCase(static_cast<unsigned char>(out[i])));
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {

@@ -28,6 +28,8 @@ double ReadPoints(const std::string& text);
 bool EqualNoCase(const std::string& a, const std::string& b);
 // The text with those letters in one case: EqualNoCase(a, b) exactly when these are equal.
 std::string FoldedCase(const std::string& text);
+// FoldedCase(text) appended to `out`.
+void AppendFoldedCase(std::string& out, const std::string& text);
 
 // A stable merge sort that stays within the list whatever `first` answers: the tie rules of the
 // standings compare some pairs by keys others skip, which a sort relying on a strict weak order

@@ -1,5 +1,6 @@
 #include "console/championship/model/PointsRow.h"
 
+#include <algorithm>
 #include <map>
 
 #include "console/championship/model/OwnedList.h"
@@ -183,46 +184,70 @@ CPointsGroup* CPointsRow::GroupGetRound(const CRound* round) const {
 
 template <class Field>
 std::string CPointsRow::MostFrequent(Field field) const {
-    std::vector<std::string> values;
+    // The texts are read where they are: a row's entries mostly agree, and a page and the sort
+    // ask for them again and again.
+    std::vector<const std::string*> values;
     values.reserve(m_groups.size());
+    bool same = true;
     for (const auto& group : m_groups) {
-        if (const CCompetitor* competitor = group->GetCompetitor())
-            values.push_back(field(*competitor));
+        if (const CCompetitor* competitor = group->GetCompetitor()) {
+            values.push_back(&field(*competitor));
+            same = same && *values.back() == *values.front();
+        }
     }
-    return FilterMaxValues(values);
+    if (values.empty())
+        return std::string();
+    if (same)
+        return *values.front();
+    // In byte order, as FilterMaxValues counts them: of equally frequent texts the first wins.
+    std::sort(values.begin(), values.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    const std::string* best = nullptr;
+    std::size_t bestCount = 0;
+    for (std::size_t i = 0; i < values.size();) {
+        std::size_t j = i + 1;
+        while (j < values.size() && *values[j] == *values[i])
+            ++j;
+        if (j - i > bestCount) {
+            best = values[i];
+            bestCount = j - i;
+        }
+        i = j;
+    }
+    return *best;
 }
 
 std::string CPointsRow::GetNo() const {
     QRV_TRY {
-        return MostFrequent([](const CCompetitor& c) { return c.no; });
+        return MostFrequent([](const CCompetitor& c) -> const std::string& { return c.no; });
     }
     QRV_CATCH("CPointsRow::GetNo()")
 }
 
 std::string CPointsRow::GetDriverRegistration() const {
     QRV_TRY {
-        return MostFrequent([](const CCompetitor& c) { return c.driverregistration; });
+        return MostFrequent([](const CCompetitor& c) -> const std::string& { return c.driverregistration; });
     }
     QRV_CATCH("CPointsRow::GetDriverRegistration()")
 }
 
 std::string CPointsRow::GetClass() const {
     QRV_TRY {
-        return MostFrequent([](const CCompetitor& c) { return c.className; });
+        return MostFrequent([](const CCompetitor& c) -> const std::string& { return c.className; });
     }
     QRV_CATCH("CPointsRow::GetClass()")
 }
 
 std::string CPointsRow::GetFirstName() const {
     QRV_TRY {
-        return MostFrequent([](const CCompetitor& c) { return c.firstname; });
+        return MostFrequent([](const CCompetitor& c) -> const std::string& { return c.firstname; });
     }
     QRV_CATCH("CPointsRow::GetFirstName()")
 }
 
 std::string CPointsRow::GetLastName() const {
     QRV_TRY {
-        return MostFrequent([](const CCompetitor& c) { return c.lastname; });
+        return MostFrequent([](const CCompetitor& c) -> const std::string& { return c.lastname; });
     }
     QRV_CATCH("CPointsRow::GetLastName()")
 }

@@ -224,6 +224,21 @@ TEST(DecoderWizardTexts, TheServersWarningsOfAKnownWordingAreToldInTheConsolesLa
         {"a bound", "10:00:00 - More than 64 decoders heard only on the network: 02-5A-3C-A5-1D-09 ignored.",
          "10:00:00 - Mehr als 64 nur im Netzwerk gehörte Decoder: 02-5A-3C-A5-1D-09 übergangen."},
         {"without a time of day", "Enabled as timebase.", "Als Zeitbasis eingesetzt."},
+        {"an edit behind a change that waits for the disk, told by an English server",
+         "10:00:06 - The change of competitor 10 Lee (Heat 1) was refused: an earlier change of it waits for "
+         "the disk and no console shows it yet. Make the change again once the data folder takes the "
+         "changes.",
+         "10:00:06 - Die Änderung des Teilnehmers 10 Lee (Heat 1) wurde abgelehnt: eine frühere Änderung "
+         "wartet auf die Platte und wird noch von keiner Konsole gezeigt. Nehmen Sie die Änderung erneut "
+         "vor, "
+         "sobald der Datenordner die Änderungen wieder annimmt."},
+        {"a run's edit behind a change that waits for the disk",
+         "10:00:06 - The change of run \"Final\" was refused: an earlier change of it waits for the disk and "
+         "no console shows it yet. Make the change again once the data folder takes the changes.",
+         "10:00:06 - Die Änderung des Laufs „Final“ wurde abgelehnt: eine frühere Änderung des Laufs wartet "
+         "auf die Platte und wird noch von keiner Konsole gezeigt. Nehmen Sie die Änderung erneut vor, "
+         "sobald "
+         "der Datenordner die Änderungen wieder annimmt."},
         // Shown as they came.
         {"a service the console does not name",
          "10:00:00 - The radio cannot listen on TCP port 8080 (Address already in use): another program (a "

@@ -15,8 +15,10 @@
 #include "common/SpreadsheetText.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTxTranslation.h"
+#include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
+#include "datamodel/Subjects.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
@@ -107,7 +109,55 @@ std::string CImportRow::GetCell(int index) const {
     return m_cells[static_cast<size_t>(index)];
 }
 
-CImportCompetitor::CImportCompetitor() : m_random(std::random_device{}()) {}
+// Hears the server's broadcasts of the target's competitors, as the mirror applies them, for the
+// job; leaves the target when the job says so or when the target goes.
+class CImportAnswerWatch : public CCompetitorsObserver {
+public:
+    explicit CImportAnswerWatch(CImportCompetitor& job) : m_job(job) {}
+    ~CImportAnswerWatch() override { Stop(); }
+
+    void Watch(CCompetitorsSubject* subject) {
+        if (subject == m_subject)
+            return;
+        Stop();
+        m_subject = subject;
+        Attach(subject);
+    }
+    void Stop() {
+        if (m_subject != nullptr)
+            Detach(m_subject);
+        m_subject = nullptr;
+    }
+    bool IsWatching() const { return m_subject != nullptr; }
+    bool Watches(const CCompetitorsSubject* subject) const {
+        return subject != nullptr && subject == m_subject;
+    }
+
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override {
+        if (kind != ENotifyKind::Add && kind != ENotifyKind::Modify)
+            return;
+        const CCompetitorContainer* container = nullptr;
+        if (const auto* event = dynamic_cast<const CBaseEvent*>(subject))
+            container = event->GetCompetitorContainer();
+        else if (const auto* run = dynamic_cast<const CBaseRun*>(subject))
+            container = run->GetCompetitorContainer();
+        if (container != nullptr)
+            m_job.OnAnswer(kind == ENotifyKind::Add, container->GetChangedCompetitors());
+    }
+    void OnSubjectRemoved(CCompetitorsSubject* subject) override {
+        if (subject != m_subject)
+            return;
+        m_subject = nullptr;
+        m_job.OnTargetGone();
+    }
+
+private:
+    CImportCompetitor& m_job;
+    CCompetitorsSubject* m_subject = nullptr;
+};
+
+CImportCompetitor::CImportCompetitor()
+    : m_watch(std::make_unique<CImportAnswerWatch>(*this)), m_random(std::random_device{}()) {}
 
 CImportCompetitor::~CImportCompetitor() = default;
 
@@ -629,10 +679,36 @@ int CImportCompetitor::ImportNow() {
                     m_used.insert(car);
             }
         bool targetReported = false;
+        const int addsBefore = m_sentAdds;
+        bool sent = false;
         for (size_t i = begin; i < m_rows.size(); ++i)
             if (m_rows[i]->GetImport() != 0)
-                ImportRow(*m_rows[i], targetReported);
+                sent = ImportRow(*m_rows[i], targetReported) || sent;
         m_client->Synchronize();
+        if (sent) {
+            // The mark goes after the rows: once its answer is back, every row has its answer.
+            CCompetitorsSubject* subject = nullptr;
+            if ((m_target & kDatabase) != 0)
+                subject = m_client->EventFind(m_target);
+            else
+                subject = m_client->RunFind(m_target);
+            if (subject != nullptr) {
+                // An earlier import's answers still to come reach this watch only when it stays on
+                // the same target.
+                if (!m_watch->Watches(subject))
+                    m_earlierAddAnswers = 0;
+                else if (m_phase == EAnswerPhase::kAddAnswer)
+                    m_earlierAddAnswers += 2;
+                else if (m_phase == EAnswerPhase::kMark)
+                    m_earlierAddAnswers += 1;
+                m_watch->Watch(subject);
+                m_phase = m_sentAdds != addsBefore ? EAnswerPhase::kAddAnswer : EAnswerPhase::kMark;
+                m_client->CompetitorAskAnswer(m_target);
+            } else {
+                OnTargetGone();
+            }
+        }
+        TellAnswer();
         return 1;
     }
     QRV_CATCH("CImportCompetitor::ImportNow()")
@@ -655,7 +731,7 @@ std::string CImportCompetitor::NewRegistration(const std::string& number, const 
     }
 }
 
-void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
+bool CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     std::string car = TrimSpaces(Cell(row, "CarRegistration"));
     std::string driver = TrimSpaces(Cell(row, "DriverRegistration"));
     const std::string number = Cell(row, "No");
@@ -723,9 +799,8 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     CModifyCompetitor* edit = nullptr;
     if (existing != nullptr)
         edit = m_client->CompetitorGetModify(m_target, existing->GetID());
-    if (edit != nullptr) {
-        ++m_modified;
-    } else {
+    const bool modify = edit != nullptr;
+    if (!modify) {
         edit = m_client->CompetitorGetNew(m_target);
         if (edit == nullptr) {
             // The target left the mirror under the import: nothing to add to.
@@ -734,9 +809,8 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
                 targetReported = true;
                 m_lastError = kTargetRemoved;
             }
-            return;
+            return false;
         }
-        ++m_added;
     }
     if (driver.empty())
         driver = "D" + car;
@@ -759,4 +833,170 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     edit->SetCarRegistration(car);
     edit->SetDriverRegistration(driver);
     row.SetRegistration(car);
+
+    SImportAnswer answer;
+    answer.add = !modify;
+    answer.id = modify ? existing->GetID() : 0;
+    answer.number = number;
+    answer.firstName = edit->GetFirstName();
+    answer.lastName = edit->GetLastName();
+    answer.className = className;
+    answer.car = car;
+    answer.driver = driver;
+    for (DWORD slot : slots)
+        if (slot != 0) {
+            answer.transponder = slot & kTransponderMask;
+            break;
+        }
+    if (modify) {
+        // Two rows of one competitor edit one copy: the competitor is modified once, as the later
+        // row says.
+        auto waiting = m_waitingModifies.find(answer.id);
+        if (waiting != m_waitingModifies.end()) {
+            m_answers[waiting->second] = answer;
+            return true;
+        }
+        m_waitingModifies.emplace(answer.id, m_answers.size());
+        ++m_sentModifies;
+    } else {
+        m_waitingAdds.emplace(car, m_answers.size());
+        ++m_sentAdds;
+    }
+    m_answers.push_back(std::move(answer));
+    return true;
+}
+
+namespace {
+
+// The competitor is as the row sent it (the fields the import writes that the server keeps as sent).
+bool IsAsSent(const SImportAnswer& sent, const CBaseCompetitor& competitor) {
+    return competitor.GetCarRegistration() == sent.car && competitor.GetNumber() == sent.number &&
+           competitor.GetFirstName() == sent.firstName && competitor.GetLastName() == sent.lastName &&
+           competitor.GetClass() == sent.className && competitor.GetDriverRegistration() == sent.driver;
+}
+
+std::string NumberAndName(const CBaseCompetitor& competitor) {
+    std::string name = competitor.GetFirstName();
+    if (!name.empty() && !competitor.GetLastName().empty())
+        name += ' ';
+    name += competitor.GetLastName();
+    if (name.empty())
+        name = competitor.GetCarRegistration();
+    return competitor.GetNumber().empty() ? name : "(" + competitor.GetNumber() + ") " + name;
+}
+
+}  // namespace
+
+void CImportCompetitor::Confirm(SImportAnswer& answer) {
+    answer.state = SImportAnswer::EState::kConfirmed;
+    answer.reason = SImportAnswer::EReason::kNone;
+    ++(answer.add ? m_added : m_modified);
+}
+
+void CImportCompetitor::OnAnswer(bool added, const std::vector<CBaseCompetitor*>& changed) {
+    QRV_TRY {
+        bool confirmed = false;
+        bool ours = false;
+        for (const CBaseCompetitor* competitor : changed) {
+            if (!added) {
+                auto waiting = m_waitingModifies.find(competitor->GetID());
+                if (waiting != m_waitingModifies.end() && IsAsSent(m_answers[waiting->second], *competitor)) {
+                    Confirm(m_answers[waiting->second]);
+                    m_waitingModifies.erase(waiting);
+                    confirmed = ours = true;
+                    continue;
+                }
+            }
+            // A new competitor comes back in the add, or in the modify when it took the place of
+            // the unrelated competitor that held its transponder; one record confirms one row.
+            auto [first, last] = m_waitingAdds.equal_range(competitor->GetCarRegistration());
+            for (auto waiting = first; waiting != last; ++waiting) {
+                SImportAnswer& answer = m_answers[waiting->second];
+                if (!IsAsSent(answer, *competitor) || m_addedIds.count(competitor->GetID()) != 0)
+                    continue;
+                answer.id = competitor->GetID();
+                m_addedIds.insert(answer.id);
+                Confirm(answer);
+                m_waitingAdds.erase(waiting);
+                confirmed = ours = true;
+                break;
+            }
+        }
+        if (added && m_earlierAddAnswers > 0) {
+            --m_earlierAddAnswers;
+        } else if (added) {
+            // The server's add of the rows lists those it took, or none; the mark's lists none.
+            // Another add between them (an unrelated competitor made for a transponder a
+            // modification gave up) lists some, never ours.
+            if (m_phase == EAnswerPhase::kAddAnswer && (changed.empty() || ours)) {
+                m_phase = EAnswerPhase::kMark;
+            } else if (m_phase == EAnswerPhase::kMark && changed.empty()) {
+                m_phase = EAnswerPhase::kIdle;
+                m_watch->Stop();
+                RefuseWaiting();
+                confirmed = true;
+            }
+        }
+        if (confirmed)
+            TellAnswer();
+    }
+    QRV_CATCH("CImportCompetitor::OnAnswer()")
+}
+
+void CImportCompetitor::RefuseWaiting() {
+    QRV_TRY {
+        auto refuse = [&](SImportAnswer& answer) {
+            answer.state = SImportAnswer::EState::kRefused;
+            answer.reason = SImportAnswer::EReason::kNoReason;
+            ++m_refused;
+            if (answer.add) {
+                // The server keeps a new competitor out of a run or group where another one holds
+                // its first transponder.
+                const DWORD holder = answer.transponder == 0 || m_target == kDatabase
+                                         ? QRV_NO_ID
+                                         : m_client->CompetitorFindOnTx(m_target, answer.transponder);
+                if (const CBaseCompetitor* held =
+                        holder == QRV_NO_ID ? nullptr : m_client->CompetitorFind(m_target, holder)) {
+                    answer.reason = SImportAnswer::EReason::kTransponderHeld;
+                    answer.holder = NumberAndName(*held);
+                }
+            } else if (m_client->CompetitorFind(m_target, answer.id) == nullptr) {
+                answer.reason = SImportAnswer::EReason::kRemoved;
+            }
+        };
+        for (const auto& [car, index] : m_waitingAdds)
+            refuse(m_answers[index]);
+        for (const auto& [id, index] : m_waitingModifies)
+            refuse(m_answers[index]);
+        m_waitingAdds.clear();
+        m_waitingModifies.clear();
+    }
+    QRV_CATCH("CImportCompetitor::RefuseWaiting()")
+}
+
+void CImportCompetitor::OnTargetGone() {
+    QRV_TRY {
+        m_phase = EAnswerPhase::kIdle;
+        m_earlierAddAnswers = 0;
+        const bool any = !m_waitingAdds.empty() || !m_waitingModifies.empty();
+        auto gone = [&](SImportAnswer& answer) {
+            answer.state = SImportAnswer::EState::kRefused;
+            answer.reason = SImportAnswer::EReason::kTargetGone;
+            ++m_refused;
+        };
+        for (const auto& [car, index] : m_waitingAdds)
+            gone(m_answers[index]);
+        for (const auto& [id, index] : m_waitingModifies)
+            gone(m_answers[index]);
+        m_waitingAdds.clear();
+        m_waitingModifies.clear();
+        if (any)
+            TellAnswer();
+    }
+    QRV_CATCH("CImportCompetitor::OnTargetGone()")
+}
+
+void CImportCompetitor::TellAnswer() {
+    if (m_answerCallback)
+        m_answerCallback();
 }

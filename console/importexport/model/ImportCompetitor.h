@@ -9,12 +9,19 @@
 // the code page cannot hold keeps the nearest letters (CCodePageText) and, as its row's change,
 // the file's text and the letters that changed, so that the wizard can show them before import.
 //
+// What the server made of the rows sent is read from its broadcasts, which the mirror applies:
+// a row counts as added or modified once the target's competitor comes back as the row made it;
+// an answer mark sent after the rows (CRMComm::CompetitorAskAnswer) tells when the server has
+// dealt with every row, so a row not back by then was refused, with the reason the mirror shows
+// (its transponder held by another competitor of the target, its competitor removed meanwhile).
+//
 // Fields are read as spreadsheets write them, whatever the first line holds: a field that starts
 // with a double quote may hold separators and line breaks, and a doubled quote inside stands for
 // one (a first line quoted with apostrophes keeps the older reading, every apostrophe a quote).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -27,6 +34,7 @@
 
 class CRMComm;
 class CBaseCompetitor;
+class CImportAnswerWatch;
 
 // The column keys, in the order of the competitor fields (and of the columns mirror rows have).
 inline constexpr int kImportKeyCount = 26;
@@ -37,6 +45,25 @@ struct SImportCellChange {
     int cell = 0;
     std::u32string text;
     std::vector<SUnstorableLetter> letters;
+};
+
+// One row sent by ImportNow and what the server made of it.
+struct SImportAnswer {
+    enum class EState { kWaiting, kConfirmed, kRefused };
+    enum class EReason {
+        kNone,
+        kTransponderHeld,  // another competitor of the target holds its transponder (`holder`)
+        kRemoved,          // the competitor it modified was removed meanwhile
+        kTargetGone,       // the group or run left the mirror before the answer (removed, or the link lost)
+        kNoReason,         // the server took it without a reason the mirror shows
+    };
+    bool add = true;  // a new competitor; else a modification of competitor `id`
+    DWORD id = 0;
+    std::string number, firstName, lastName, className, car, driver;
+    DWORD transponder = 0;  // the first transponder the row gave (29 bits), 0 for none
+    EState state = EState::kWaiting;
+    EReason reason = EReason::kNone;
+    std::string holder;  // kTransponderHeld: the holder's number and name
 };
 
 class CImportRow {
@@ -93,8 +120,19 @@ public:
     int GetColumnsKnown() const { return m_columnsKnown; }
     // The last file read was UTF-8 (not code page 1252).
     bool IsUTF8File() const { return m_utf8; }
+    // Rows the server confirmed as new competitors and as modified ones.
     int GetAddedCount() const { return m_added; }
     int GetModifiedCount() const { return m_modified; }
+    // Rows ImportNow sent as new competitors and as modifications.
+    int GetSentAddCount() const { return m_sentAdds; }
+    int GetSentModifyCount() const { return m_sentModifies; }
+    // Rows the server refused, and rows whose answer is still to come.
+    int GetRefusedCount() const { return m_refused; }
+    int GetWaitingCount() const { return m_sentAdds + m_sentModifies - m_added - m_modified - m_refused; }
+    // Every row sent, in the order sent, with what became of it.
+    const std::vector<SImportAnswer>& GetAnswers() const { return m_answers; }
+    // Called after every change of the counts above (on the thread that runs the client).
+    void SetAnswerCallback(std::function<void()> callback) { m_answerCallback = std::move(callback); }
     // Rows passed over because the target left the mirror during the import.
     int GetSkippedCount() const { return m_skipped; }
     // The language key of the last failure's message, empty when the last operation succeeded.
@@ -154,7 +192,17 @@ private:
     // zeros that a spreadsheet dropped ("0815" read back as 815), when no competitor holds `car`
     // itself; none when none or several do.
     CBaseCompetitor* FindLostZeros(const std::string& car) const;
-    void ImportRow(CImportRow& row, bool& targetReported);
+    // True when it queued the row's competitor.
+    bool ImportRow(CImportRow& row, bool& targetReported);
+    friend class CImportAnswerWatch;
+    // The target's competitors changed as the server told (a broadcast applied to the mirror).
+    void OnAnswer(bool added, const std::vector<CBaseCompetitor*>& changed);
+    // The target left the mirror: what waits gets no answer.
+    void OnTargetGone();
+    // Every row still waiting was refused; its reason from the mirror.
+    void RefuseWaiting();
+    void Confirm(SImportAnswer& answer);
+    void TellAnswer();
 
     CRMComm* m_client = nullptr;
     DWORD m_target = 0;
@@ -164,6 +212,23 @@ private:
     int m_added = 0;
     int m_modified = 0;
     int m_skipped = 0;
+    int m_sentAdds = 0;
+    int m_sentModifies = 0;
+    int m_refused = 0;
+    std::vector<SImportAnswer> m_answers;
+    // The rows waiting for their answer: new ones by car registration, modifications by id.
+    std::multimap<std::string, size_t> m_waitingAdds;
+    std::map<DWORD, size_t> m_waitingModifies;
+    std::set<DWORD> m_addedIds;  // the competitors that confirmed a new row
+    // Where the answers stand: the server's answer to the rows added first (when some were), then
+    // the answer mark.
+    enum class EAnswerPhase { kIdle, kAddAnswer, kMark };
+    EAnswerPhase m_phase = EAnswerPhase::kIdle;
+    // Adds the server still owes an earlier import (its rows' add, its mark) when another began:
+    // their answers come first and must not end the later import's phases.
+    int m_earlierAddAnswers = 0;
+    std::unique_ptr<CImportAnswerWatch> m_watch;
+    std::function<void()> m_answerCallback;
     std::vector<std::unique_ptr<CImportRow>> m_rows;
     std::map<std::string, int> m_bindings;
     std::string m_lastError;

@@ -6,9 +6,11 @@
 #include <set>
 
 #include "client/RMComm.h"
+#include "common/ProgramContext.h"
 #include "console/importexport/model/ImportCompetitor.h"
 #include "console/importexport/model/ImportFormat.h"
 #include "datamodel/Event.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "kernel/RecordTime.h"
 
@@ -196,4 +198,58 @@ ImportTemplateCommand ImportTemplateCommand::Decode(DWORD command) {
     if (in(kDelete))
         return {Kind::Delete, static_cast<int>(command - kDelete)};
     return {};
+}
+
+std::vector<std::string> ImportWizardChoices::AnswerLines(const CImportCompetitor& job, int shownRefusals) {
+    QRV_TRY {
+        std::vector<std::string> lines = {CProgramContext::Translate(
+            "lgLabel_Competitors_Added_Modified", job.GetAddedCount(), job.GetModifiedCount())};
+        if (job.GetWaitingCount() > 0)
+            lines.push_back(
+                CProgramContext::Translate("lgLabel_Import_Waiting_For_Server", job.GetWaitingCount()));
+        if (job.GetRefusedCount() == 0)
+            return lines;
+        lines.push_back(
+            CProgramContext::Translate("lgLabel_Import_Competitors_Refused", job.GetRefusedCount()));
+        int shown = 0;
+        for (const SImportAnswer& answer : job.GetAnswers()) {
+            if (answer.state != SImportAnswer::EState::kRefused)
+                continue;
+            if (shown == shownRefusals) {
+                lines.push_back(
+                    CProgramContext::Translate("lgLabel_Import_Refused_More", job.GetRefusedCount() - shown));
+                break;
+            }
+            ++shown;
+            std::string name = answer.firstName;
+            if (!name.empty() && !answer.lastName.empty())
+                name += ' ';
+            name += answer.lastName;
+            if (name.empty())
+                name = answer.car;
+            if (!answer.number.empty())
+                name = "(" + answer.number + ") " + name;
+            switch (answer.reason) {
+                case SImportAnswer::EReason::kTransponderHeld:
+                    lines.push_back(CProgramContext::Translate(
+                        "lgLabel_Import_Refused_Transponder", name.c_str(),
+                        TransponderToString(answer.transponder).c_str(), answer.holder.c_str()));
+                    break;
+                case SImportAnswer::EReason::kRemoved:
+                    lines.push_back(
+                        CProgramContext::Translate("lgLabel_Import_Refused_Removed", name.c_str()));
+                    break;
+                case SImportAnswer::EReason::kTargetGone:
+                    lines.push_back(
+                        CProgramContext::Translate("lgLabel_Import_Refused_Target_Gone", name.c_str()));
+                    break;
+                default:
+                    lines.push_back(
+                        CProgramContext::Translate("lgLabel_Import_Refused_No_Reason", name.c_str()));
+                    break;
+            }
+        }
+        return lines;
+    }
+    QRV_CATCH("ImportWizardChoices::AnswerLines()")
 }

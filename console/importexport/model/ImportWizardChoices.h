@@ -103,6 +103,13 @@ public:
     static void SetMarks(CImportCompetitor& job, const std::vector<int>& rows, int mark);
     static void SetAllMarks(CImportCompetitor& job, int mark);
 
+    // ---- the finish page ----
+    // What the server made of the rows sent, as the page tells it, each line in the console's
+    // language: the competitors it confirmed as added and modified; while answers are still to
+    // come, how many; the rows it refused, each named with its reason where the mirror shows one,
+    // the first `shownRefusals` of them and then how many more.
+    static std::vector<std::string> AnswerLines(const CImportCompetitor& job, int shownRefusals = 4);
+
     // ---- the format page ----
     // The last template preselects the page only while the job binds none of the page's fields,
     // so that bindings the operator chose (or a header line gave) are never overwritten.

@@ -46,6 +46,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "controls/StorableTexts.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Event.h"
@@ -81,12 +82,14 @@ protected:
             .AddEvent(name, parent, [date](CModifyEvent& event) { event.SetStartDate(date); });
     }
     void AddCompetitor(DWORD owner, const std::string& registration, const std::string& number,
-                       const std::string& lastName) {
+                       const std::string& lastName, DWORD transponder = 0) {
         CModifyCompetitor* competitor = Client().CompetitorGetNew(owner);
         competitor->SetCarRegistration(registration);
         competitor->SetNumber(number);
         competitor->SetClass("Senior");
         competitor->SetLastName(lastName);
+        if (transponder != 0)
+            competitor->SetTransponder(0, transponder);
         Client().Synchronize();
         PumpUntil([&] { return Client().CompetitorFind(owner, registration) != nullptr; },
                   registration + " did not come back");
@@ -131,6 +134,20 @@ protected:
         Current<CImportCompetitorFilePage>(wizard)->OnBrowseButton();
         Next(wizard);
         return Current<CImportCompetitorCreatePage>(wizard);
+    }
+    // The console in the shipped German, as a German desktop starts it.
+    void SwitchToGerman() {
+        CPackage* package = CPackage::GetProgramPackage();
+        ASSERT_NE(package, nullptr);
+        const std::filesystem::path languages =
+            std::filesystem::path(package->GetProgramFolder()) / "Languages";
+        std::filesystem::create_directories(languages);
+        std::filesystem::copy_file(
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages" /
+                "Deutsch.lang",
+            languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+        package->LoadLanguages();
+        ASSERT_EQ(package->SwitchLanguage(7), 1);
     }
     std::string ServerFile(const std::string& relative) {
         std::ifstream in(Home() / relative, std::ios::binary);
@@ -234,6 +251,16 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
 
     auto* finish = Current<CImportCompetitorFinishPage>(wizard);
     ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(job.GetSentAddCount(), 2);
+    EXPECT_EQ(job.GetSentModifyCount(), 1);
+    // Counted as the server confirms them; until then the page says what is still to come.
+    if (job.GetWaitingCount() > 0) {
+        EXPECT_TRUE(finish->CountsLabel()->text().endsWith(
+            QString::fromStdString("\nWaiting for the server's answer for " +
+                                   std::to_string(job.GetWaitingCount()) + " more competitors.")))
+            << finish->CountsLabel()->text().toStdString();
+    }
+    PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server did not answer the rows");
     EXPECT_EQ(job.GetAddedCount(), 2);
     EXPECT_EQ(job.GetModifiedCount(), 1);
     EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "2 competitors added, 1 competitors modified");
@@ -528,6 +555,35 @@ TEST_F(ImportWizardServerTest, TheNameDialogRefusesANameThatCouldNotBecomeAFile)
     EXPECT_EQ(dialog.GetName(), "Club 2026");
 }
 
+// A name typed with a letter the code page lacks, as a Polish club's name is: the dialog asks
+// before the template is named with the nearest letter, stays open on No, and shows what it
+// stores on Yes; "27" typed after it is part of the name.
+TEST_F(ImportWizardServerTest, TheNameDialogAsksBeforeALetterTheCodePageLacksIsStoredOtherwise) {
+    using namespace Qt::StringLiterals;
+    ASSERT_NO_FATAL_FAILURE(SwitchToGerman());
+    CImportCompetitorSaveDialog dialog;
+    dialog.Initialize(&Client(), &look);
+    dialog.SetPrompter(&prompter);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.NameEdit()->setFocus();
+    controlstest::TypeText(*dialog.NameEdit(), QString(QChar(0x0141)) + u"\u00F3d\u017A 27"_s);
+    EXPECT_EQ(dialog.NameEdit()->text(), QString(QChar(0x0141)) + u"\u00F3d\u017A 27"_s) << "nothing lost";
+    Shot(dialog, "import-template-name-letters-de.png");
+    dialog.accept();
+    ASSERT_EQ(prompter.storeAsked.size(), 1u);
+    EXPECT_TRUE(prompter.storeAsked[0].contains(u"L\u00F3dz 27"_s)) << prompter.storeAsked[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible()) << "No goes back to the name";
+    prompter.yes = {true};
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetName(),
+              "L\xF3"
+              "dz 27");
+    EXPECT_EQ(dialog.NameEdit()->text(), u"L\u00F3dz 27"_s) << "what is stored is shown";
+    CPackage::GetProgramPackage()->SwitchLanguage(9);
+}
+
 }  // namespace importwizardserver_test
 
 namespace importwizardserver_test {
@@ -736,6 +792,7 @@ TEST_F(ImportWizardServerTest, ASpreadsheetsFileIsReadAsItWroteItAndDoubtfulRows
     Next(wizard);
     auto* finish = Current<CImportCompetitorFinishPage>(wizard);
     ASSERT_NE(finish, nullptr);
+    PumpUntil([&] { return wizard.GetJob().GetWaitingCount() == 0; }, "the server did not answer the rows");
     EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "3 competitors added, 1 competitors modified");
     PumpUntil(
         [&] {
@@ -767,55 +824,83 @@ TEST_F(ImportWizardServerTest, ASpreadsheetsFileIsReadAsItWroteItAndDoubtfulRows
 
 // A list sent through a spreadsheet and back lost the leading zeros of two registrations ("0815"
 // became 815, "007" 7) beside registrations that are numbers themselves: every row is its own
-// competitor again, and the finish page counts what the group holds afterwards.
+// competitor again. The finish page counts what the server confirmed: a new row whose transponder
+// another competitor of the group holds is kept out by the server, and the page says so and why,
+// in English and, for a group of its own, in the shipped German.
 TEST_F(ImportWizardServerTest, ARoundTripThatChangedKeysCountsWhatTheGroupGot) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
-    AddCompetitor(group, "0815", "15", "Zero");
-    AddCompetitor(group, "007", "70", "Bond");
-    AddCompetitor(group, "816", "16", "Next");
-    AddCompetitor(group, "8", "80", "Eight");
-    const int before = Client().CompetitorGetCount(group);
-    CImportCompetitorDialog wizard(&Client(), &look, services);
-    CImportCompetitorCreatePage* create =
-        OpenOnFile(wizard, WriteFile("round trip.csv",
-                                     "No,Class,FirstName,LastName,CarRegistration\n"
-                                     "15,Senior,Zed,Zero,815\n"
-                                     "70,Senior,James,Bond,7\n"
-                                     "16,Senior,Ned,Next,816\n"
-                                     "80,Senior,Ate,Eight,8\n"
-                                     "99,Senior,New,Comer,IMP-99\n"));
-    ASSERT_NE(create, nullptr);
-    prompter.yes = {true, true, true};
-    Next(wizard);
-    auto* finish = Current<CImportCompetitorFinishPage>(wizard);
-    ASSERT_NE(finish, nullptr);
-    PumpUntil(
-        [&] {
-            const CBaseCompetitor* zero = Client().CompetitorFind(group, std::string("0815"));
-            const CBaseCompetitor* bond = Client().CompetitorFind(group, std::string("007"));
-            return Client().CompetitorFind(group, std::string("IMP-99")) != nullptr && zero != nullptr &&
-                   zero->GetFirstName() == "Zed" && bond != nullptr && bond->GetFirstName() == "James";
-        },
-        "the imported rows did not reach their competitors");
-    EXPECT_EQ(Client().CompetitorGetCount(group), before + 1) << "only the new comer is new";
-    EXPECT_EQ(Client().CompetitorFind(group, std::string("816"))->GetFirstName(), "Ned");
-    EXPECT_EQ(Client().CompetitorFind(group, std::string("8"))->GetFirstName(), "Ate");
-    EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "1 competitors added, 4 competitors modified");
-    Shot(wizard, "import-6-finish-round-trip.png");
+    struct Language {
+        const char* name;
+        const char* shot;
+        QString counts;
+    };
+    const Language languages[] = {
+        {"English", "import-6-finish-round-trip.png",
+         u"1 competitors added, 4 competitors modified\n1 competitors refused by the server:\n"
+         u"(98) Al Ready: transponder 4815 belongs to (15) Zed Zero"_s},
+        {"German", "import-6-finish-round-trip-de.png",
+         u"1 Teilnehmer hinzugef\u00FCgt, 4 Teilnehmer ge\u00E4ndert\n1 Teilnehmer vom Server abgewiesen:\n"
+         u"(98) Al Ready: Transponder 4815 geh\u00F6rt (15) Zed Zero"_s},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.name);
+        const bool german = language.counts.startsWith(u"1 Teilnehmer"_s);
+        if (german) {
+            ASSERT_NO_FATAL_FAILURE(SwitchToGerman());
+            group = AddEvent("Senioren", meeting, 1781049600);
+        }
+        AddCompetitor(group, "0815", "15", "Zero", 4815);
+        AddCompetitor(group, "007", "70", "Bond");
+        AddCompetitor(group, "816", "16", "Next");
+        AddCompetitor(group, "8", "80", "Eight");
+        const int before = Client().CompetitorGetCount(group);
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        CImportCompetitorCreatePage* create =
+            OpenOnFile(wizard, WriteFile("round trip.csv",
+                                         "No,Class,FirstName,LastName,CarRegistration,Transponder1\n"
+                                         "15,Senior,Zed,Zero,815,4815\n"
+                                         "70,Senior,James,Bond,7,\n"
+                                         "16,Senior,Ned,Next,816,\n"
+                                         "80,Senior,Ate,Eight,8,\n"
+                                         "99,Senior,New,Comer,IMP-99,\n"
+                                         "98,Senior,Al,Ready,IMP-98,4815\n"));
+        ASSERT_NE(create, nullptr);
+        prompter.yes = {true, true, true};
+        Next(wizard);
+        auto* finish = Current<CImportCompetitorFinishPage>(wizard);
+        ASSERT_NE(finish, nullptr);
+        CImportCompetitor& job = wizard.GetJob();
+        EXPECT_EQ(job.GetSentAddCount(), 2);
+        EXPECT_EQ(job.GetSentModifyCount(), 4);
+        PumpUntil(
+            [&] { return job.GetWaitingCount() == 0 && finish->List()->model()->rowCount() == before + 1; },
+            "the server did not answer the rows");
+        const CBaseCompetitor* zero = Client().CompetitorFind(group, std::string("0815"));
+        const CBaseCompetitor* bond = Client().CompetitorFind(group, std::string("007"));
+        ASSERT_NE(zero, nullptr);
+        ASSERT_NE(bond, nullptr);
+        EXPECT_EQ(zero->GetFirstName(), "Zed");
+        EXPECT_EQ(bond->GetFirstName(), "James");
+        EXPECT_NE(Client().CompetitorFind(group, std::string("IMP-99")), nullptr);
+        EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-98")), nullptr)
+            << "its transponder is Zed's";
+        EXPECT_EQ(Client().CompetitorGetCount(group), before + 1) << "only the new comer is new";
+        EXPECT_EQ(Client().CompetitorFind(group, std::string("816"))->GetFirstName(), "Ned");
+        EXPECT_EQ(Client().CompetitorFind(group, std::string("8"))->GetFirstName(), "Ate");
+        EXPECT_EQ(finish->CountsLabel()->text(), language.counts);
+        EXPECT_LT(finish->List()->geometry().bottom(), finish->CountsLabel()->geometry().top())
+            << "the refusal beside the list, not over it";
+        consoletest::ExpectNothingClipped(wizard);
+        Shot(wizard, language.shot);
+    }
+    CPackage::GetProgramPackage()->SwitchLanguage(9);
 }
 
 // In the shipped German the preview page says the same.
 TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    ASSERT_NO_FATAL_FAILURE(SwitchToGerman());
     CPackage* package = CPackage::GetProgramPackage();
-    ASSERT_NE(package, nullptr);
-    const std::filesystem::path languages = std::filesystem::path(package->GetProgramFolder()) / "Languages";
-    std::filesystem::create_directories(languages);
-    std::filesystem::copy_file(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-                                   "Languages" / "Deutsch.lang",
-                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
-    package->LoadLanguages();
-    ASSERT_EQ(package->SwitchLanguage(7), 1);
     {
         CImportCompetitorDialog wizard(&Client(), &look, services);
         CImportCompetitorCreatePage* create = OpenOnFile(

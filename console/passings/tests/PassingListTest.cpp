@@ -571,6 +571,42 @@ TEST_F(PassingListTest, APassingOnTheNextDayShowsItsDateAndTimeWhole) {
     });
 }
 
+// A field of thousands: a four-digit number shows whole, not cut to "26...", and the columns up
+// to the time of day still fit the timing page's left column as it first opens (its width less
+// the list's frame and scroll bar).
+TEST_F(PassingListTest, AFourDigitNumberShowsWholeAndTheOpeningColumnsStillFitTheirPane) {
+    constexpr DWORD kFar = 78;
+    FromServer(
+        DataMessage::kCompetitorsAdd,
+        Concat({Le32(kRunID),
+                clienttest::CompetitorList(
+                    {{.id = kFar, .registration = "T-2634", .lastName = "Thousand", .number = "2634"}})}));
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+              {.id = 2,
+               .time = kTen + 60 * kSecond,
+               .competitor = kFar,
+               .lap = 1,
+               .leadLap = 1,
+               .lapTime = 60 * kSecond}});
+    Settle();
+    ASSERT_EQ(list.GetItemCount(), 2);
+    const QString number = list.model()->index(1, CPassingCells::kNumber).data().toString();
+    EXPECT_EQ(number, QStringLiteral("2634"));
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    EXPECT_GE(list.GetHeaderCtrl()->sectionSize(CPassingCells::kNumber),
+              list.fontMetrics().horizontalAdvance(number) + margins);
+    int opening = 0;
+    for (const int column : CPassingCells::DefaultOrder()) {
+        opening += list.GetHeaderCtrl()->sectionSize(column);
+        if (column == CPassingCells::kTimeOfDay)
+            break;
+    }
+    const int room = CTimingFrameWnd::kResultDefault - 2 * list.frameWidth() -
+                     list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    EXPECT_LE(opening, room) << "the time of day cut off at the pane's edge";
+    consoletest::SaveShot(list, "passing-list-four-digit-number.png");
+}
+
 // The passing list on paper: the stopped run's row and the footer beside the page number speak the
 // console's language, English or German.
 TEST_F(PassingListTest, ThePrintNamesTheStopAndItsFooterInTheConsolesLanguage) {

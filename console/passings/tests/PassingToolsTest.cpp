@@ -6,6 +6,7 @@
 // question before every passing would fall before the Green Flag, the header picture of the flag).
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDateEdit>
 
@@ -26,6 +27,7 @@
 #include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/RunFlags.h"
 #include "platform/Path.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace passingtools_test {
 
@@ -482,6 +484,94 @@ TEST_F(GreenFlagDialogTest, TheDayIsTypedOnItsFieldInTheConsolesLanguage) {
         consoletest::ExpectNothingClipped(*dialog);
         consoletest::SaveShot(*dialog, row.shot);
         dialog->reject();
+    }
+    m_package.SwitchLanguage(9);
+    platform::ProgramFolder::Set(folder);
+}
+
+// A German results officer's slips on every field of the flag dialog, on a German desktop: a
+// letter the fields have no use for ("\u0141") changes none of them, and "27" is taken where it is
+// a value (minutes, seconds, thousandths, the day) and where it is none starts again from the 7
+// (the hours); on the month the 2 is February and the 7 begins the year, which OK refuses until
+// the year is whole. The flag is sent as the fields then show it.
+TEST_F(GreenFlagDialogTest, InGermanAStrayLetterAndTwentySevenOnEveryFieldAreTakenAsShown) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages";
+    const std::filesystem::path home = m_profileFolder.Path() / "home";
+    std::filesystem::create_directories(home / "Languages");
+    ASSERT_TRUE(std::filesystem::copy_file(shipped / "Deutsch.lang", home / "Languages" / "Deutsch.lang"));
+    const std::filesystem::path folder = platform::ProgramFolder::Get();
+    platform::ProgramFolder::Set(home);
+    m_package.Initialize();
+    CToolkitLanguage toolkit;
+    toolkit.Install();
+    m_package.SwitchLanguage(7);
+    toolkit.Apply(7);
+    CommaDesktop desktop;
+    const QString letter = QString(QChar(0x0141));
+    const QDate day(2025, 12, 18);
+    const struct {
+        const char* name;
+        int field;  // of the time entry; -1 the day, -2 the month of the date field
+        const char* time;
+        const char* date;
+        QDate sent;
+    } rows[] = {
+        {"hours", 0, "07:00:00.000", "18.12.2025", day},
+        {"minutes", 1, "10:27:00.000", "18.12.2025", day},
+        {"seconds", 2, "10:00:27.000", "18.12.2025", day},
+        {"thousandths", 3, "10:00:00.027", "18.12.2025", day},
+        {"day of the month", -1, "10:00:00.000", "27.12.2025", QDate(2025, 12, 27)},
+        {"month", -2, "10:00:00.000", "18.02.7", QDate(2025, 2, 18)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_prompter.told.clear();
+        auto dialog = Open(kGreen);
+        CQRVDatePicker& date = *dialog->GetDateEdit();
+        ASSERT_EQ(date.date(), day);
+        if (row.field >= 0) {
+            controlstest::ClickField(*dialog->GetTimeCtrl(), row.field);
+        } else {
+            const QChar section = row.field == -1 ? QLatin1Char('d') : QLatin1Char('M');
+            const int at = static_cast<int>(date.displayFormat().indexOf(section));
+            ASSERT_GE(at, 0);
+            controlstest::TypeIntoPicker(date, at + 1, "");
+        }
+        controlstest::TypeText(*QApplication::focusWidget(), letter);
+        EXPECT_EQ(dialog->GetTimeCtrl()->GetEntry().GetText(), "10:00:00.000")
+            << "the letter changes nothing";
+        EXPECT_EQ(date.text().toStdString(), "18.12.2025") << "the letter changes nothing";
+        controlstest::TypeIntoWindow(*QApplication::focusWidget(), "27");
+        EXPECT_EQ(dialog->GetTimeCtrl()->GetEntry().GetText(), row.time);
+        EXPECT_EQ(date.text().toStdString(), row.date);
+        consoletest::ExpectNothingClipped(*dialog);
+        consoletest::SaveShot(
+            *dialog, std::string("flag-time-dialog-stray-de-") + std::to_string(row.field + 2) + ".png");
+        m_prompter.yes = {true};
+        if (row.field == -2) {
+            // The year begun is not a year: refused, the field named, nothing sent.
+            dialog->accept();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(m_prompter.told, (std::vector<std::string>{"Flaggenzeit anpassen|Datum: \x84"
+                                                                 "18.02.7\x93 ist nicht "
+                                                                 "vollst\xE4ndig und wurde daher nicht \xFC"
+                                                                 "bernommen. F\xFCllen "
+                                                                 "Sie jeden Teil aus."}));
+            EXPECT_TRUE(SentModifications().empty());
+            const int year = static_cast<int>(date.displayFormat().indexOf(QLatin1Char('y')));
+            controlstest::TypeIntoPicker(date, year + 1, "2025");
+            EXPECT_EQ(date.text().toStdString(), "18.02.2025");
+        }
+        dialog->accept();
+        EXPECT_FALSE(dialog->isVisible());
+        const QRVTIME sent = kTen + static_cast<QRVTIME>(day.daysTo(row.sent)) * CQRVTimeEntry::kDay +
+                             (row.field == 0   ? -3 * 3'600 * kSecond
+                              : row.field == 1 ? 27 * 60 * kSecond
+                              : row.field == 2 ? 27 * kSecond
+                              : row.field == 3 ? 27 * kMs
+                                               : 0);
+        EXPECT_EQ(SentModifications(), (std::vector<std::pair<DWORD, QRVTIME>>{{kGreen, sent}}));
     }
     m_package.SwitchLanguage(9);
     platform::ProgramFolder::Set(folder);

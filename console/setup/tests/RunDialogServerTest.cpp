@@ -16,6 +16,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTimeEdit>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -25,6 +26,8 @@
 #include "client/RMView.h"
 #include "client/RMViewRow.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
 #include "console/setup/ClassDialog.h"
@@ -38,12 +41,14 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/ToolkitLanguage.h"
 #include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
+#include "platform/Path.h"
 #include "platform/tests/CommaLocale.h"
 
 namespace run_dialog_server_test {
@@ -260,6 +265,86 @@ TEST_F(RunDialogServerTest, APercentageTypedWithACommaIsThePercentageStored) {
         dialog.GetOKButton()->click();
     });
     setuplaunch::EditRun(*m_launcher, run->GetID());
+}
+
+// A German operator in the German console names a run after a Polish sponsor and slips "27" on its
+// fields: the name keeps its "\u0141" while other choices are made, is asked about on OK and stored
+// with "L" (the field then showing it), and shows whole when the run is opened again; a letter on the start
+// time changes nothing, "27" on its hours starts them again from the 7, a single "2" left there is refused as
+// not whole; 27 as the rule's position is taken.
+TEST_F(RunDialogServerTest, InGermanALetterTheCodePageLacksAndAStrayTwentySevenLoseNothing) {
+    CommaDesktop desktop;
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const std::filesystem::path languages = CProgramContext::GetProgramFolder() / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1);
+    // The toolkit's words and dates in the console's language, as the console has them.
+    CToolkitLanguage toolkit;
+    toolkit.Install();
+    toolkit.Apply(7);
+    const DWORD event = AddEvent("Herbst");
+    const DWORD group = AddEvent("Senioren", event);
+    const QString letter = QString(QChar(0x0141));
+    const QString typed = letter + QStringLiteral("ukasz Cup Finale 27");
+    WhenShown<CRunDialog>([&](CRunDialog& dialog) {
+        // Typed as the keyboard types: into the active window's focus.
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.SetPrompter(&m_prompter);
+        dialog.GetNameEdit()->selectAll();
+        controlstest::TypeText(*dialog.GetNameEdit(), typed);
+        PickType(dialog, CRunSettingsModel::RowRace);
+        PickRule(dialog, CRunSettingsModel::RulePosition);
+        EXPECT_EQ(dialog.GetNameEdit()->text(), typed) << "the other choices leave the name as typed";
+        dialog.GetRuleValueEdit()->selectAll();
+        QTest::keyClicks(dialog.GetRuleValueEdit(), QStringLiteral("27"));
+        controlstest::TypeIntoPicker(*dialog.GetStartTime(), 1, "1430");
+        ASSERT_EQ(dialog.GetStartTime()->time(), QTime(14, 30));
+        controlstest::TypeText(*QApplication::focusWidget(), letter);
+        EXPECT_EQ(dialog.GetStartTime()->text(), QStringLiteral("14:30")) << "the letter changes nothing";
+        controlstest::TypeIntoPicker(*dialog.GetStartTime(), 1, "2");
+        EXPECT_EQ(dialog.GetStartTime()->text(), QStringLiteral("2:30"));
+        m_prompter.yes = {true};
+        dialog.GetOKButton()->click();
+        ASSERT_EQ(m_prompter.storeAsked.size(), 1u);
+        EXPECT_TRUE(m_prompter.storeAsked[0].contains(QStringLiteral("Lukasz Cup Finale 27")))
+            << m_prompter.storeAsked[0].toStdString();
+        EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Lukasz Cup Finale 27"))
+            << "what is stored is shown";
+        ASSERT_TRUE(dialog.isVisible()) << "a single 2 is no hour the run starts at";
+        ASSERT_EQ(m_prompter.told.size(), 1u);
+        EXPECT_EQ(m_prompter.told[0],
+                  "Laufeinstellungen|Zeit: \x84"
+                  "2:30\x93 ist nicht vollst\xE4ndig und "
+                  "wurde daher nicht \xFC"
+                  "bernommen. F\xFCllen Sie jeden Teil aus.");
+        controlstest::TypeIntoPicker(*dialog.GetStartTime(), 1, "27");
+        EXPECT_EQ(dialog.GetStartTime()->text(), QStringLiteral("07:30"));
+        EXPECT_EQ(dialog.GetStartTime()->time(), QTime(7, 30));
+        consoletest::ExpectNothingClipped(dialog);
+        consoletest::SaveShot(dialog, "run_stray_de.png");
+        dialog.GetOKButton()->click();
+        EXPECT_EQ(m_prompter.storeAsked.size(), 1u) << "the name shows what is stored: nothing more to ask";
+    });
+    setuplaunch::AddRun(*m_launcher, group);
+    PumpUntil([&] { return FindRun("Lukasz Cup Finale 27") != nullptr; }, "the run did not come back");
+    CRun* run = FindRun("Lukasz Cup Finale 27");
+    EXPECT_EQ(run->GetParameterString("maxpos"), "27");
+    EXPECT_EQ(run->GetDate() % 86400, 7u * 3600 + 30 * 60);
+
+    WhenShown<CRunDialog>([&](CRunDialog& dialog) {
+        EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Lukasz Cup Finale 27"));
+        EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("27"));
+        EXPECT_EQ(dialog.GetStartTime()->text(), QStringLiteral("07:30"));
+        dialog.reject();
+    });
+    setuplaunch::EditRun(*m_launcher, run->GetID());
+    package->SwitchLanguage(9);
+    toolkit.Apply(9);
 }
 
 TEST_F(RunDialogServerTest, ASingleCarQualifyingRunIsStaggeredOnLapsWithThePositionRule) {

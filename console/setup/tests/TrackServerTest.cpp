@@ -11,6 +11,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "console/launch/Launcher.h"
 #include "console/setup/SetupArea.h"
 #include "console/setup/SetupLaunch.h"
@@ -30,8 +33,10 @@
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Track.h"
+#include "platform/Path.h"
 #include "platform/tests/CommaLocale.h"
 
 namespace track_server_test {
@@ -360,6 +365,110 @@ TEST_F(TrackServerCommaLocaleTest, LengthsTypedWithACommaAreTheLengthsStored) {
     PumpUntil([&] { return SecondClient().TrackFind(id)->GetLength() != 1.234; },
               "the length did not change");
     EXPECT_EQ(SecondClient().TrackFind(id)->GetLength(), 0.805);
+}
+
+// A German operator's slips in the German console's track dialog: a name with a letter the code
+// page lacks is asked about and stored with the nearest one, the dialog showing what it stores;
+// "27" typed behind the length's five decimals is refused with its reason, never cut, and "27"
+// typed behind a whole length is the length stored. A track's own length with more decimals than
+// the form shows stays as it is when the form's length is left alone.
+TEST_F(TrackServerCommaLocaleTest, InGermanALetterAndAStrayTwentySevenAreAskedRefusedOrTaken) {
+    ASSERT_COMMA_LOCALE(m_comma);
+    CommaDesktop desktop;
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const std::filesystem::path languages = CProgramContext::GetProgramFolder() / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1);
+    const QString typedName = QString(QChar(0x0141)) + QStringLiteral("\u00F3d\u017A Ring");
+    CTrackDialog dialog;
+    dialog.Initialize(&FirstClient(), &m_look, nullptr);
+    dialog.SetPrompter(&m_prompter);
+    dialog.SetTrackID(-1);
+    dialog.show();
+    dialog.GetNameEdit()->selectAll();
+    controlstest::TypeText(*dialog.GetNameEdit(), typedName);
+    EXPECT_EQ(dialog.GetNameEdit()->text(), typedName) << "nothing lost as it is typed";
+    dialog.GetLengthEdit()->selectAll();
+    QTest::keyClicks(dialog.GetLengthEdit(), QStringLiteral("1,25000"));
+    QTest::keyClick(dialog.GetLengthEdit(), Qt::Key_End);
+    QTest::keyClicks(dialog.GetLengthEdit(), QStringLiteral("27"));
+    consoletest::ExpectNothingClipped(dialog);
+    consoletest::SaveShot(dialog, "track-dialog-stray-de.png");
+    m_prompter.yes = {true};
+    dialog.GetOKButton()->click();
+    ASSERT_EQ(m_prompter.storeAsked.size(), 1u);
+    EXPECT_TRUE(m_prompter.storeAsked[0].contains(QStringLiteral("L\u00F3dz Ring")))
+        << m_prompter.storeAsked[0].toStdString();
+    EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("L\u00F3dz Ring")) << "what is stored is shown";
+    EXPECT_TRUE(dialog.isVisible()) << "the length is refused";
+    EXPECT_EQ(m_prompter.told,
+              (std::vector<std::string>{"Streckeneinstellungen|L\xE4nge: \x84"
+                                        "1,2500027\x93 hat mehr "
+                                        "Nachkommastellen, als eine Strecke beh\xE4lt (f\xFCnf), und wurde "
+                                        "daher nicht \xFC"
+                                        "bernommen. Geben Sie h\xF6"
+                                        "chstens f\xFCnf "
+                                        "Nachkommastellen ein."}));
+    EXPECT_EQ(dialog.GetLengthEdit()->selectedText(), QStringLiteral("1,2500027"))
+        << "ready to be typed again";
+    QTest::keyClicks(dialog.GetLengthEdit(), QStringLiteral("1"));
+    QTest::keyClicks(dialog.GetLengthEdit(), QStringLiteral("27"));
+    dialog.GetOKButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    PumpUntil(
+        [&] {
+            return FindTrack(SecondClient(),
+                             "L\xF3"
+                             "dz Ring") != nullptr;
+        },
+        "the other console did not get the track");
+    CTrack* made = FindTrack(SecondClient(),
+                             "L\xF3"
+                             "dz Ring");
+    EXPECT_EQ(made->GetLength(), 127.0);
+    PumpUntil(
+        [&] {
+            return FindTrack(FirstClient(),
+                             "L\xF3"
+                             "dz Ring") != nullptr;
+        },
+        "the track did not come back");
+    const DWORD id = FindTrack(FirstClient(),
+                               "L\xF3"
+                               "dz Ring")
+                         ->GetID();
+
+    // Another console gave the track a length of more decimals than the form shows.
+    CModifyTrack* exact = SecondClient().TrackGetModify(SecondClient().TrackFind(id));
+    exact->SetLength(1.2500027);
+    SecondClient().Synchronize();
+    PumpUntil([&] { return FirstClient().TrackFind(id)->GetLength() == 1.2500027; },
+              "the length did not come");
+    CTrackDialog change;
+    change.Initialize(&FirstClient(), &m_look, nullptr);
+    change.SetPrompter(&m_prompter);
+    change.SetTrackID(static_cast<int>(id));
+    change.show();
+    EXPECT_EQ(change.GetLengthEdit()->text(), QStringLiteral("1,25000"));
+    change.GetNameEdit()->setFocus();
+    QTest::keyClick(change.GetNameEdit(), Qt::Key_End);
+    QTest::keyClicks(change.GetNameEdit(), QStringLiteral(" 27"));
+    change.GetOKButton()->click();
+    EXPECT_FALSE(change.isVisible());
+    PumpUntil(
+        [&] {
+            return SecondClient().TrackFind(id)->GetName() ==
+                   "L\xF3"
+                   "dz Ring 27";
+        },
+        "the name did not change");
+    EXPECT_EQ(SecondClient().TrackFind(id)->GetLength(), 1.2500027)
+        << "the length left alone keeps its decimals";
+    package->SwitchLanguage(9);
 }
 
 TEST_F(TrackServerTest, WritingBackKeepsWhatAnotherConsoleAddedMeanwhile) {

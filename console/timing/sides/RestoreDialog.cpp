@@ -3,6 +3,7 @@
 #include <QtCore/QAbstractTableModel>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QPushButton>
@@ -152,6 +153,9 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         on(m_leaveOut, "CRestoreDialog::OnLeaveOutButton()", &CRestoreDialog::OnLeaveOutButton);
         on(m_ok, "CRestoreDialog::OnOK()", &CRestoreDialog::OnOK);
         connect(m_cancel, &QPushButton::clicked, this, [this] { hide(); });
+        m_baseSize = size();
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            m_basePlaces.emplace_back(child, child->geometry());
     }
     QRV_CATCH("CRestoreDialog::CRestoreDialog()")
 }
@@ -216,10 +220,35 @@ void CRestoreDialog::FitColumns() {
         // The run's column stretches over what the others leave of the list.
         const std::array<int, CRestoreRows::kColumnCount> widths =
             m_rows.ColumnWidths(captions, measure, 20, 0);
+        // The list's room for columns at the window's own size, a vertical scroll bar beside them.
+        const int listRoom = m_list->width() - m_growth - 2 * m_list->frameWidth() -
+                             m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+        const QScreen* shownOn = screen();
+        const int spare = shownOn != nullptr ? shownOn->availableGeometry().width() - m_baseSize.width() : 0;
+        SetGrowth(CRestoreRows::WindowGrowth(widths, listRoom, spare));
         for (int column = 0; column < CRestoreRows::kColumnCount; ++column)
             m_list->setColumnWidth(column, widths[static_cast<size_t>(column)]);
     }
     QRV_CATCH("CRestoreDialog::FitColumns()")
+}
+
+void CRestoreDialog::SetGrowth(int growth) {
+    if (growth == m_growth)
+        return;
+    const int middle = m_baseSize.width() / 2;
+    for (const auto& [child, place] : m_basePlaces) {
+        QRect moved = place;
+        if (place.left() > middle)
+            moved.translate(growth, 0);
+        else if (place.right() > middle)
+            moved.setWidth(place.width() + growth);
+        child->setGeometry(moved);
+    }
+    // It grows about its centre, as it was placed over the page.
+    const int before = width();
+    setFixedSize(m_baseSize.width() + growth, m_baseSize.height());
+    move(x() - (width() - before) / 2, y());
+    m_growth = growth;
 }
 
 void CRestoreDialog::OnAllData() {

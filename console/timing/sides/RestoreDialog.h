@@ -16,6 +16,12 @@
 // and outlive it. Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+
+#include <utility>
+#include <vector>
+
 #include "client/RMComm.h"
 #include "client/RMLapView.h"
 #include "console/passings/ActiveRunFollower.h"
@@ -102,8 +108,13 @@ private:
     void OnTimingRowsChanged();
 
     void ShowActiveRun(CRun* run);
-    // Each column as wide as its caption and cells need, the run's over the rest.
+    // Each column as wide as its caption and cells need, the run's over the rest; the window
+    // grows (within the screen) when the list of its own size cannot hold them all, as a long
+    // run name beside longer captions needs.
     void FitColumns();
+    // The window `growth` pixels wider than its own size: what spans it grows, what stands in
+    // its right half moves along.
+    void SetGrowth(int growth);
     // The run being timed now; none when no run is timed.
     const CRun* TimedRun() const;
     CLauncherPrompter& Prompter() const;
@@ -112,6 +123,10 @@ private:
     // before the run being timed began are skipped and counted there.
     std::vector<const CBasePassing*> SelectedPassings(int* madeBefore = nullptr) const;
 
+    // The window's own size and its controls' places at it.
+    QSize m_baseSize;
+    std::vector<std::pair<QWidget*, QRect>> m_basePlaces;
+    int m_growth = 0;
     QPushButton* m_help = nullptr;
     CQRVStatic* m_picture = nullptr;
     QPushButton* m_ok = nullptr;

@@ -179,3 +179,10 @@ std::array<int, CRestoreRows::kColumnCount> CRestoreRows::ColumnWidths(
     widths[kRun] = std::max(widths[kRun], available - others);
     return widths;
 }
+
+int CRestoreRows::WindowGrowth(const std::array<int, kColumnCount>& widths, int listRoom, int spare) {
+    int total = 0;
+    for (int width : widths)
+        total += width;
+    return std::max(0, std::min(total - listRoom, spare));
+}

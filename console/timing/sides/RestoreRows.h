@@ -95,6 +95,10 @@ public:
     std::array<int, kColumnCount> ColumnWidths(const std::array<int, kColumnCount>& captions,
                                                const std::function<int(const std::string&)>& measure,
                                                int picture, int available) const;
+    // How much wider than its own size the window grows so that columns of these widths show
+    // whole in a list that holds `listRoom` of them at that size: never narrower, and never by
+    // more than the screen has to `spare` beside it.
+    static int WindowGrowth(const std::array<int, kColumnCount>& widths, int listRoom, int spare);
     // The offered passing of that row; none when it is no longer offered.
     static const CBasePassing* Find(const std::vector<std::unique_ptr<CBasePassing>>& offered, const Row& row,
                                     const NumberingOf& numberingOf = {});

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kernel/QRVException.h"
+#include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/tests/DMListTestSupport.h"
 
@@ -276,7 +278,7 @@ TEST_F(BackupTest, FailedReloadPutsThePreviousFilesBack) {
     }
 }
 
-TEST_F(BackupTest, FailureWhileReplacingPutsTheReplacedFilesBack) {
+TEST_F(BackupTest, APreviousFileThatCannotBeKeptReplacesNothing) {
     const Bytes oldEvents = DataFile(kDataManagerVersion, "old events");
     WriteBytes(Data("Events.data"), oldEvents);
     WriteBytes(Data("Tracks.data"), kOldTracks);
@@ -284,7 +286,7 @@ TEST_F(BackupTest, FailureWhileReplacingPutsTheReplacedFilesBack) {
     fs::create_directories(source);
     WriteBytes(source / "Events.data", kNewEvents);
     WriteBytes(source / "Tracks.data", kNewTracks);
-    // "Events.data" is replaced first; the previous "Tracks.data" then cannot be kept.
+    // "Events.data" is kept first; the previous "Tracks.data" then cannot be.
     fs::create_directories(services.backup / "Tracks.data" / "in the way");
 
     EXPECT_FALSE(Make().RestoreBackup("Monday"));
@@ -297,6 +299,182 @@ TEST_F(BackupTest, FailureWhileReplacingPutsTheReplacedFilesBack) {
     EXPECT_EQ(ReadBytes(source / "Events.data"), kNewEvents);
     EXPECT_EQ(ReadBytes(source / "Tracks.data"), kNewTracks);
     EXPECT_TRUE(services.Logged("the previous Tracks.data cannot be kept")) << services.LogText();
+    EXPECT_FALSE(fs::exists(services.data / CDMBackups::kStagingFolder));
+}
+
+// The data files and journals directly in `folder` (an empty journal is as good as none, and a
+// temp file a crash left is no data file).
+std::map<std::string, Bytes> DataFiles(const fs::path& folder) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const bool journal = name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
+        const bool data = name.size() > 5 && name.compare(name.size() - 5, 5, ".data") == 0;
+        if (!entry.is_regular_file() || (!journal && !data))
+            continue;
+        Bytes bytes = ReadBytes(entry.path());
+        if (!journal || !bytes.empty())
+            files[name] = std::move(bytes);
+    }
+    return files;
+}
+
+std::string Describe(const std::map<std::string, Bytes>& files) {
+    std::string text;
+    for (const auto& [name, bytes] : files)
+        text += " " + name + ":" + std::string(bytes.begin(), bytes.end()).substr(4);
+    return text;
+}
+
+// Every data-folder call of a restore and of the put-back of a failed one (its reload failed, or
+// a move into the data folder), with a crash there and a power failure at each sync: what the
+// next start does first (FinishInterruptedRestore) leaves the data files and journals as they
+// were or as restored, never a mix, and no staging folder; once the subscribers were told, as the
+// restore ended.
+TEST_F(BackupTest, ACrashOrAPowerLossAtAnyCallOfARestoreOrItsPutBackLeavesTheFilesBeforeOrAfter) {
+    struct Case {
+        const char* name;
+        int failLoads;
+        const char* failRename;  // a move that fails, below the data folder
+        bool restored;
+    };
+    const Case cases[] = {
+        {"restore", 0, "", true},
+        {"put-back after a failed reload", 1, "", false},
+        {"put-back after a failed move", 0, "RestoreStaging/Runs.data", false},
+    };
+    const Bytes oldRuns = DataFile(kDataManagerVersion, "old runs");
+    const Bytes journal = DataFile(kDataManagerVersion, "runs journalled on the old runs");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(services.data);
+        fs::create_directories(services.backup);
+        calls.clear();
+        services.log.clear();
+        failLoads = row.failLoads;
+        WriteBytes(Data("Tracks.data"), kOldTracks);
+        WriteBytes(Data("Runs.data"), oldRuns);
+        WriteBytes(Data("Runs.journal"), journal);
+        const fs::path source = root / "Monday";
+        fs::remove_all(source);
+        fs::create_directories(source);
+        WriteBytes(source / "Events.data", kNewEvents);  // the data folder has none
+        WriteBytes(source / "Runs.data", kRuns);
+        WriteBytes(source / "Tracks.data", kNewTracks);
+        const std::map<std::string, Bytes> before = DataFiles(services.data);
+        const std::map<std::string, Bytes> after = {
+            {"Events.data", kNewEvents}, {"Runs.data", kRuns}, {"Tracks.data", kNewTracks}};
+        DMBackupHooks hooks = Hooks();
+        hooks.journals = {{"Runs.data", "Runs.journal"}, {"Events.data", "Events.journal"}};
+        CDMBackups backups(services, root, hooks);
+
+        struct Image {
+            fs::path folder;
+            faultyfiles::FileCall call;
+            bool told;
+        };
+        std::vector<Image> images;
+        const fs::path scratch = temp.Path() / "images";
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        {
+            faultyfiles::FaultyFileCalls watch(services.data);
+            watch.diskSyncs = false;
+            if (*row.failRename != '\0') {
+                watch.failKind = faultyfiles::CallKind::Rename;
+                watch.failOnly = row.failRename;
+            }
+            watch.before = [&](const faultyfiles::FileCall& call) {
+                const bool told = std::find(calls.begin(), calls.end(), "disconnect") != calls.end();
+                const fs::path crash = scratch / ("crash" + std::to_string(call.index));
+                watch.CrashImage(crash);
+                images.push_back({crash, call, told});
+                if (faultyfiles::IsSync(call.kind)) {
+                    const fs::path lost = scratch / ("power" + std::to_string(call.index));
+                    watch.PowerLossImage(lost);
+                    images.push_back({lost, call, told});
+                }
+            };
+            watch.Install();
+            EXPECT_EQ(backups.RestoreBackup("Monday"), row.restored);
+            watch.Uninstall();
+            ASSERT_GT(watch.Count(), 0u);
+            if (*row.failRename != '\0') {
+                EXPECT_EQ(watch.failed, 1u);
+            }
+        }
+        const std::map<std::string, Bytes> end = DataFiles(services.data);
+        EXPECT_EQ(end, row.restored ? after : before) << Describe(end);
+        EXPECT_FALSE(fs::exists(services.data / CDMBackups::kStagingFolder));
+
+        std::size_t failed = 0;
+        for (const Image& image : images) {
+            ListServices start;
+            start.data = image.folder;
+            start.backup = image.folder / "Backup";
+            CDMBackups next(start, root, {});
+            // A start whose moves the disk refuses leaves the rest to the start after it.
+            {
+                faultyfiles::FaultyFileCalls watch(image.folder);
+                watch.diskSyncs = false;
+                watch.failKind = faultyfiles::CallKind::Rename;
+                watch.Install();
+                next.FinishInterruptedRestore();
+                watch.Uninstall();
+            }
+            EXPECT_TRUE(next.FinishInterruptedRestore()) << start.LogText();
+            const std::map<std::string, Bytes> loaded = DataFiles(image.folder);
+            const bool good = !fs::exists(image.folder / CDMBackups::kStagingFolder) &&
+                              (image.told ? loaded == end : loaded == before || loaded == after);
+            if (!good && failed++ == 0)
+                ADD_FAILURE() << (image.folder.filename().string().rfind("power", 0) == 0 ? "power loss"
+                                                                                          : "crash")
+                              << " before call " << image.call.Describe() << (image.told ? ", told" : "")
+                              << ":" << Describe(loaded) << "\n"
+                              << start.LogText();
+        }
+        std::printf("[ crash points ] %s: %zu images, %zu failed\n", row.name, images.size(), failed);
+    }
+}
+
+// A commit mark that is not one this program wrote (cut, damaged, naming a path that leads out of
+// the staging or the data folder) is never acted on: the staging folder stays for the operator to
+// look at, and no restore goes on top of it.
+TEST_F(BackupTest, ACommitMarkThatDoesNotReadIsLeftAsItIs) {
+    const fs::path staging = services.data / CDMBackups::kStagingFolder;
+    const std::string cases[] = {
+        "restore from Monday\nmove Tracks.data\n",           // no end
+        "restore from Monday\nmove Tracks.data\nend",        // the last line unended
+        "restore from Monday\nmove ../Tracks.data\nend\n",   // out of the staging folder
+        "restore from Monday\nmove Sub/Tracks.data\nend\n",  // another folder
+        "restore from Monday\nremove ../Backup/Tracks.data 14 0\nend\n",
+        "restore from Monday\nremove Tracks.data 99999999999 0\nend\n",
+        "restore from Monday\ncopy Tracks.data\nend\n",
+        std::string("restore from Monday\nmove Tracks.data\0\nend\n", 42),
+    };
+    for (const std::string& mark : cases) {
+        SCOPED_TRACE(mark);
+        services.log.clear();
+        fs::remove_all(staging);
+        fs::create_directories(staging / "Sub");
+        WriteBytes(Data("Tracks.data"), kOldTracks);
+        WriteBytes(staging / "Tracks.data", kNewTracks);
+        WriteBytes(staging / "Sub" / "Tracks.data", kNewTracks);
+        WriteBytes(staging / CDMBackups::kCommitMark, Bytes(mark.begin(), mark.end()));
+        fs::create_directories(root / "Monday");
+        WriteBytes(root / "Monday" / "Tracks.data", kNewTracks);
+        CDMBackups backups = Make();
+
+        EXPECT_FALSE(backups.FinishInterruptedRestore());
+        EXPECT_FALSE(backups.RestoreBackup("Monday"));
+
+        EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+        EXPECT_EQ(ReadBytes(staging / "Tracks.data"), kNewTracks);
+        EXPECT_EQ(ReadBytes(root / "Monday" / "Tracks.data"), kNewTracks);
+        EXPECT_TRUE(services.Logged("does not read: the staging folder is left as it is"))
+            << services.LogText();
+        EXPECT_TRUE(services.Logged("refused: an earlier restore is not finished")) << services.LogText();
+    }
 }
 
 TEST_F(BackupTest, HostileFoldersAreRefused) {

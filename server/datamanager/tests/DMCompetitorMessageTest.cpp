@@ -221,6 +221,22 @@ TEST_F(CompetitorMessages, AddWithATransponderThatIsKeptAddsNothing) {
     }
 }
 
+// An add of none is a client's mark: it is answered like any add, and changes nothing.
+TEST_F(CompetitorMessages, AnAddOfNoneIsAnsweredWithAnEmptyAddAndModify) {
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10})}));
+    const Bytes before = ServerState();
+    EXPECT_EQ(Send(DataMessage::kCompetitorsAdd, Records({})), 0);
+    const std::vector<Decoded> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsAdd);
+    EXPECT_EQ(sent[0].owner, kOwnerID);
+    EXPECT_TRUE(sent[0].ids.empty());
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsModify);
+    EXPECT_TRUE(sent[1].ids.empty());
+    EXPECT_EQ(ServerState(), before);
+    ExpectMirrorEqualsServer();
+}
+
 TEST_F(DatabaseMessages, CompetitorDatabaseLetsCompetitorsShareATransponder) {
     Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {10})}));
     EXPECT_EQ(Sent()[0].ids, (std::vector<DWORD>{0, 1}));

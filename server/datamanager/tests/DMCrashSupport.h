@@ -2,13 +2,14 @@
 // the way its container drives it, and the check that stops it at every data-folder call of a
 // change and starts it again on what a crash or a power failure at that call leaves.
 //
-// A change is a list of messages from a console, then the save timer's calls. While it runs, the
+// A change is a list of steps, each one message of a console or several that count as one (a
+// take-over: its four messages), then the save timer's calls. While it runs, the
 // test file calls (platform/tests/FaultyFileCalls.h) take, before every counted call, an image of
 // the data folder as a crash there leaves it (the folder as it is: a killed process loses nothing
 // it wrote) and, before every sync, as a power failure there leaves it (only what was synced).
 // Each image is then loaded by a new data manager, whose state is held against what the console
-// had been told: once the console heard anything of a message, the message's whole outcome must
-// load; before that, the state before it or the state after it, nothing between (but passings
+// had been told: once the console heard anything of a step, the step's whole outcome must load;
+// before that, the state before it or the state after it, nothing between (but passings
 // stored that no run counts: they change no result and nobody heard of them). And no start takes
 // what a crash left for damage: no file is kept aside as refused.
 //
@@ -34,6 +35,7 @@
 #include "datamodel/BaseRun.h"
 #include "datamodel/DataCodes.h"
 #include "kernel/BaseModule.h"
+#include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
 #include "kernel/ServerWarnings.h"
 #include "platform/Path.h"
@@ -41,6 +43,7 @@
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMEventList.h"
+#include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMRunList.h"
 #include "server/datamanager/DataManager.h"
@@ -191,6 +194,7 @@ public:
     struct Queued {
         WORD code;
         std::vector<BYTE> body;
+        WORD from = kConsoleType;
     };
     std::vector<std::unique_ptr<CMessage>> Burst(const std::vector<Queued>& messages) {
         std::vector<std::unique_ptr<CMessage>> replies;
@@ -198,7 +202,8 @@ public:
         for (std::size_t i = 0; i < messages.size(); ++i) {
             CMessage message(messages[i].code, kDataManagerModuleType, package->GetProcessId(),
                              package->GetLocalAddress());
-            message.SetSpecial(kConsoleType, package->GetProcessId(), package->GetLocalAddress(), 0, 0, 0);
+            message.SetSpecial(messages[i].from, package->GetProcessId(), package->GetLocalAddress(), 0, 0,
+                               0);
             if (!messages[i].body.empty())
                 message.WriteBytes(messages[i].body.data(), static_cast<DWORD>(messages[i].body.size()));
             message.Reset();
@@ -243,20 +248,22 @@ public:
         return false;
     }
 
+    // Read from the passing file itself, as the range answer would carry them: a message would
+    // be handled as a console's (what it leaves gathered stored first, its answer held while a
+    // change is) and change what it reads.
     State Read() {
         State state;
-        m_container.reading = true;
-        CMessage range(DataMessage::kPassingsAll, 0, 0, 0);
-        range << static_cast<DWORD>(0xFFFFFFFF) << static_cast<DWORD>(0) << static_cast<DWORD>(0xFFFFFFFF);
-        if (std::unique_ptr<CMessage> passings = Send(DataMessage::kPassingsAll, Body(range))) {
-            // The run id -1 and the count, then the passings.
-            const std::string body(reinterpret_cast<const char*>(passings->GetData()),
-                                   passings->GetDataLength());
-            for (size_t at = 8; at + CBasePassing::kMessageSize <= body.size();
-                 at += CBasePassing::kMessageSize)
-                state.passings.push_back(body.substr(at, CBasePassing::kMessageSize));
+        CKXGrowBuffer block(65536);
+        const DWORD count = m_module->ReadPassings(0, 0xFFFFFFFF, block);
+        block.SetPosition(0);
+        for (DWORD i = 0; i < count; ++i) {
+            CDMPassing passing(0);
+            passing.Read(block);
+            passing.SetCalculatedBits();
+            CMessage form(0, 0, 0, 0);
+            passing.PassingToMessage(form);
+            state.passings.emplace_back(reinterpret_cast<const char*>(form.GetData()), form.GetDataLength());
         }
-        m_container.reading = false;
         state.summary = Summary();
         CDMRunList& runs = m_module->GetRunList();
         for (DWORD id = CDMRunList::kFirstRunID; id < runs.GetNextID(); ++id) {
@@ -465,10 +472,13 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         calls.Install();
         ++current;
     }
-    toldNow = true;
+    // The timer's calls belong to the last message: told when it was, or once they tell it (a
+    // change that waits for more than its messages goes out with a timer call).
     for (int i = 0; i < timerCalls; ++i)
         live.Timer();
     calls.Uninstall();
+    // What the last step comes to once they are through.
+    states.back() = live.Read();
     // After the last call: everything was told.
     for (const bool powerLoss : {false, true}) {
         Image end;
@@ -508,7 +518,7 @@ inline ChangeResult CheckEveryCall(const std::string& name, DataManagerRig& live
         live.Stop();
         // The timer's calls belong to the last message, which was told.
         const std::size_t message = std::min(image.message, steps.size() - 1);
-        const bool after = image.message >= steps.size();
+        const bool after = image.message >= steps.size() && image.told;
         const State& before = states[message];
         const State& outcome = states[message + 1];
         const bool good =

@@ -5,6 +5,7 @@
 // The folder every change starts from: an event with three competitors (one holds the
 // transponders 0 and 1010), its runs "Heat 1" (timed, with a green flag and some passings) and
 // "Heat 2", each with the same three competitors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,18 +24,28 @@
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
+#include "datamodel/BaseMerge.h"
+#include "datamodel/BasePassing.h"
 #include "datamodel/BaseRun.h"
+#include "datamodel/BaseTrack.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/KXBuffer.h"
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/FileCalls.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/tests/FaultyFileCalls.h"
 #include "platform/tests/TempFolder.h"
+#include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMMerge.h"
+#include "server/datamanager/DMMergeList.h"
+#include "server/datamanager/DMPassing.h"
+#include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMRunList.h"
+#include "server/datamanager/DMTrack.h"
 #include "server/datamanager/tests/DMCrashSupport.h"
 
 namespace dmcrash_test {
@@ -45,9 +56,10 @@ using dmcrash::Step;
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr QRVTIME kGreen = 36000 * kSecond;
-// Flag bits of a passing of the flag kind: the colour in bits 0-2.
+// Flag bits of a passing of the flag kind: the colour in bits 0-2, the kind in bits 3-5. The stop
+// of the timing is colour 0 of kind 3.
 constexpr BYTE kGreenFlag = 1;
-constexpr BYTE kStopFlag = 4;
+constexpr BYTE kStopFlag = 3 << 3;
 
 DWORD ReplyID(const std::unique_ptr<CMessage>& reply) {
     EXPECT_TRUE(reply);
@@ -167,6 +179,8 @@ struct Change {
     // Each row of the change in the run it was sent for, or not stored: no row stored that no
     // run counts either (a stop row that lost its run).
     bool rowsInTheirRuns = false;
+    // What is done, saved and told before the change.
+    std::function<void(DataManagerRig&, const Prepared&)> before = nullptr;
 };
 
 class ChangeCrashTest : public DataFolderCrashTest, public ::testing::WithParamInterface<Change> {};
@@ -175,6 +189,11 @@ TEST_P(ChangeCrashTest, WhatTheConsoleWasToldLoadsAfterACrashOrAPowerLossAtEvery
     const Change& change = GetParam();
     DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
+    if (change.before) {
+        change.before(live, ids);
+        live.Timer();
+        live.Timer();
+    }
     // Two timer calls: the save that follows the change and an idle one.
     const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
         change.name, live, change.steps(ids), 2, m_temp.Path() / "images", !change.rowsInTheirRuns);
@@ -190,47 +209,87 @@ TEST_P(ChangeCrashTest, WhatTheConsoleWasToldLoadsAfterACrashOrAPowerLossAtEvery
 }
 
 // A take-over's four messages: Heat 1 stopped, its stop flag, Heat 2 timed, its green flag, in
-// the order of `order` (indexes into that list).
-std::vector<Step> TakeOverSteps(const Prepared& ids, const std::vector<int>& order) {
-    const Step steps[] = {
-        {"Heat 1 stopped", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
-        {"Heat 1's stop flag",
-         [=](DataManagerRig& rig) {
-             DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
-         }},
-        {"Heat 2 timed", [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat2, true); }},
-        {"Heat 2's green flag",
-         [=](DataManagerRig& rig) {
-             DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
-         }},
-    };
-    std::vector<Step> ordered;
-    for (const int i : order)
-        ordered.push_back(steps[i]);
-    return ordered;
+// the order of `order` (indexes into that list), as one step: a console hears of none of them
+// before all are on the disk.
+Step TakeOver(const Prepared& ids, const std::vector<int>& order, const char* name = "the take-over") {
+    return {name, [=](DataManagerRig& rig) {
+                for (const int i : order) {
+                    if (i == 0)
+                        DataFolderCrashTest::Time(rig, ids.heat1, false);
+                    else if (i == 1)
+                        DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+                    else if (i == 2)
+                        DataFolderCrashTest::Time(rig, ids.heat2, true);
+                    else
+                        DataFolderCrashTest::Flag(rig, ids.heat2, kGreen + 201 * kSecond, kGreenFlag);
+                }
+            }};
 }
 
+// The order in which the data manager gets a console's take-over: the two run changes come
+// straight from the console, the flag rows after them through the result manager and the decoder
+// manager's queue.
+const std::vector<int> kAsItArrives = {0, 2, 1, 3};
+
 const Change kChanges[] = {
+    // As the console sends it (what a data manager without its decoder manager gets).
     {"take-over",
      [](const Prepared& ids) {
-         return TakeOverSteps(ids, {0, 1, 2, 3});
+         return std::vector<Step>{TakeOver(ids, {0, 1, 2, 3})};
      },
      nullptr, true},
-    // The order in which the data manager gets a console's take-over: the two run changes come
-    // straight from the console, the flag rows after them through the result manager.
     {"take-over as it arrives",
-     [](const Prepared& ids) {
-         return TakeOverSteps(ids, {0, 2, 1, 3});
-     },
-     nullptr, true},
+     [](const Prepared& ids) { return std::vector<Step>{TakeOver(ids, kAsItArrives)}; }, nullptr, true},
+    // A stop whose row comes after it (the console stopped the run when the row's echo was late).
     {"run stop",
      [](const Prepared& ids) {
-         return TakeOverSteps(ids, {0, 1});
+         return std::vector<Step>{TakeOver(ids, {0, 1}, "the stop and its row")};
      },
      nullptr, true},
+    // A row given to a run that is not timed (a passing added to the run that was timed before),
+    // then, in the same pass, a message for the passing store (the decoder manager's question
+    // whether its passings are stored; an edit of a passing takes the same road), before which
+    // what was gathered is stored.
+    {"row of a finished run, then a passing store question",
+     [](const Prepared& ids) {
+         return std::vector<Step>{
+             {"the row and the question in one pass",
+              [=](DataManagerRig& rig) {
+                  CKXBuffer token(8);
+                  token << DWORD{1};
+                  rig.Burst({{DataMessage::kPassingsAdd,
+                              dmcrash::PassingsBody(ids.heat1, {{102, kGreen + 190 * kSecond}})},
+                             {DataMessage::kPassingsStored, DataManagerRig::Body(token),
+                              kDecoderManagerModuleType}});
+              }},
+         };
+     },
+     nullptr, true, [](DataManagerRig& rig, const Prepared& ids) { TakeOver(ids, kAsItArrives).send(rig); }},
+    // ... and with the passings of the run being timed that fill the passing store's bound behind
+    // it, which stores them before the pass ends.
+    {"row of a finished run, then the gathered bound",
+     [](const Prepared& ids) {
+         return std::vector<Step>{
+             {"the row and the passings in one pass",
+              [=](DataManagerRig& rig) {
+                  std::vector<std::pair<DWORD, QRVTIME>> passings;
+                  for (size_t i = 0; i < CDMPassingStore::kMaxGathered; ++i)
+                      passings.emplace_back(101 + i % 2, kGreen + (300 + static_cast<QRVTIME>(i)) * kSecond);
+                  rig.Burst({{DataMessage::kPassingsAdd,
+                              dmcrash::PassingsBody(ids.heat1, {{102, kGreen + 190 * kSecond}})},
+                             {DataMessage::kPassingsAdd, dmcrash::PassingsBody(0xFFFFFFFF, passings)}});
+              }},
+         };
+     },
+     nullptr, true, [](DataManagerRig& rig, const Prepared& ids) { TakeOver(ids, kAsItArrives).send(rig); }},
     {"event deleted",
      [](const Prepared& ids) {
          return std::vector<Step>{
+             // The console's stop: its row first, the run stopped once the row came back.
+             {"Heat 1's stop row",
+              [=](DataManagerRig& rig) {
+                  DataFolderCrashTest::Flag(rig, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+              }},
              {"Heat 1 stopped",
               [=](DataManagerRig& rig) { DataFolderCrashTest::Time(rig, ids.heat1, false); }},
              {"the event deleted",
@@ -665,9 +724,12 @@ TEST_F(DataFolderCrashTest, AJournalDamagedInItsMiddleIsKeptAsideAndTold) {
     const Journal journals[] = {
         {CDMRunList::kJournalFile,
          [&](DataManagerRig& live, int i) {
-             // Heat 1 is timed when the changes begin: stopped, Heat 2 timed, stopped, ...
-             const bool first = i % 4 == 0 || i % 4 == 3;
-             Time(live, first ? ids.heat1 : ids.heat2, i % 4 == 1 || i % 4 == 3);
+             // Each run renamed in turn: a record of the runs, no row (a stop or a start would
+             // bring rows, which the passing file keeps whatever the journal loses).
+             CModifyRun run;
+             run = *live.Module().FindRun(i % 2 == 0 ? ids.heat1 : ids.heat2);
+             run.SetName("Heat, change " + std::to_string(i));
+             live.Send(DataMessage::kRunModify, dmcrash::RunBody(run));
          }},
         {CDMEventList::kJournalFile,
          [&](DataManagerRig& live, int i) {
@@ -932,11 +994,10 @@ TEST_F(DataFolderCrashTest, AStartThatReplaysTheJournalsLoadsTheSameAfterACrashA
     DataManagerRig rig(m_temp.Path() / "home");
     const Prepared ids = Prepare(rig);
     // Records in both journals: a competitor edit of the event (the save timer journals it),
-    // then a take-over (each run change journalled as it is handled).
+    // then a take-over (its run changes journalled with the rows they name).
     EditCompetitor(rig, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Renamed"); });
     rig.Timer();
-    Time(rig, ids.heat1, false);
-    Time(rig, ids.heat2, true);
+    TakeOver(ids, kAsItArrives).send(rig);
     const State told = rig.Read();
     const std::filesystem::path crashed = m_temp.Path() / "crashed";
     std::filesystem::copy(rig.Data(), crashed, std::filesystem::copy_options::recursive);
@@ -1016,32 +1077,108 @@ TEST_F(DataFolderCrashTest, AStartThatConvertsSetupFilesOrTheOlderFieldFileLoads
     }
 }
 
+// The folder of a restore: the prepared one with "Heat 1" timed, backed up into "Monday", then
+// changed (a competitor renamed, "Heat 2" timed with a passing and stopped) and saved. Returns the
+// body of a restore of "Monday".
+std::vector<BYTE> MondayBackup(DataFolderCrashTest& test, DataManagerRig& live) {
+    const Prepared ids = test.Prepare(live);
+    // Each run stopped as a console stops it: its stop row first.
+    DataFolderCrashTest::Flag(live, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
+    DataFolderCrashTest::Time(live, ids.heat1, false);
+    std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
+    CKXBuffer folder(64);
+    folder << std::string("Monday");
+    EXPECT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
+    // What the restore takes back.
+    DataFolderCrashTest::EditCompetitor(live, ids.event, "7",
+                                        [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
+    DataFolderCrashTest::Time(live, ids.heat2, true);
+    live.Send(DataMessage::kPassingsAdd, dmcrash::PassingsBody(0xFFFFFFFF, {{102, kGreen + 300 * kSecond}}));
+    DataFolderCrashTest::Flag(live, ids.heat2, kGreen + 400 * kSecond, kStopFlag);
+    DataFolderCrashTest::Time(live, ids.heat2, false);
+    live.Timer();
+    EXPECT_NE(platform::ReadWholeFile(live.Data() / "Passings.data"),
+              platform::ReadWholeFile(live.Home() / "Backups" / "Monday" / "Passings.data"));
+    return DataManagerRig::Body(folder);
+}
+
 // A backup restore, every data-folder call of it: before the restore is through, the data as it
-// was or as restored, never a mix and never nothing.
+// was or as restored, never a mix and never nothing; once the consoles hear of it, as restored.
 TEST_F(DataFolderCrashTest, ABackupRestoreLoadsTheDataBeforeOrAfterItAfterACrashOrAPowerLossAtEveryCall) {
     DataManagerRig live(m_temp.Path() / "home");
+    const std::vector<BYTE> restore = MondayBackup(*this, live);
+    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
+        "backup restore", live,
+        {{"restore Monday", [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, restore); }}}, 2,
+        m_temp.Path() / "images");
+    EXPECT_GT(result.calls, 0u);
+    EXPECT_EQ(result.crash.failed, 0u) << result.crash.firstFailure;
+    EXPECT_EQ(result.powerLoss.failed, 0u) << result.powerLoss.firstFailure;
+}
+
+// A restore cut short once its files were to be moved (the commit mark written, nothing moved):
+// the start finishes it, and a crash or a power failure at any call of that start leaves what the
+// start after it finishes the same way: the restored data.
+TEST_F(DataFolderCrashTest, AStartThatFinishesARestoreCutShortLoadsTheRestoredDataAfterACrashAtAnyCall) {
+    DataManagerRig live(m_temp.Path() / "home");
+    const std::vector<BYTE> restore = MondayBackup(*this, live);
+    const std::filesystem::path committed = m_temp.Path() / "committed";
+    {
+        faultyfiles::FaultyFileCalls calls(live.Data());
+        calls.diskSyncs = false;
+        calls.before = [&](const faultyfiles::FileCall& call) {
+            const std::string staging = std::string(CDMBackups::kStagingFolder) + "/";
+            if (call.kind == faultyfiles::CallKind::Rename && call.path.rfind(staging, 0) == 0 &&
+                call.to.rfind(staging, 0) != 0 && !std::filesystem::exists(committed))
+                calls.CrashImage(committed);
+        };
+        calls.Install();
+        live.Send(DataMessage::kRestore, restore);
+        calls.Uninstall();
+    }
+    const State restored = live.Read();
+    faultyfiles::UnsyncedFileCalls unsynced;
+    platform::SetFileCalls(&unsynced);
+    live.Stop();
+    platform::SetFileCalls(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(committed / CDMBackups::kStagingFolder / CDMBackups::kCommitMark));
+
+    std::filesystem::remove_all(live.Data());
+    std::filesystem::rename(committed, live.Data());
+    const StartResult result =
+        CheckStartAtEveryCall("start finishing a restore", live, m_temp.Path() / "images");
+    EXPECT_EQ(result.started, restored) << "the start loads the restored data:\n"
+                                        << result.started.Describe() << "restored:\n"
+                                        << restored.Describe();
+    EXPECT_GT(result.calls, 0u);
+    EXPECT_EQ(result.crashFailed, 0u) << result.first;
+    EXPECT_EQ(result.powerFailed, 0u) << result.first;
+}
+
+// A backup holds every change made before it, the competitor edits that wait in the event
+// journal among them: restored, they are all there.
+TEST_F(DataFolderCrashTest, ABackupHoldsTheCompetitorEditsOfTheEventJournal) {
+    DataManagerRig live(m_temp.Path() / "home");
     const Prepared ids = Prepare(live);
+    Flag(live, ids.heat1, kGreen + 200 * kSecond, kStopFlag);
     Time(live, ids.heat1, false);
+    EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Before the backup"); });
+    live.Timer();
+    ASSERT_FALSE(platform::ReadWholeFile(live.Data() / CDMEventList::kJournalFile).value_or("").empty())
+        << "the edit is not in the journal";
+    const std::string told = live.Summary();
     std::filesystem::create_directories(live.Home() / "Backups" / "Monday");
     CKXBuffer folder(64);
     folder << std::string("Monday");
     ASSERT_TRUE(live.Send(DataMessage::kBackup, DataManagerRig::Body(folder))) << "no backup made";
-    // What the restore takes back.
     EditCompetitor(live, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("After the backup"); });
-    Time(live, ids.heat2, true);
-    Time(live, ids.heat2, false);
     live.Timer();
-    const dmcrash::ChangeResult result = dmcrash::CheckEveryCall(
-        "backup restore", live,
-        {{"restore Monday",
-          [&](DataManagerRig& rig) { rig.Send(DataMessage::kRestore, DataManagerRig::Body(folder)); }}},
-        2, m_temp.Path() / "images");
-    EXPECT_GT(result.calls, 0u);
-    if (result.crash.failed + result.powerLoss.failed > 0)
-        GTEST_SKIP() << "FIXME: the restore replaces the data files one at a time; a crash between two "
-                        "leaves some restored and some as they were\n"
-                     << result.crash.firstFailure << result.powerLoss.firstFailure;
-    ADD_FAILURE() << "passes now: drop its FIXME";
+
+    live.Send(DataMessage::kRestore, DataManagerRig::Body(folder));
+    EXPECT_EQ(live.Summary(), told);
+    live.Stop();
+    live.Start();
+    EXPECT_EQ(live.Summary(), told);
 }
 
 }  // namespace dmcrash_test
@@ -1055,7 +1192,13 @@ namespace dmcrash_test {
 // Every call that would change a file fails with `error`; reads and the rest pass.
 class FullDisk : public platform::FileCalls {
 public:
-    explicit FullDisk(int error) : m_error(error) {}
+    // `opens`: an open for writing fails too, as on a disk that takes no new file.
+    explicit FullDisk(int error, bool opens = false) : m_error(error), m_opens(opens) {}
+    int Open(const char* path, int flags, unsigned mode) override {
+        if (m_opens && (flags & O_ACCMODE) != O_RDONLY && (flags & O_DIRECTORY) == 0)
+            return Fail();
+        return FileCalls::Open(path, flags, mode);
+    }
     ssize_t Write(int, const void*, std::size_t) override { return Fail(); }
     ssize_t PWrite(int, const void*, std::size_t, off_t) override { return Fail(); }
     int FSync(int) override { return Fail(); }
@@ -1068,6 +1211,7 @@ private:
         return -1;
     }
     int m_error;
+    bool m_opens;
 };
 
 class HeldChangesTest : public DataFolderCrashTest {
@@ -1229,6 +1373,192 @@ TEST_F(HeldChangesTest, WhileTheDiskRefusesPassingsAreHeldWithTheirIdsAndStoredO
         EXPECT_EQ(rig.Read().passings.size(), storedBefore + 6);
         rig.Stop();
     }
+}
+
+// Edits made on a console's copy from before a change that waits for the disk: the whole record
+// each carries would undo that change unseen once the disk works. For every kind of record that
+// waits (an event, a competitor of an event and of a run, a track, a merge, a passing) the edit is
+// refused, logged and told to the operator with a word of its kind; an edit of another record of
+// the kind (in the same message too) and an edit that carries only its change (a competitor added,
+// a removal) are applied on top of what waits and told once the disk works. A restart keeps the waiting
+// changes, not the refused edits.
+TEST_F(HeldChangesTest, AnEditFromACopyThatHasNotSeenAHeldChangeIsRefusedOthersGoOnTop) {
+    DataManagerRig rig(m_temp.Path() / "home");
+    const Prepared ids = Prepare(rig);
+    CModifyMerge merge;
+    merge.SetName("Standings");
+    merge.SetEventID(ids.event);
+    CKXBuffer mergeBody(512);
+    merge.MergeToMessage(mergeBody);
+    const DWORD mergeId = ReplyID(rig.Send(DataMessage::kMergeAdd, DataManagerRig::Body(mergeBody)));
+    CModifyTrack added;
+    added.SetName("Track");
+    CKXBuffer trackBody(512);
+    added.TrackToMessage(trackBody);
+    const DWORD trackId = ReplyID(rig.Send(DataMessage::kTrackAdd, DataManagerRig::Body(trackBody)));
+    ASSERT_NE(rig.Module().FindTrack(trackId), nullptr);
+    // Changes of passings: their hits, on the records as stored.
+    const auto passingEdit = [&](const std::vector<std::pair<DWORD, WORD>>& edits) {
+        const std::vector<std::string> stored = rig.Read().passings;
+        CKXBuffer body(256);
+        body << DWORD{0xFFFFFFFF} << static_cast<DWORD>(edits.size());
+        for (const auto& [id, hits] : edits) {
+            CKXBuffer record(CBasePassing::kMessageSize);
+            record.WriteBytes(stored.at(id).data(), CBasePassing::kMessageSize);
+            record.Reset();
+            DWORD storedId = 0;
+            record >> storedId;
+            CModifyPassing passing;
+            passing.MessageToPassing(record);
+            passing.SetPassingID(id);
+            passing.SetHits(hits);
+            passing.PassingToMessage(body);
+        }
+        return DataManagerRig::Body(body);
+    };
+    const auto hitsOf = [&](DWORD id) {
+        CKXBuffer record(CBasePassing::kMessageSize);
+        record.WriteBytes(rig.Read().passings.at(id).data(), CBasePassing::kMessageSize);
+        record.Reset();
+        DWORD storedId = 0;
+        record >> storedId;
+        CModifyPassing passing;
+        passing.MessageToPassing(record);
+        return passing.GetHits();
+    };
+
+    // The copies a console holds before the disk refuses.
+    CModifyEvent staleEvent;
+    staleEvent = *rig.Module().FindEvent(ids.event);
+    CModifyTrack staleTrack;
+    staleTrack = *rig.Module().FindTrack(trackId);
+    CModifyMerge staleMerge;
+    staleMerge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    const auto staleCompetitor = [&](DWORD owner, const std::string& number) {
+        CModifyCompetitor competitor;
+        competitor = *Find(rig, owner, number);
+        return competitor;
+    };
+    CModifyCompetitor staleOfEvent = staleCompetitor(ids.event, "7");
+    CModifyCompetitor staleOfRun = staleCompetitor(ids.heat2, "7");
+    // The passing changes, on the records as the copies hold them (nothing is read while changes
+    // wait).
+    const std::vector<BYTE> heldPassing = passingEdit({{1, 5}});
+    // The stale change of passing 1 comes with a change of passing 2, which nothing waits for.
+    const std::vector<BYTE> stalePassing = passingEdit({{1, 9}, {2, 6}});
+    CModifyCompetitor twelveOfEvent = staleCompetitor(ids.event, "12");
+    twelveOfEvent.SetLastName("On top");
+
+    // A competitor change in the event journal: a whole save of the events seals it first.
+    EditCompetitor(rig, ids.event, "33", [](CModifyCompetitor& c) { c.SetComment("journaled"); });
+    FullDisk disk(ENOSPC, true);
+    platform::SetFileCalls(&disk);
+    const auto body = [](const auto& record, auto write) {
+        CKXBuffer buffer(1024);
+        (record.*write)(buffer);
+        return DataManagerRig::Body(buffer);
+    };
+    // The changes that wait: each made on a copy that shows everything before it.
+    CModifyEvent event;
+    event = *rig.Module().FindEvent(ids.event);
+    event.SetName("Club race, held");
+    rig.Send(DataMessage::kEventModify, dmcrash::EventBody(event));
+    EditCompetitor(rig, ids.event, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+    EditCompetitor(rig, ids.heat2, "7", [](CModifyCompetitor& c) { c.SetLastName("Held"); });
+    CModifyTrack track;
+    track = *rig.Module().FindTrack(trackId);
+    track.SetName("Track, held");
+    rig.Send(DataMessage::kTrackModify, body(track, &CBaseTrack::TrackToMessage));
+    merge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    merge.SetName("Standings, held");
+    rig.Send(DataMessage::kMergeModify, body(merge, &CBaseMerge::MergeToMessage));
+    rig.Send(DataMessage::kPassingsModify, heldPassing);
+    // The save timer tries again while the disk refuses; the log takes each failing file once.
+    for (int pass = 0; pass < 3; ++pass)
+        rig.Timer();
+
+    // The edits on the copies from before: each refused, with its word.
+    struct Stale {
+        const char* name;
+        WORD code;
+        std::vector<BYTE> body;
+        const char* warned;
+    };
+    staleEvent.SetShortName("stale");
+    staleTrack.SetVenue("stale");
+    staleMerge.SetName("Standings, stale");
+    staleOfEvent.SetFirstName("Stale");
+    staleOfRun.SetFirstName("Stale");
+    const Stale stale[] = {
+        {"an event", DataMessage::kEventModify, dmcrash::EventBody(staleEvent),
+         "The change of event \"Club race, held\" was refused"},
+        {"a competitor of an event, beside one nothing waits for", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.event, {staleOfEvent, twelveOfEvent}),
+         "The change of competitor 7 First 7 Held (Club race, held) was refused"},
+        {"a competitor of a run", DataMessage::kCompetitorsModify,
+         dmcrash::CompetitorsBody(ids.heat2, {staleOfRun}),
+         "The change of competitor 7 First 7 Held (Heat 2) was refused"},
+        {"a track", DataMessage::kTrackModify, body(staleTrack, &CBaseTrack::TrackToMessage),
+         "The change of track \"Track, held\" was refused"},
+        {"a merge", DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage),
+         "The change of merge \"Standings, held\" was refused"},
+        {"a passing, beside one nothing waits for", DataMessage::kPassingsModify, stalePassing,
+         "The change of a passing of run \"Heat 1\" was refused"},
+    };
+    for (const Stale& edit : stale) {
+        SCOPED_TRACE(edit.name);
+        const std::size_t warnings = rig.Warnings().size();
+        EXPECT_EQ(rig.Send(edit.code, edit.body), nullptr);
+        EXPECT_TRUE(Warned(rig, edit.warned)) << ::testing::PrintToString(rig.Warnings());
+        EXPECT_EQ(rig.Warnings().size(), warnings + 1);
+    }
+    // Others of the same kinds, and edits that carry only their change: applied on top.
+    EditCompetitor(rig, ids.heat2, "12", [](CModifyCompetitor& c) { c.SetLastName("On top"); });
+    rig.Send(DataMessage::kCompetitorsAdd, dmcrash::CompetitorsBody(ids.event, {Competitor("44", {104})}));
+    rig.Send(DataMessage::kCompetitorsRemove,
+             dmcrash::RemoveCompetitorsBody(ids.heat2, {Find(rig, ids.heat2, "33")->GetID()}));
+    rig.Timer();
+
+    platform::SetFileCalls(nullptr);
+    rig.Timer();
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const CDMEvent* stored = rig.Module().FindEvent(ids.event);
+        EXPECT_EQ(stored->GetName(), "Club race, held");
+        EXPECT_NE(stored->GetShortName(), "stale");
+        EXPECT_EQ(rig.Module().FindTrack(trackId)->GetName(), "Track, held");
+        EXPECT_NE(rig.Module().FindTrack(trackId)->GetVenue(), "stale");
+        EXPECT_EQ(rig.Module().GetMergeList().FindMerge(mergeId)->GetName(), "Standings, held");
+        for (DWORD owner : {ids.event, ids.heat2}) {
+            EXPECT_EQ(Find(rig, owner, "7")->GetLastName(), "Held");
+            EXPECT_EQ(Find(rig, owner, "7")->GetFirstName(), "First 7");
+            EXPECT_EQ(Find(rig, owner, "12")->GetLastName(), "On top");
+        }
+        EXPECT_NE(Find(rig, ids.event, "44"), nullptr);
+        const CBaseCompetitorContainer& heat2 = rig.Module().FindRun(ids.heat2)->GetCompetitors();
+        EXPECT_EQ(heat2.Find("R33"), nullptr);
+        EXPECT_EQ(hitsOf(1), 5);
+        EXPECT_EQ(hitsOf(2), 6);
+    };
+    check("once the disk works");
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.Home() / "Log"))
+        if (entry.path().filename().string().rfind("DataManager", 0) == 0)
+            log += platform::ReadWholeFile(entry.path()).value_or(std::string());
+    size_t sealLines = 0;
+    for (size_t at = log.find("could not be sealed"); at != std::string::npos;
+         at = log.find("could not be sealed", at + 1))
+        ++sealLines;
+    EXPECT_LE(sealLines, 1u) << log;
+    rig.Stop();
+    rig.Start();
+    check("after a restart");
+    // Once everything is on the disk, the same edits are taken.
+    staleMerge = *rig.Module().GetMergeList().FindMerge(mergeId);
+    staleMerge.SetName("Standings, later");
+    rig.Send(DataMessage::kMergeModify, body(staleMerge, &CBaseMerge::MergeToMessage));
+    EXPECT_EQ(rig.Module().GetMergeList().FindMerge(mergeId)->GetName(), "Standings, later");
+    rig.Stop();
 }
 
 // A take-over while the disk refuses: the stop row of the run that ends and the green row of the

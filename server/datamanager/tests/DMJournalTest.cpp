@@ -1,6 +1,6 @@
 // The journal file on its own: what Open takes and leaves of records cut short, damaged, of
-// another base or refused by the reader, that nothing is cut before the bytes are kept aside,
-// and that appends go after the last record taken.
+// another base, refused by the reader or written ahead of what never reached the disk, that nothing is cut
+// before the bytes are kept aside, and that appends go after the last record taken.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +49,10 @@ protected:
                 opened.keptBytes = std::string(bytes);
                 return keep;
             },
-            opened.damage);
+            opened.damage, nullptr,
+            // A payload that begins with "ahead" was written ahead of what a crash kept from the
+            // disk.
+            [](std::string_view payload) { return payload.substr(0, 5) != "ahead"; });
         return opened;
     }
 
@@ -93,6 +96,18 @@ TEST_F(JournalTest, WhatOpenTakesAndWhatItKeepsAsideBeforeCutting) {
          DMJournalStop::OtherBase,
          2},
         {"a record the list cannot read", a + b + c, "second", {"first"}, DMJournalStop::Refused, 2},
+        {"the last records written ahead of what a crash kept from the disk",
+         a + CDMJournal::MakeRecord(kBase, "ahead 1") + CDMJournal::MakeRecord(kBase, "ahead 2"),
+         "",
+         {"first"},
+         DMJournalStop::NotCommitted,
+         2},
+        {"a record written ahead, then one that is not",
+         a + CDMJournal::MakeRecord(kBase, "ahead 1") + c,
+         "",
+         {"first"},
+         DMJournalStop::Damaged,
+         2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -109,9 +124,12 @@ TEST_F(JournalTest, WhatOpenTakesAndWhatItKeepsAsideBeforeCutting) {
             EXPECT_EQ(FileBytes(), test.bytes);
             continue;
         }
-        // The whole file was handed over before the cut; the file now ends after the last record
-        // taken, and the next append follows it.
-        EXPECT_EQ(opened.keptBytes, test.bytes);
+        // The whole file was handed over before the cut (but what was written ahead is nobody's);
+        // the file now ends after the last record taken, and the next append follows it.
+        if (test.stop == DMJournalStop::NotCommitted)
+            EXPECT_FALSE(opened.keptBytes.has_value());
+        else
+            EXPECT_EQ(opened.keptBytes, test.bytes);
         std::string kept;
         for (const std::string& payload : test.taken)
             kept += CDMJournal::MakeRecord(kBase, payload);

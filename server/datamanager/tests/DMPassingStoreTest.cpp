@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -64,6 +65,42 @@ struct Store {
         DWORD number = 0;
         *reply >> id >> number;
         return number;
+    }
+
+    // The answer to data message 116 that names the decoder's numbering: its last number and the
+    // gaps of that numbering below it.
+    struct Answer {
+        DWORD last = 0;
+        std::vector<std::pair<DWORD, DWORD>> gaps;
+        bool operator==(const Answer&) const = default;
+    };
+    Answer Ask(DWORD decoder, DWORD numbering, int reset = 0) {
+        CMessage ask(DataMessage::kLastPassingID, 0, 0, 0);
+        ask << decoder << reset << numbering;
+        ask.SetPosition(0);
+        std::unique_ptr<CMessage> reply = store->ProcessMessage(ask);
+        reply->Reset();
+        DWORD id = 0;
+        DWORD count = 0;
+        Answer answer;
+        *reply >> id >> answer.last >> count;
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD first = 0;
+            DWORD last = 0;
+            *reply >> first >> last;
+            answer.gaps.emplace_back(first, last);
+        }
+        return answer;
+    }
+    void Renumbered(DWORD decoder, DWORD numbering) {
+        CMessage renumbered(DataMessage::kDecoderRenumbered, 0, 0, 0);
+        renumbered << decoder << numbering;
+        renumbered.SetPosition(0);
+        store->ProcessMessage(renumbered);
+    }
+    void Stored(DWORD decoder, const std::vector<DWORD>& numbers) {
+        store->ProcessMessage(*NewPassings(decoder, numbers));
+        store->StoreGathered();
     }
 
     CDMPassingList list;
@@ -492,6 +529,305 @@ TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage)
                      {{kDecoderB, 7}, {kDecoderA, last}}));
 }
 
+// The numbers missing in the middle of a decoder's numbering are named in the answer to the
+// decoder manager's question (116) when it names that numbering, and only then; they come back
+// after a start from "PassingNumbers.data", also from one a crash left behind the passing file.
+// Numbers waiting for the disk are not missing, and a decoder that numbers afresh while passings
+// wait takes its new numbering at its place behind them.
+TEST(PassingStoreGapsTest, TheGapsOfTheDecodersOwnNumberingAreNamedAndSurviveAStart) {
+    using Answer = Store::Answer;
+    using Gaps = std::vector<std::pair<DWORD, DWORD>>;
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    const fs::path numbersFile = data / CDMStoredNumbers::kFileName;
+    Bytes behind;
+    {
+        Store store(services, data);
+        EXPECT_EQ(store.Ask(kDecoderA, 500), (Answer{kNone, {}}));
+        store.Stored(kDecoderA, {1, 2, 3, 7, 9});
+        store.Stored(kDecoderB, {4});
+        EXPECT_EQ(store.Ask(kDecoderA, 500), (Answer{9, Gaps{{4, 6}, {8, 8}}}));
+        EXPECT_EQ(store.Ask(kDecoderB, 77), (Answer{4, {}}))
+            << "numbers stored before its numbering was known";
+        // Another numbering: what is stored of it is not known, and nothing is asked for.
+        EXPECT_EQ(store.Ask(kDecoderA, 501), (Answer{9, {}}));
+        EXPECT_EQ(store.Ask(kDecoderA, 501), (Answer{9, {}}));
+        // Numbering afresh: nothing of the numbering before is asked for; its own gaps above its
+        // first stored number are.
+        store.Renumbered(kDecoderA, 502);
+        store.Stored(kDecoderA, {2, 3, 6});
+        EXPECT_EQ(store.Ask(kDecoderA, 502), (Answer{6, Gaps{{4, 5}}}));
+        // The file as the answer left it; a crash after the next passings would leave it so.
+        behind = ReadBytes(numbersFile);
+        ASSERT_FALSE(behind.empty());
+        store.Stored(kDecoderA, {8});
+    }
+    {
+        Store store(services, data);
+        EXPECT_EQ(store.Ask(kDecoderA, 502), (Answer{8, Gaps{{4, 5}, {7, 7}}}));
+    }
+    WriteBytes(numbersFile, behind);
+    {
+        Store store(services, data);
+        EXPECT_EQ(store.Ask(kDecoderA, 502), (Answer{8, Gaps{{4, 5}, {7, 7}}}))
+            << "the passing after the file";
+        // Held by a refusing disk: 4 and 10 wait and are not missing (10 is the last); the
+        // renumbering behind them waits too, and the numbers of the earlier numbering stored with
+        // it do not count for the new one.
+        faultyfiles::FaultyFileCalls calls(data);
+        calls.diskSyncs = false;
+        calls.failKind = faultyfiles::CallKind::PWrite;
+        calls.failErrno = ENOSPC;
+        calls.Install();
+        store.store->ProcessMessage(*NewPassings(kDecoderA, {4, 10}));
+        EXPECT_FALSE(store.store->StoreGathered(true));
+        EXPECT_EQ(store.Ask(kDecoderA, 502), (Answer{10, Gaps{{5, 5}, {7, 7}, {9, 9}}}));
+        store.Renumbered(kDecoderA, 503);
+        store.store->ProcessMessage(*NewPassings(kDecoderA, {1, 3}));
+        EXPECT_EQ(store.Ask(kDecoderA, 503), (Answer{3, {}})) << "asked while its renumbering waits";
+        calls.failKind.reset();
+        EXPECT_TRUE(store.store->StoreGathered(true));
+        calls.Uninstall();
+        EXPECT_EQ(store.Ask(kDecoderA, 503), (Answer{3, Gaps{{2, 2}}}));
+        EXPECT_EQ(store.Ask(kDecoderB, 77), (Answer{4, {}}));
+    }
+
+    // A file that cannot be taken: every numbering unknown, nothing asked in the middle, the
+    // damaged file kept aside.
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"a flipped byte",
+         [&] {
+             Bytes bytes = ReadBytes(numbersFile);
+             bytes[20] ^= 0x10;
+             WriteBytes(numbersFile, bytes);
+         },
+         true},
+        {"cut short",
+         [&] {
+             const Bytes bytes = ReadBytes(numbersFile);
+             WriteBytes(numbersFile, Bytes(bytes.begin(), bytes.begin() + 10));
+         },
+         true},
+        {"another passing file's",
+         [&] {
+             CDMStoredNumbers other;
+             other.StartNumbering(kDecoderA, 503);
+             const std::string bytes = other.ToFile(0x5EED, 1);
+             WriteBytes(numbersFile, Bytes(bytes.begin(), bytes.end()));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        fs::remove(data / "PassingNumbers.data.refused");
+        services.log.clear();
+        Store store(services, data);
+        const Answer unknown = store.Ask(kDecoderA, 503);
+        EXPECT_TRUE(unknown.gaps.empty()) << services.LogText();
+        EXPECT_EQ(fs::exists(data / "PassingNumbers.data.refused"), c.keptAside);
+        // Known again from then on, and a gap again for the next case to lose.
+        store.Stored(kDecoderA, {unknown.last + 2});
+        EXPECT_EQ(store.Ask(kDecoderA, 503),
+                  (Answer{unknown.last + 2, Gaps{{unknown.last + 1, unknown.last + 1}}}));
+    }
+}
+
+// A crash at every data-folder call of a decoder's passings, with a gap in each of two numberings,
+// and a power failure at every one: a start on what is left names as missing no number the
+// passing file holds of the numbering asked about (a number asked for that is stored would be
+// offered again as lost), keeps "PassingNumbers.data" as sound (nothing set aside), and
+// after the whole of it names the gaps themselves.
+TEST(PassingStoreGapsTest, AfterACrashOrAPowerLossAtAnyCallNoStoredNumberIsNamedMissing) {
+    using Gaps = std::vector<std::pair<DWORD, DWORD>>;
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    std::vector<fs::path> images;
+    {
+        Store store(services, data);
+        faultyfiles::FaultyFileCalls calls(data);
+        calls.diskSyncs = false;
+        calls.before = [&](const faultyfiles::FileCall&) {
+            const fs::path crash = temp.Path() / ("crash" + std::to_string(images.size()));
+            fs::copy(data, crash, fs::copy_options::recursive);
+            images.push_back(crash);
+            const fs::path power = temp.Path() / ("power" + std::to_string(images.size()));
+            calls.PowerLossImage(power);
+            images.push_back(power);
+        };
+        calls.Install();
+        store.Ask(kDecoderA, 700);
+        store.Stored(kDecoderA, {1, 2, 3});
+        store.Stored(kDecoderA, {5, 6});
+        store.Ask(kDecoderA, 700);
+        store.Renumbered(kDecoderA, 701);
+        store.Stored(kDecoderA, {1, 2});
+        store.Stored(kDecoderA, {4});
+        store.Ask(kDecoderA, 701);
+        store.store.reset();
+        calls.Uninstall();
+    }
+    ASSERT_GT(images.size(), 20u);
+    // The numbers of each numbering in a passing file: the second begins where they go down.
+    const auto storedOf = [](CDMPassingList& list) {
+        std::map<DWORD, std::set<DWORD>> numbers;
+        DWORD numbering = 700;
+        DWORD last = 0;
+        for (DWORD id = 0; id < list.GetNextPassingID(); ++id) {
+            CDMPassing passing(0);
+            EXPECT_TRUE(list.ReadPassing(id, passing));
+            if (passing.GetDecoderPassingNr() < last)
+                numbering = 701;
+            last = passing.GetDecoderPassingNr();
+            numbers[numbering].insert(last);
+        }
+        return numbers;
+    };
+    for (const fs::path& image : images) {
+        SCOPED_TRACE(image.filename().string());
+        for (DWORD numbering : {700u, 701u}) {
+            const fs::path copy = temp.Path() / "start";
+            fs::remove_all(copy);
+            fs::copy(image, copy, fs::copy_options::recursive);
+            fs::create_directories(copy / "Backup");
+            Store started(services, copy);
+            const std::set<DWORD> stored = storedOf(started.list)[numbering];
+            for (const auto& [first, end] : started.Ask(kDecoderA, numbering).gaps)
+                for (DWORD number = first; number <= end; ++number)
+                    EXPECT_EQ(stored.count(number), 0u) << "numbering " << numbering << " number " << number;
+            EXPECT_FALSE(fs::exists(copy / "PassingNumbers.data.refused"));
+        }
+    }
+    Store whole(services, data);
+    EXPECT_EQ(whole.Ask(kDecoderA, 701).gaps, (Gaps{{3, 3}}));
+}
+
+// Restored passings of a numbering their decoder has left (the decoder manager names their
+// numberings right before them, 123) are stored once by what they hold: neither taken for copies
+// of the present numbering's passings of the same numbers, nor those for copies of them, nor do
+// they move the present numbering's last number or fill its gaps.
+TEST(PassingStoreGapsTest, AnEarlierNumberingsRestoredPassingIsNoCopyOfThePresentOnes) {
+    using Answer = Store::Answer;
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    store.Ask(kDecoderA, 600);
+    store.Stored(kDecoderA, {1, 4});
+    store.Renumbered(kDecoderA, 601);
+    store.Stored(kDecoderA, {1, 2, 3, 5});
+    const auto restore = [&](const std::vector<std::pair<DWORD, DWORD>>& numbersAndNumberings, QRVTIME time) {
+        CMessage numberings(DataMessage::kRestoredNumberings, 0, 0, 0);
+        numberings << static_cast<DWORD>(numbersAndNumberings.size());
+        for (const auto& [number, numbering] : numbersAndNumberings)
+            numberings << kDecoderA << number << numbering;
+        numberings.SetPosition(0);
+        store.store->ProcessMessage(numberings);
+        auto message = std::make_unique<CMessage>(DataMessage::kPassingsAdd, 0, 0, 0);
+        *message << kNone << static_cast<DWORD>(numbersAndNumberings.size());
+        for (const auto& [number, numbering] : numbersAndNumberings) {
+            CModifyPassing passing;
+            passing.SetDecoderID(kDecoderA);
+            passing.SetDecoderPassingNr(number);
+            passing.SetTransponderNr(number + 2000);
+            passing.SetDecoderRTCTime(time + number * 1000000);
+            passing.PassingToMessage(*message);
+        }
+        message->SetPosition(0);
+        store.store->ProcessMessage(*message);
+        store.store->StoreGathered();
+    };
+    DWORD before = store.list.GetNextPassingID();
+    // The earlier numbering's 2, 3 and 9, restored late: stored, the last number and the gap of
+    // the present numbering untouched.
+    restore({{2, 600}, {3, 600}, {9, 600}}, 50000000);
+    EXPECT_EQ(store.list.GetNextPassingID() - before, 3u) << services.LogText();
+    EXPECT_EQ(store.Ask(kDecoderA, 601), (Answer{5, {{4, 4}}}));
+    // The same again (a restore a crash cut short, sent once more): copies by what they hold.
+    before = store.list.GetNextPassingID();
+    restore({{2, 600}, {9, 600}}, 50000000);
+    EXPECT_EQ(store.list.GetNextPassingID(), before);
+    // The present numbering's 4 restored, and its 9 later live: each stored.
+    restore({{4, 601}}, 70000000);
+    store.Stored(kDecoderA, {6, 7, 8, 9});
+    EXPECT_EQ(store.list.GetNextPassingID() - before, 5u);
+    EXPECT_EQ(store.Ask(kDecoderA, 601), (Answer{9, {}}));
+    // A restore named with the present numbering is a copy by its number, as ever.
+    restore({{4, 601}}, 80000000);
+    EXPECT_EQ(store.list.GetNextPassingID() - before, 5u);
+}
+
+// With runs that order the stores (the data manager: its runs go first, or a take-over keeps the
+// rows waiting), the store hands them what it gathered before another message and at its bound
+// instead of writing it; an edit of a stored passing then waits behind the gathered rows and is
+// applied, in its order, once they are stored.
+class OrderingRuns : public CDMPassingRuns {
+public:
+    CDMRun* GetCurrentRun() override { return nullptr; }
+    CDMRun* FindRun(DWORD) override { return nullptr; }
+    CDMRun* FindRunWithPassing(DWORD) override { return nullptr; }
+    bool StoreGatheredInOrder(bool atBound) override {
+        asked.push_back(atBound);
+        return true;
+    }
+    std::vector<bool> asked;
+};
+
+TEST(PassingStoreGatheringTest, RunsThatOrderTheStoresGetTheGatheredRowsAndAnEditWaitsBehindThem) {
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
+    ASSERT_TRUE(store.store->StoreGathered());
+    OrderingRuns runs;
+    store.store->SetRuns(&runs);
+    services.broadcasts.clear();
+
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {3}));
+    CDMPassing edited(0);
+    ASSERT_TRUE(store.list.ReadPassing(0, edited));
+    edited.SetTransponderNr(5000);
+    CMessage edit(DataMessage::kPassingsModify, 0, 0, 0);
+    edit << kNone << DWORD{1};
+    edited.PassingToMessage(edit);
+    edit.SetPosition(0);
+    store.store->ProcessMessage(edit);
+    EXPECT_EQ(runs.asked, std::vector<bool>{false});
+    EXPECT_TRUE(store.store->HasGathered());
+    CDMPassing stored(0);
+    ASSERT_TRUE(store.list.ReadPassing(0, stored));
+    EXPECT_EQ(stored.GetTransponderNr(), 1001u) << "the edit went ahead of the rows before it";
+    EXPECT_TRUE(services.broadcasts.empty());
+
+    ASSERT_TRUE(store.store->StoreGathered());
+    ASSERT_TRUE(store.list.ReadPassing(0, stored));
+    EXPECT_EQ(stored.GetTransponderNr(), 5000u);
+    ASSERT_EQ(services.broadcasts.size(), 2u);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kPassingsAdd);
+    EXPECT_EQ(services.broadcasts[1].code, DataMessage::kPassingsModify);
+
+    // At the bound the runs are asked, and nothing is written without them.
+    std::vector<DWORD> burst(CDMPassingStore::kMaxGathered);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<DWORD>(100 + i);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, burst));
+    EXPECT_EQ(runs.asked, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(store.store->HasGathered());
+    EXPECT_EQ(store.list.GetNextPassingID(), 3u);
+}
+
 namespace numberranges_test {
 
 // The runs of numbers answer as a plain set of the same numbers would, through runs that join,
@@ -507,6 +843,15 @@ TEST(NumberRangesTest, AnswersAsASetOfTheSameNumbers) {
         if (step % 5 == 4) {
             ranges.Erase(number);
             plain.erase(number);
+        } else if (step % 7 == 6) {
+            // A stretch, to the end of the number range at the top.
+            const DWORD last = number > 0xFFFFFFFF - 6 ? 0xFFFFFFFF : number + near(random) % 6;
+            ranges.InsertRange(number, last);
+            for (DWORD n = number;; ++n) {
+                plain.insert(n);
+                if (n == last)
+                    break;
+            }
         } else {
             ASSERT_EQ(ranges.Insert(number), plain.insert(number).second) << number;
         }
@@ -515,6 +860,13 @@ TEST(NumberRangesTest, AnswersAsASetOfTheSameNumbers) {
     for (DWORD base : bases)
         for (DWORD number = base; number != base + 61; ++number)
             EXPECT_EQ(ranges.Contains(number), plain.count(number) == 1) << number;
+
+    // The lowest gap joined: the numbers between the first two runs count as held.
+    CNumberRanges gapped;
+    for (DWORD number : {1u, 2u, 5u, 9u})
+        gapped.Insert(number);
+    gapped.JoinFirstRuns();
+    EXPECT_EQ(gapped.GetRuns(), (std::map<DWORD, DWORD>{{1, 5}, {9, 9}}));
 
     // A decoder's numbers in order are one run, however many.
     CNumberRanges counted;

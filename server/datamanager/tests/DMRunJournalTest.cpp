@@ -168,6 +168,63 @@ TEST_F(RunJournalTest, ChangesComeBackOnTheFileAndATornLastRecordIsDropped) {
     EXPECT_EQ(stopped.runs.at(1).ranges, (Ranges{{10, 29}}));
 }
 
+// A record written ahead of the rows its ranges name counts once the passing file holds them: a
+// load with fewer passings has the runs as they were before it, and the record goes without a
+// copy kept aside (a crash came between, nobody heard of it); appends follow the record before.
+TEST_F(RunJournalTest, ARecordWrittenAheadOfItsRowsCountsOnlyWithThem) {
+    std::unique_ptr<CDMRunList> list = Loaded();
+    const DWORD a = Add(*list, "Heat 1");
+    const DWORD b = Add(*list, "Heat 2");
+    list->Save(1);
+    services.passingCount = 10;
+    Time(*list, a, true);
+    ASSERT_TRUE(list->JournalChanges());
+    const ListState timed = StateOf(*list);
+    const size_t firstEnd = JournalBytes().size();
+    // A take-over whose two rows take the ids 18 and 19.
+    services.passingCount = 18;
+    Time(*list, a, false);
+    Time(*list, b, true);
+    ASSERT_TRUE(list->JournalChanges(20));
+    EXPECT_TRUE(list->IsChanged()) << "a change written ahead of its rows is not on the disk yet";
+    list->RowsStored();
+    EXPECT_FALSE(list->IsChanged());
+    const ListState takenOver = StateOf(*list);
+    const std::string journal = JournalBytes();
+    list.reset();
+
+    struct Case {
+        const char* name;
+        DWORD stored;
+        bool counts;
+    };
+    const Case cases[] = {{"both rows stored", 20, true},
+                          {"passings stored after them", 25, true},
+                          {"one row stored", 19, false},
+                          {"neither row stored", 18, false}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        WriteJournal(journal);
+        std::filesystem::remove(services.data / "Runs.journal.refused");
+        auto loaded = std::make_unique<CDMRunList>(services, competitorFields);
+        loaded->Load({}, test.stored);
+        EXPECT_EQ(StateOf(*loaded), test.counts ? takenOver : timed);
+        EXPECT_EQ(JournalBytes().size(), test.counts ? journal.size() : firstEnd);
+        EXPECT_FALSE(std::filesystem::exists(services.data / "Runs.journal.refused"));
+        if (test.counts)
+            continue;
+        // Written again once the rows are there, it follows the record before it.
+        services.passingCount = 18;
+        Time(*loaded, a, false);
+        ASSERT_TRUE(loaded->JournalChanges());
+        const ListState stopped = StateOf(*loaded);
+        loaded.reset();
+        CDMRunList reloaded(services, competitorFields);
+        reloaded.Load({}, test.stored);
+        EXPECT_EQ(StateOf(reloaded), stopped);
+    }
+}
+
 TEST_F(RunJournalTest, RecordsFromBeforeACompletedSaveAreNotAppliedAgain) {
     std::unique_ptr<CDMRunList> list = Loaded();
     const DWORD a = Add(*list, "Final");

@@ -260,7 +260,8 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
     ASSERT_EQ(m_owner.toDataManager.size(), 1u);
     EXPECT_EQ(m_owner.toDataManager[0],
               (Broadcast{DM_DATA_LAST_PASSING_ID,
-                         decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(0)})}));
+                         decodertest::Concat(
+                             {decodertest::Le(kDecoder), decodertest::Le(0), decodertest::Le(DWORD(4))})}));
     CMessage last(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
     last << kDecoder << 6;
     last.Reset();
@@ -1003,8 +1004,11 @@ TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataMa
     EXPECT_EQ(m_owner.toDataManagerInOrder,
               (std::vector<WORD>{DM_DATA_DECODER_RENUMBERED, DM_DATA_ADD_PASSINGS, DM_DATA_ADD_PASSINGS,
                                  DM_DATA_ADD_PASSINGS}));
+    // With the numbering it numbers in from now on.
+    const DWORD numbering = m_list.FindDecoder(kDecoder)->GetNumbering();
     ASSERT_EQ(m_owner.toDataManager.size(), 1u);
-    EXPECT_EQ(m_owner.toDataManager[0].body, decodertest::Le(kDecoder));
+    EXPECT_EQ(m_owner.toDataManager[0].body,
+              decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(numbering)}));
     EXPECT_EQ(m_owner.TakeWarnings(),
               (std::vector<std::string>{kPrefix + "passing numbers start again at 1."}));
     EXPECT_EQ(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).size(), 6u);
@@ -1015,7 +1019,6 @@ TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataMa
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].code, DM_DEC_PASSINGS_INFO);
     ASSERT_GE(commands[0].body.size(), 4u);
-    const DWORD numbering = m_list.FindDecoder(kDecoder)->GetNumbering();
     EXPECT_GT(numbering, 1u) << "a session of its own, neither a switched-on decoder's nor the last";
     EXPECT_EQ(std::vector<BYTE>(commands[0].body.end() - 4, commands[0].body.end()),
               decodertest::Le(numbering));
@@ -1023,6 +1026,79 @@ TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataMa
     m_list.OnPassing(Passing(kDecoder, 6, kClock + 20).Get());
     EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "passing with IDs 4 - 5 missed.",
                                                                 kPrefix + "trying to recover passing 4-5"}));
+}
+
+// A decoder that comes back (a start, a reconnection) is asked for what follows its last stored
+// passing and for the gaps below it that the data manager names for its numbering, as far as its
+// memory holds them and leaving out what is held back here already. A memory that ends below the
+// last stored number was cleared: it numbers afresh, and all of it is asked for.
+TEST_F(DecoderListTest, TheGapsTheDataManagerNamesAreAskedForAsFarAsTheMemoryHoldsThem) {
+    ReadyTimebase();
+    const auto comeBack = [&](DWORD first, DWORD last) {
+        m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 4, first, last).Get());
+        std::vector<Broadcast> asked = std::exchange(m_owner.toDataManager, {});
+        EXPECT_EQ(asked,
+                  (std::vector<Broadcast>{{DM_DATA_LAST_PASSING_ID,
+                                           decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(0),
+                                                                decodertest::Le(DWORD(4))})}}))
+            << "the question names the decoder's numbering";
+    };
+    const auto answer = [&](DWORD last, const std::vector<std::pair<DWORD, DWORD>>& gaps) {
+        CMessage reply(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
+        reply << kDecoder << static_cast<int>(last) << static_cast<DWORD>(gaps.size());
+        for (const auto& [first, end] : gaps)
+            reply << first << end;
+        reply.Reset();
+        m_list.OnGetLastPassingID(reply);
+    };
+    const auto resends = [&] {
+        std::vector<std::pair<DWORD, DWORD>> ranges;
+        for (const Broadcast& command : m_owner.TakeCommands())
+            if (command.code == DM_DEC_RESEND_PASSINGS)
+                ranges.emplace_back(platform::LoadDword(command.body.data() + 8),
+                                    platform::LoadDword(command.body.data() + 12));
+        return ranges;
+    };
+    comeBack(1, 20);
+    answer(20, {});
+    EXPECT_TRUE(resends().empty());
+    // The decoder resent 6 (a gap while it ran): it waits for the operator.
+    HoldResent({6});
+    m_owner.TakeBroadcasts();
+    m_owner.TakeWarnings();
+
+    // Back with 3 to 25 in its memory: 1 and 2 are gone from it, 6 is held back here.
+    comeBack(3, 25);
+    answer(20, {{1, 2}, {5, 7}, {10, 10}});
+    EXPECT_EQ(resends(), (std::vector<std::pair<DWORD, DWORD>>{{5, 5}, {7, 7}, {10, 10}, {21, 25}}));
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetRestoreTotal(), 8u);
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{
+                  kPrefix + "trying to recover passing 5-5", kPrefix + "trying to recover passing 7-7",
+                  kPrefix + "trying to recover passing 10-10", kPrefix + "trying to recover passing 21-25"}));
+    // Nothing missing but a gap: only the gap is asked for.
+    comeBack(1, 25);
+    answer(25, {{12, 13}});
+    EXPECT_EQ(resends(), (std::vector<std::pair<DWORD, DWORD>>{{12, 13}}));
+    m_owner.TakeWarnings();
+
+    // Cleared under the same session: 1 to 8 are new passings, not the numbers stored before.
+    comeBack(1, 8);
+    answer(25, {{2, 3}});
+    const DWORD numbering = m_list.FindDecoder(kDecoder)->GetNumbering();
+    EXPECT_NE(numbering, 4u);
+    EXPECT_EQ(m_owner.toDataManager,
+              (std::vector<Broadcast>{
+                  {DM_DATA_DECODER_RENUMBERED,
+                   decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(numbering)})}}));
+    EXPECT_EQ(resends(), (std::vector<std::pair<DWORD, DWORD>>{{1, 8}}));
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "passing numbers start again at 1.",
+                                                                kPrefix + "trying to recover passing 1-8"}));
+    // Its next live passing follows the memory: no gap, no new numbering.
+    m_owner.toDataManager.clear();
+    m_list.OnPassing(Passing(kDecoder, 9, kClock + 50).Get());
+    EXPECT_TRUE(m_owner.toDataManager.empty());
+    EXPECT_TRUE(m_owner.TakeWarnings().empty());
 }
 
 // The chosen passings, each with its numbering; without numberings, as older consoles ask.

@@ -570,7 +570,7 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
     EXPECT_EQ(std::find_if(m_sent.begin(), m_sent.end(),
                            [](const Out& out) { return out.code == DM_DATA_LAST_PASSING_ID; })
                   ->body,
-              Concat({id, Le(0)}));
+              Concat({id, Le(0), Le(DWORD(7))}));
     FromDataManager(DM_DATA_LAST_PASSING_ID, Concat({id, Le(3)}));
     EXPECT_TRUE(decoder->GetPassingInfoKnown());
     // The tune begins.

@@ -22,11 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "client/DMComm.h"
+#include "client/DMRecords.h"
 #include "datamodel/AnnouncementContainer.h"
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseField.h"
@@ -299,15 +302,17 @@ protected:
         }
         DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &port));
-
         ASSERT_NO_FATAL_FAILURE(
-            m_console.Start(port, m_consoleFolder.Path(),
-                            {ServiceInformation<kFetcher>(),
-                             MakeModuleInformation(0, kMirror, "Mirror", kerneltest::kKernelVersion,
-                                                   kModuleVersion, 1, &CreateMirror<kMirror>),
-                             MakeModuleInformation(0, kWatcher, "Watcher", kerneltest::kKernelVersion,
-                                                   kModuleVersion, 1, &CreateMirror<kWatcher>)}));
+            servertest::StartServer(*m_server, Home(), m_folder.Path(), &port, m_program));
+
+        std::vector<ModuleInformation> modules = {
+            ServiceInformation<kFetcher>(),
+            MakeModuleInformation(0, kMirror, "Mirror", kerneltest::kKernelVersion, kModuleVersion, 1,
+                                  &CreateMirror<kMirror>),
+            MakeModuleInformation(0, kWatcher, "Watcher", kerneltest::kKernelVersion, kModuleVersion, 1,
+                                  &CreateMirror<kWatcher>)};
+        modules.insert(modules.end(), m_moreModules.begin(), m_moreModules.end());
+        ASSERT_NO_FATAL_FAILURE(m_console.Start(port, m_consoleFolder.Path(), modules));
         ASSERT_TRUE(m_console.Callback().PumpUntil([] {
             return MirrorModule::Slot(kMirror) != nullptr && MirrorModule::Slot(kWatcher) != nullptr &&
                    MirrorModule::Slot(kMirror)->GetAllDataCount() == 1 &&
@@ -453,6 +458,10 @@ protected:
 
     TempFolder m_folder;
     TempFolder m_consoleFolder;
+    // The server program: the build's TarvexServer unless a test needs another.
+    const char* m_program = TARVEX_SERVER;
+    // Modules of the console beside the three.
+    std::vector<ModuleInformation> m_moreModules;
     bool m_home = false;
     std::unique_ptr<TestHostProcess> m_server;
     TestConsole m_console;
@@ -1262,6 +1271,140 @@ TEST_F(DataRootMeetingTest, TimedRunPassingsMergesAndCascadeDeleteStayEqual) {
     EXPECT_EQ(reloaded.GetEvents().Find(meeting.groupId), nullptr);
     EXPECT_NE(reloaded.GetEvents().Find(meeting.eventId), nullptr);
     EXPECT_NE(FindByName(reloaded.GetMerges(), "Overall result"), nullptr);
+}
+
+// ---- edits behind changes that wait for the disk ------------------------------------------------
+
+// While the server's data folder refuses writes, the editing mirror's changes of the group, a
+// competitor and the run wait for the disk, told to no one: the watcher's copy does not show them.
+// Its edits of the same records, made on that copy, would undo them once the disk works: each is
+// refused (the server's log says so) and the watcher's edit of another competitor is taken. Once
+// the disk works, what waited reaches the watcher, whose copy then shows the server's records
+// again, and a restart keeps them.
+constexpr WORD kOperator = 0x33;
+
+// The operator's view of the server's warnings: a decoder-manager client, as the console's
+// warning list has.
+class OperatorModule : public CBaseModule {
+public:
+    OperatorModule() : m_decoders(this) { Slot() = this; }
+    ~OperatorModule() override { Slot() = nullptr; }
+    static OperatorModule*& Slot() {
+        static OperatorModule* slot = nullptr;
+        return slot;
+    }
+    static CBaseModule* Create() { return new OperatorModule; }
+    void OnInitialize() override { m_decoders.OnInitialize(); }
+    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
+        m_decoders.OnModifyModule(moduleType, processId, computerAddress, running);
+    }
+    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
+        if (message.GetSourceType() == DMCommMessage::kModuleType)
+            m_decoders.ProcessMessage(message);
+        return nullptr;
+    }
+    // The warnings so far that hold `part`.
+    size_t Told(const std::string& part) const {
+        size_t count = 0;
+        for (const auto& warning : m_decoders.GetWarnings())
+            if (warning->GetText().find(part) != std::string::npos)
+                ++count;
+        return count;
+    }
+
+private:
+    CDMComm m_decoders;
+};
+
+class DataRootHeldChangesTest : public DataRootMeetingTest {
+protected:
+    void SetUp() override {
+        m_refusal = std::make_unique<DiskRefusal>(Home(), m_folder.Path() / "refuse");
+        m_program = TARVEX_SERVER_REFUSING_DISK;
+        m_moreModules.push_back(MakeModuleInformation(0, kOperator, "Operator", kerneltest::kKernelVersion,
+                                                      kModuleVersion, 1, &OperatorModule::Create));
+    }
+    const OperatorModule& Operator() { return *OperatorModule::Slot(); }
+    void TearDown() override {
+        DataRootMeetingTest::TearDown();
+        m_refusal.reset();
+    }
+    std::string DataManagerLog() {
+        std::string text;
+        if (std::filesystem::exists(Home() / "Log"))
+            for (const auto& entry : std::filesystem::directory_iterator(Home() / "Log"))
+                if (entry.path().filename().string().rfind("DataManager", 0) == 0)
+                    text += ReadText(entry.path());
+        return text;
+    }
+    size_t InLog(const std::string& part) {
+        const std::string text = DataManagerLog();
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+    std::unique_ptr<DiskRefusal> m_refusal;
+};
+
+TEST_F(DataRootHeldChangesTest, AnEditOnACopyBehindAWaitingChangeIsRefusedAndTheCopiesComeRight) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Meeting meeting;
+    ASSERT_NO_FATAL_FAILURE(AddMeeting(meeting));
+    CData& mirror = Mirror().Data();
+    CData& watcher = Watcher().Data();
+
+    m_refusal->Refuse("all", ENOSPC);
+    Cevent* group = mirror.GetEvents().Find(meeting.groupId);
+    mirror.EventGetModify(group)->SetDescription("Under 16");
+    group->CompetitorGetModify(meeting.lee)->SetComment("rookie");
+    CRun* run = mirror.GetRuns().Find(meeting.runId);
+    CModifyCompetitor* starter =
+        run->CompetitorGetModify(run->GetCompetitorContainer()->CompetitorGetHead()->GetID());
+    starter->SetComment("pole");
+    mirror.Synchronize();
+    ASSERT_TRUE(m_console.Callback().PumpUntil([&] {
+        return OperatorModule::Slot() != nullptr && Operator().Told("The data folder cannot be written") != 0;
+    })) << DataManagerLog();
+
+    // The watcher's copy knows none of it: its edits of the same records are refused.
+    Cevent* watchedGroup = watcher.GetEvents().Find(meeting.groupId);
+    ASSERT_NE(watchedGroup, nullptr);
+    EXPECT_EQ(watchedGroup->GetDescription(), "");
+    watcher.EventGetModify(watchedGroup)->SetShortName("U16");
+    watchedGroup->CompetitorGetModify(meeting.lee)->SetClass("Senior");
+    CRun* watchedRun = watcher.GetRuns().Find(meeting.runId);
+    watchedRun->CompetitorGetModify(watchedRun->GetCompetitorContainer()->CompetitorGetHead()->GetID())
+        ->SetClass("Senior");
+    // Another competitor, which nothing waits for: taken.
+    watchedGroup->CompetitorGetModify(meeting.moss)->SetComment("second");
+    watcher.Synchronize();
+    // The operator is told of each, with its record, in the words of its kind.
+    ASSERT_TRUE(m_console.Callback().PumpUntil([&] { return Operator().Told("was refused") == 3; }))
+        << DataManagerLog();
+    EXPECT_EQ(Operator().Told("The change of event \"Juniors\" was refused"), 1u);
+    EXPECT_EQ(Operator().Told("The change of competitor 10 Lee (Juniors) was refused"), 1u);
+    EXPECT_EQ(Operator().Told("The change of competitor 10 Lee (Heat 1) was refused"), 1u);
+    const std::string refused = "was refused: an earlier change";
+    EXPECT_EQ(InLog(refused), 3u);
+
+    m_refusal->TakeWrites();
+    ExpectEqualToServer("the disk works again");
+    EXPECT_EQ(InLog(refused), 3u);
+    // Each file that failed is logged once, and then once a minute.
+    EXPECT_LE(InLog("could not be sealed"), 1u) << DataManagerLog();
+    Cevent* shown = watcher.GetEvents().Find(meeting.groupId);
+    EXPECT_EQ(shown->GetDescription(), "Under 16");
+    EXPECT_NE(shown->GetShortName(), "U16");
+    CCompetitorContainer& competitors = *shown->GetCompetitorContainer();
+    EXPECT_EQ(competitors.CompetitorFind(meeting.lee)->GetComment(), "rookie");
+    EXPECT_NE(competitors.CompetitorFind(meeting.lee)->GetClass(), "Senior");
+    EXPECT_EQ(competitors.CompetitorFind(meeting.moss)->GetComment(), "second");
+    const CBaseCompetitor* shownStarter =
+        watcher.GetRuns().Find(meeting.runId)->GetCompetitorContainer()->CompetitorGetHead();
+    EXPECT_EQ(shownStarter->GetComment(), "pole");
+    EXPECT_NE(shownStarter->GetClass(), "Senior");
+    ExpectRestartKeepsEverything();
 }
 
 }  // namespace data_root_mirror_test

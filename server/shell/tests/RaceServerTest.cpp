@@ -11,12 +11,16 @@
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
@@ -1425,6 +1429,111 @@ TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
         current = next;
         green = nextGreen;
     }
+}
+
+// A take-over killed at moments from at once to 20 ms after its four messages (the server takes
+// a few milliseconds for all four), once per moment:
+// after the restart the state is the one before it (the timed run with its own rows still timed,
+// the next run not started and without a row) or the one after it (the stopped run with its stop
+// row, the next run timed with its green flag), nothing between; and when the console had heard
+// anything of it, the one after it.
+TEST_F(RunKillTest, ATakeOverKilledAtAnyMomentIsWhollyThereOrWhollyGone) {
+    constexpr QRVTIME kRunLength = 200 * kSecond;
+    // Microseconds.
+    const int moments[] = {0, 300, 600, 900, 1200, 1500, 1800, 2200, 2600, 3000, 4000, 6000, 10000, 20000};
+    Follow(m_runId, false);
+    m_followed.push_back(m_runId);
+    DWORD current = m_runId;
+    QRVTIME green = kGreen;
+    SendAll({RowMessage(current, GreenFlag(green))});
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(current, in) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(Race(current, green));
+    const auto times = [](const std::vector<const SLapRowWire*>& flags) {
+        std::vector<QRVTIME> at;
+        for (const SLapRowWire* flag : flags)
+            at.push_back(flag->passingTime);
+        return at;
+    };
+    int before = 0;
+    int after = 0;
+    int neither = 0;
+    int heardOf = 0;
+    int runNumber = 1;
+    for (const int delay : moments) {
+        SCOPED_TRACE("killed " + std::to_string(delay) + " us after the take-over");
+        const QRVTIME stop = green + kRunLength;
+        const QRVTIME nextGreen = stop + 1000;
+        const DWORD next = NewRun("Final " + std::to_string(++runNumber));
+        Follow(next);
+        const size_t rowsBefore = Read(current).rows.size();
+        const size_t mark = Now().size();
+        SendAll({RunMessage(current, false), RowMessage(current, StopFlag(stop)), RunMessage(next, true),
+                 RowMessage(next, GreenFlag(nextGreen))});
+        // The moment of the kill.
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        ::kill(m_server->GetPid(), SIGKILL);
+        m_server->Stop(std::chrono::seconds(20));
+        m_console->Stop();
+        // Whether the console had heard of any of it: a change of either run, a row or a range.
+        bool heard = false;
+        const Incomings in = Now();
+        for (size_t i = mark; i < in.size(); ++i) {
+            const WORD code = in[i].code;
+            if (in[i].body.size() < 4 ||
+                (code != DataMessage::kRunModify && code != DataMessage::kPassingsAdd &&
+                 code != DataMessage::kRangeAdd && code != DataMessage::kRangeModify &&
+                 code != DataMessage::kRangeRemove && code != LapRowMessage::kLapRowAdd))
+                continue;
+            const DWORD run = static_cast<DWORD>(in[i].body[0]) | static_cast<DWORD>(in[i].body[1]) << 8 |
+                              static_cast<DWORD>(in[i].body[2]) << 16 |
+                              static_cast<DWORD>(in[i].body[3]) << 24;
+            heard = heard || run == current || run == next;
+        }
+        m_console.reset();
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole());
+        ASSERT_NO_FATAL_FAILURE(ConnectDecoder());
+        Ask(DataMessage::kConnect, {}, kDataManagerModuleType);
+        for (DWORD run : m_followed)
+            Follow(run, false);
+
+        const RunReading stopped = Read(current);
+        const RunReading started = Read(next);
+        const bool whole = !Running(current) && Running(next) &&
+                           times(FlagRows(stopped)) == std::vector<QRVTIME>{green, stop} &&
+                           stopped.rows.size() == rowsBefore + 1 &&
+                           times(FlagRows(started)) == std::vector<QRVTIME>{nextGreen} &&
+                           started.rows.size() == 1;
+        const bool none = Running(current) && !Running(next) &&
+                          times(FlagRows(stopped)) == std::vector<QRVTIME>{green} &&
+                          stopped.rows.size() == rowsBefore && started.rows.empty();
+        std::printf("[ take-over kills ] %d us: %s%s\n", delay,
+                    whole  ? "after it"
+                    : none ? "before it"
+                           : "neither",
+                    heard ? ", the console had heard of it" : "");
+        EXPECT_TRUE(whole || none) << "the stopped run: running " << Running(current) << ", "
+                                   << FlagRows(stopped).size() << " flag row(s) of " << stopped.rows.size()
+                                   << "; the next: running " << Running(next) << ", " << started.rows.size()
+                                   << " row(s)";
+        if (heard) {
+            EXPECT_TRUE(whole) << "the console had heard of the take-over";
+            ++heardOf;
+        }
+        after += whole ? 1 : 0;
+        before += none ? 1 : 0;
+        neither += whole || none ? 0 : 1;
+        if (!whole) {
+            // The take-over again, so that the next moment starts from the run it timed.
+            SendAll({RunMessage(current, false), RowMessage(current, StopFlag(stop)), RunMessage(next, true),
+                     RowMessage(next, GreenFlag(nextGreen))});
+            PumpUntil([&] { return !Running(current) && Running(next); }, "the take-over did not happen");
+            ASSERT_TRUE(WaitUntil([&](const Incomings& got) { return StoredFlags(next, got) >= 1; }));
+        }
+        current = next;
+        green = nextGreen;
+    }
+    std::printf("[ take-over kills ] %zu moments: %d before it, %d after it (%d heard of), %d neither\n",
+                std::size(moments), before, after, heardOf, neither);
 }
 
 // An edit of a competitor (number, name and class in one go), a penalty (a time, a laps and a

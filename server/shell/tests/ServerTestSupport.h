@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,6 +45,32 @@ inline std::string ReadText(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// The data folder of a server started as TarvexServerRefusingDisk (see
+// server/shell/tests/RefusingDiskServer.cpp) refuses writes of one call kind between Refuse and
+// TakeWrites. Made before the server starts (it names the folders in the environment the server
+// inherits); the environment is cleared when it goes.
+class DiskRefusal {
+public:
+    DiskRefusal(const std::filesystem::path& home, const std::filesystem::path& control)
+        : m_control(control) {
+        std::filesystem::create_directories(home / "Data");
+        ::setenv("TARVEX_TEST_REFUSE_FILE", m_control.c_str(), 1);
+        ::setenv("TARVEX_TEST_REFUSE_FOLDER", std::filesystem::canonical(home / "Data").c_str(), 1);
+    }
+    ~DiskRefusal() {
+        ::unsetenv("TARVEX_TEST_REFUSE_FILE");
+        ::unsetenv("TARVEX_TEST_REFUSE_FOLDER");
+    }
+    DiskRefusal(const DiskRefusal&) = delete;
+    DiskRefusal& operator=(const DiskRefusal&) = delete;
+    // `kind`: open, write, pwrite, fsync, fdatasync, ftruncate, rename or all; `error` an errno.
+    void Refuse(const char* kind, int error) { std::ofstream(m_control) << kind << " " << error << "\n"; }
+    void TakeWrites() { std::filesystem::remove(m_control); }
+
+private:
+    std::filesystem::path m_control;
+};
 
 // The orderly stop of a server process that runs: SIGTERM, and the server saves everything before
 // it ends with status 0.

@@ -208,10 +208,10 @@ TEST_F(EventPrintViewsTest, HeaderOfRunMergeAndEvent) {
     const std::vector<Case> cases = {
         {"race with laps",
          kFinal,
-         {"Summer Cup||", "|Heats|Oval 1234.500 Clockwise", "|Final|06/14/26 10:30", "|Race (10 Laps)|"}},
+         {"Summer Cup||", "|Heats|Oval 1234.500 Clockwise", "|Final|06/14/2026 10:30", "|Race (10 Laps)|"}},
         {"practice with laps and time",
          kPractice,
-         {"Summer Cup||", "|Summer Cup|Oval 1234.500 Clockwise", "|Practice 1|06/14/26 09:00",
+         {"Summer Cup||", "|Summer Cup|Oval 1234.500 Clockwise", "|Practice 1|06/14/2026 09:00",
           "|Practice (30:00 and 12 Laps)|"}},
         {"merge", kOverall, {"Summer Cup||", "|Heats|Oval 1234.500 Clockwise", "|Overall|", "||"}},
         {"event", kCup, {"Summer Cup||", "|Summer Cup|Oval 1234.500 Clockwise", "||", "||"}},

@@ -477,6 +477,102 @@ TEST_F(RestartRace, TwoNumberingsOfOneDecoderAreOfferedApartAndRestoredEachOnIts
         EXPECT_NE(Decoders().GetNumbering(passing.get()), later) << "the earlier numbering's stay on offer";
 }
 
+// Passings lost in the middle of the numbers: the line dropped some, the server asked for them and
+// held them back for the operator, and a disk's damage took some of them from the file that keeps
+// them while the server was down. The passings after them are stored, so asking only for what
+// follows the last stored one would never bring them back: the start asks for every gap of the
+// decoder's numbering, and only for what is neither stored nor still on offer, and the operator
+// restores them with the rest. Every number the decoder gave is stored once.
+TEST_F(RestartRace, PassingsLostInTheMiddleOfTheNumbersAreAskedForAgainAtAStart) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t third = made / 3;
+    Play(0, third);
+    WaitStored(third);
+    m_decoder->SetMuted(true);
+    Play(third, 2 * third);
+    m_decoder->SetMuted(false);
+    const size_t played = 2 * third + 1;
+    Play(2 * third, played);
+    WaitStored(third + 1);
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == third; }, "the gap was not offered");
+    const size_t resentLive = m_decoder->State().counts.resent;
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+
+    // A byte of each of the first entries flipped: the start drops them (their CRC fails).
+    constexpr size_t kDamaged = 3;
+    const std::filesystem::path offered = Home() / "Data" / "RestoredPassings.data";
+    std::string bytes = platform::ReadWholeFile(offered).value_or(std::string());
+    const size_t entry = 16 + CBasePassing::kMessageSize + 4;
+    ASSERT_EQ(bytes.size(), 8 + third * entry);
+    for (size_t i = 0; i < kDamaged; ++i)
+        bytes[8 + i * entry + 30] = static_cast<char>(bytes[8 + i * entry + 30] ^ 0x40);
+    ASSERT_TRUE(platform::ReplaceFileAtomically(offered, bytes));
+    // The race goes on while the server is down.
+    constexpr size_t kWhileDown = 3;
+    Play(played, played + kWhileDown);
+
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    const size_t restored = RestoreOffered(third + kWhileDown);
+    WaitStored(played + kWhileDown);
+    ExpectStoredOnce(played + kWhileDown);
+    EXPECT_EQ(m_decoder->State().counts.resent, resentLive + kDamaged + kWhileDown)
+        << "asked for more than was lost";
+    EXPECT_TRUE(std::filesystem::exists(Home() / "Data" / "RestoredPassings.data.refused"));
+    Play(played + kWhileDown, made);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    EXPECT_TRUE(Decoders().GetRestoredPassings().empty());
+    Figures("lost in the middle of the numbers, asked for at the start", made, played - third, restored,
+            stored);
+}
+
+// A decoder switched off and on numbers afresh: neither numbering's passings are taken for copies
+// of the other's (the earlier numbering's held back passings, restored once the new numbering has
+// passed their numbers, are stored, and so are the new numbering's after them), and a start does
+// not ask it for the gap its earlier numbering left (its memory would answer with passings of the
+// new one under those numbers).
+TEST_F(RestartRace, ADecoderThatNumbersAfreshHasNeitherNumberingTakenForTheOther) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const std::vector<Crossing>& crossings = m_race.crossings;
+    // Numbers 1 to 6 of the first numbering: 1 and 6 live, 2 to 5 lost on the line and held back.
+    PassWithGap(0, 6);
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == 4; }, "the gap was not offered");
+    m_decoder->PowerCycle();
+    constexpr size_t kAfresh = 8;
+    Play(6, 6 + kAfresh);
+    WaitStored(2 + kAfresh);
+    // The earlier numbering's 2 and 3, restored after the new one's 2 and 3 are stored.
+    std::vector<const CBasePassing*> chosen;
+    for (const auto& passing : Decoders().GetRestoredPassings())
+        if (passing->GetDecoderPassingNr() <= 3)
+            chosen.push_back(passing.get());
+    ASSERT_EQ(chosen.size(), 2u);
+    for (const CBasePassing* passing : chosen)
+        Decoders().RestorePassing(passing);
+    Decoders().Synchronize();
+    WaitStored(4 + kAfresh);
+    const size_t resent = m_decoder->State().counts.resent;
+
+    // The server dies, and with a power cut the file of what it held back for the operator: the
+    // earlier numbering's 4 and 5 are gone for good, the decoder's memory no longer holds them.
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    std::filesystem::remove(Home() / "Data" / "RestoredPassings.data");
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return state.connected; }));
+    const size_t made = crossings.size();
+    Play(6 + kAfresh, made);
+    const size_t stored = WaitStored(made - 2);
+    std::multiset<std::pair<DWORD, QRVTIME>> expected;
+    for (size_t i = 0; i < made; ++i)
+        if (i != 3 && i != 4)
+            expected.insert({crossings[i].transponder, AsKept(crossings[i].time)});
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(m_decoder->State().counts.resent, resent) << "the earlier numbering's gap was asked for";
+    EXPECT_TRUE(Decoders().GetRestoredPassings().empty());
+    Figures("numbered afresh, the earlier numbering restored late", made, 2 + kAfresh, 2, stored);
+}
+
 // Stopped in order (SIGTERM) and started again: the decoder's memory holds only what is stored,
 // so nothing is asked for again, nothing is offered and the race goes on.
 TEST_F(RestartRace, AnOrderlyRestartOffersNothing) {

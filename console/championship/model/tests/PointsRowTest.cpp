@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,17 @@ TEST(PointsRowTest, FilterMaxValuesTakesTheMostFrequentThenTheSmallestInByteOrde
         {{"\xE9", "z"}, "z"},             // bytes compare unsigned
         {{"B", "a", "b", "a", "B"}, "B"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CPointsRow::FilterMaxValues(c.values), c.expected);
+        // A row's number is chosen the same way among its entries' numbers.
+        std::vector<std::unique_ptr<CRound>> rounds;
+        CPointsRow row;
+        for (const std::string& no : c.values) {
+            rounds.push_back(std::make_unique<CRound>());
+            row.AddCompetitor(rounds.back().get(), AddEntry(*rounds.back(), no, 1, {}));
+        }
+        EXPECT_EQ(row.GetNo(), c.expected);
+    }
 }
 
 TEST(PointsRowTest, IdentityAndNameComeFromTheGroupsEntries) {

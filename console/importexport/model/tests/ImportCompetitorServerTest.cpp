@@ -34,7 +34,10 @@ TEST_F(ImportCompetitorServerTest, AnImportedFileComesBackFromTheServer) {
     ASSERT_EQ(job.ImportFromFile(path.string()), 1);
     ASSERT_EQ(job.GetHeaderLine(), 1);
     ASSERT_EQ(job.ImportNow(), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server did not answer the rows"));
     EXPECT_EQ(job.GetAddedCount(), 2);
+    EXPECT_EQ(job.GetRefusedCount(), 0);
     const std::string generated = job.GetRow(2)->GetRegistration();
     ASSERT_FALSE(generated.empty());
 
@@ -55,8 +58,11 @@ TEST_F(ImportCompetitorServerTest, AnImportedFileComesBackFromTheServer) {
     // The same file again: matched on registration and on class and number, nothing added.
     ASSERT_EQ(job.ImportFromFile(path.string()), 1);
     ASSERT_EQ(job.ImportNow(), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server did not answer the rows"));
     EXPECT_EQ(job.GetAddedCount(), 2);
     EXPECT_EQ(job.GetModifiedCount(), 2);
+    EXPECT_EQ(job.GetRefusedCount(), 0);
     const std::string regenerated = job.GetRow(2)->GetRegistration();
     ASSERT_NO_FATAL_FAILURE(PumpUntil(
         [&] { return Client().CompetitorFind(CImportCompetitor::kDatabase, regenerated) != nullptr; },
@@ -66,6 +72,34 @@ TEST_F(ImportCompetitorServerTest, AnImportedFileComesBackFromTheServer) {
     // And the database as a source gives them back as rows.
     ASSERT_EQ(job.ImportFromDatabase(), 1);
     EXPECT_EQ(job.GetRowCount(), before + 2);
+}
+
+// A second import sent before the server answered the first: the first's answers, its mark among
+// them, come first and must not count the second's rows as refused.
+TEST_F(ImportCompetitorServerTest, AnImportSentBeforeTheLastOnesAnswersCountsItsOwnRows) {
+    ASSERT_NO_FATAL_FAILURE(StartWithClient());
+    const int before = DatabaseCount();
+    const std::filesystem::path first = m_consoleFolder.Path() / "first.txt";
+    const std::filesystem::path second = m_consoleFolder.Path() / "second.txt";
+    std::ofstream(first, std::ios::binary) << "No;Class;FirstName;LastName;CarRegistration\r\n"
+                                              "31;Senior;Cy;Cole;IMP-31\r\n"
+                                              "32;Senior;Di;Dorn;IMP-32\r\n";
+    std::ofstream(second, std::ios::binary) << "No;Class;FirstName;LastName;CarRegistration\r\n"
+                                               "33;Senior;Ed;Eck;IMP-33\r\n"
+                                               "34;Senior;Flo;Fitz;IMP-34\r\n";
+    CImportCompetitor job;
+    job.Initialize(&Client());
+    job.SetTarget(CImportCompetitor::kDatabase);
+    ASSERT_EQ(job.ImportFromFile(first.string()), 1);
+    ASSERT_EQ(job.ImportNow(), 1);
+    ASSERT_EQ(job.ImportFromFile(second.string()), 1);
+    ASSERT_EQ(job.ImportNow(), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return job.GetWaitingCount() == 0; }, "the server did not answer the rows"));
+    EXPECT_EQ(job.GetAddedCount(), 4);
+    EXPECT_EQ(job.GetRefusedCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return DatabaseCount() == before + 4; }, "the competitors did not come back"));
 }
 
 }  // namespace importcompetitor_servertest

@@ -375,8 +375,12 @@ TEST_F(ImportNowTest, RowsBecomeNewOrModifiedCompetitorsInOneSynchronisation) {
         "2,A,Not,Wanted,REG2,,,,,\n");
     job.GetRow(6)->SetImport(0);
     ASSERT_EQ(job.ImportNow(), 1);
-    EXPECT_EQ(job.GetAddedCount(), 3);
-    EXPECT_EQ(job.GetModifiedCount(), 2);
+    EXPECT_EQ(job.GetSentAddCount(), 3);
+    EXPECT_EQ(job.GetSentModifyCount(), 2);
+    // Counted as added or modified only once the server says so; this client has no server.
+    EXPECT_EQ(job.GetAddedCount(), 0);
+    EXPECT_EQ(job.GetModifiedCount(), 0);
+    EXPECT_EQ(job.GetWaitingCount(), 5);
 
     std::vector<mergestest::SentCompetitor> sent = mergestest::ReadCompetitors(fed.TakeSent());
     std::map<std::string, CModifyCompetitor> byLast;
@@ -446,7 +450,7 @@ TEST_F(ImportNowTest, AGeneratedRegistrationNeverRepeatsOneOfTheTarget) {
     again.SeedGenerator(1);
     ASSERT_EQ(again.ImportFromFile(WriteFile(folder, "No,Class,LastName\n9,C,Sea\n")), 1);
     ASSERT_EQ(again.ImportNow(), 1);
-    EXPECT_EQ(again.GetAddedCount(), 1);
+    EXPECT_EQ(again.GetSentAddCount(), 1);
     EXPECT_FALSE(again.GetRow(1)->GetRegistration().empty());
     EXPECT_NE(again.GetRow(1)->GetRegistration(), first);
 }
@@ -494,8 +498,8 @@ TEST(ImportRegistrationTest, ARoundTripThroughASpreadsheetKeepsEveryCompetitor) 
     for (int row = 1; row <= 5; ++row)
         EXPECT_TRUE(job.HasRegistrationAsNumber(row)) << row;
     ASSERT_EQ(job.ImportNow(), 1);
-    EXPECT_EQ(job.GetModifiedCount(), 4);
-    EXPECT_EQ(job.GetAddedCount(), 1);
+    EXPECT_EQ(job.GetSentModifyCount(), 4);
+    EXPECT_EQ(job.GetSentAddCount(), 1);
     std::map<std::string, CModifyCompetitor> byLast;
     for (const auto& one : mergestest::ReadCompetitors(fed.TakeSent()))
         byLast[one.record.GetLastName()] = one.record;
@@ -527,7 +531,7 @@ TEST_F(ImportNowTest, NothingIsSentWithoutBindingsOrWithoutATarget) {
     job.BindColumnToImportColumn("LastName", 0);
     job.SetTarget(0x8000FFFF);
     EXPECT_EQ(job.ImportNow(), 0);
-    EXPECT_EQ(job.GetAddedCount(), 0);
+    EXPECT_EQ(job.GetSentAddCount(), 0);
     EXPECT_EQ(job.GetLastError(), "lgMsgGeneral_Import_Target_Removed");
     EXPECT_TRUE(mergestest::ReadCompetitors(fed.TakeSent()).empty());
 }

@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 
+#include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "console/merges/model/MergeInfo.h"
 #include "console/merges/model/StartingGridCreator.h"
@@ -28,6 +30,7 @@
 #include "console/print/output/tests/PreviewRaceTest.h"
 #include "controls/QRVButton.h"
 #include "datamodel/Merge.h"
+#include "platform/Path.h"
 
 namespace shippedreports_test {
 
@@ -769,6 +772,78 @@ TEST_F(ShippedReportsRaceTest, MergesOfTwoAndFiveSourcesPrintOneSheetWithTheirSo
                         EXPECT_EQ(std::string::npos, word.text.find("\u2026")) << "a text cut: " << word.text;
             }
         }
+    }
+}
+
+// The race of the German results officer: the timing server in the shipped German, as the
+// operator chose it, and the console with it.
+class ShippedReportsGermanRaceTest : public ShippedReportsRaceTest {
+protected:
+    std::string DecoderUDPLines() const override {
+        return ShippedReportsRaceTest::DecoderUDPLines() + "[System]\r\nLanguage=7\r\n";
+    }
+    void SetUp() override {
+        fs::create_directories(Home() / "Languages");
+        fs::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                      Home() / "Languages" / "Deutsch.lang", fs::copy_options::overwrite_existing);
+        ShippedReportsRaceTest::SetUp();
+    }
+};
+
+// On paper in German: every caption and word of the frame German, every name whole, the print's
+// date and the run's start in the German form (30.12.2026) on the 24-hour clock, the track's
+// length with the decimal comma the console shows it with, and the default track by the name the
+// console gives it, for the race and for a race and a points merge of it.
+TEST_F(ShippedReportsGermanRaceTest, TheRaceAndItsMergesPrintInGerman) {
+    ASSERT_NO_FATAL_FAILURE(Race());
+    ASSERT_EQ(CPackage::GetProgramPackage()->GetCurrentLanguageId(), 7u) << "the console follows its server";
+    ASSERT_NO_FATAL_FAILURE(ReadResults());
+    const DWORD raceMerge = MakeMerge("Overall Race", CMergeInfo::kSortRace);
+    const DWORD pointsMerge = MakeMerge("Overall Points", CMergeInfo::kSortPoints, {MakeRun("Heat Two")});
+    m_printers.present = false;
+    const std::regex printed(
+        "Gedruckt [0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
+    struct SPrint {
+        const char* file;
+        DWORD subject;
+        std::vector<std::string> captions;
+    };
+    const SPrint prints[] = {
+        {"Race.pmt",
+         m_runId,
+         {"Rennergebnisse", "Nr.", "Klasse", "Runden", "Gesamtzeit", "Differenz", "Abstand", "Beste Zeit",
+          "Boxenstopps", "Rennen", "01.01.1970 00:00"}},
+        {"MergeRace.PMT",
+         raceMerge,
+         {"Zusammengefasste Ergebnisse", "Nr.", "Klasse", "Runden", "Gesamtzeit", "Differenz", "Abstand"}},
+        {"MergePoints.PMT", pointsMerge, {"Zusammengefasste Ergebnisse", "Punkte", "gesamt", "Klasse"}},
+    };
+    for (const SPrint& print : prints) {
+        SCOPED_TRACE(print.file);
+        const QString pdf = Print(print.file, print.subject, CPaper::kA4, false);
+        if (const char* shots = std::getenv("TARVEX_SHOTS"))
+            fs::copy_file(pdf.toStdString(), fs::path(shots) / (std::string("german_") + print.file + ".pdf"),
+                          fs::copy_options::overwrite_existing);
+        const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::string& all = pages[0];
+        for (const std::string& caption : print.captions)
+            EXPECT_NE(all.find(caption), std::string::npos) << caption << "\n" << all;
+        EXPECT_NE(all.find("Standard-Streckeneinstellungen 0,000"), std::string::npos) << all;
+        EXPECT_TRUE(std::regex_search(all, printed)) << all;
+        EXPECT_NE(all.find("Seite 1/1"), std::string::npos) << all;
+        // No English word of the frame or the captions, no key, no internal name.
+        const std::vector<std::string> words = Words(all);
+        for (const char* english :
+             {"Printed", "Page", "Laps", "Class", "Total", "Best", "Gap", "Pos.", "Track"})
+            EXPECT_FALSE(HasWord(words, english)) << english << "\n" << all;
+        EXPECT_EQ(all.find("Def@ult"), std::string::npos) << all;
+        EXPECT_EQ(all.find("lg"), std::string::npos) << all;
+        for (const SResult& result : m_results)
+            EXPECT_EQ(LinesWith(all, " " + result.name + " ").size(), 1u) << result.name << "\n" << all;
+        for (const pdfpages::SPageWords& sheet : pdfpages::PageWords(pdf))
+            for (const pdfpages::SWord& word : sheet.words)
+                EXPECT_EQ(word.text.find("\u2026"), std::string::npos) << "a text cut: " << word.text;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolTip>
 
@@ -510,8 +511,8 @@ TEST_F(SideDialogsRaceTest, TwoNumberingsOfTheDecoderAreListedApartEachWithItsRu
 }
 
 // A run's long name shows whole in the restore list, in English and in the shipped German: the
-// other columns take what their captions and cells need, no more, and in English the name is in
-// sight at the window's size.
+// other columns take what their captions and cells need, no more, and the window is wide enough
+// for them all, so the name is in sight without scrolling in both.
 TEST_F(SideDialogsRaceTest, ALongRunNameShowsWholeInTheRestoreListInEnglishAndGerman) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(OpenPage());
@@ -553,11 +554,16 @@ TEST_F(SideDialogsRaceTest, ALongRunNameShowsWholeInTheRestoreListInEnglishAndGe
             EXPECT_GE(list.header()->sectionSize(column),
                       std::max(view.sizeHintForColumn(column), list.header()->sectionSizeHint(column)))
                 << "column " << column << " cuts its caption or a cell";
-        // The German captions of the hits, strength and noise take 40 pixels more than the list
-        // of the window's size leaves: there the name is reached by scrolling.
-        if (!german) {
-            EXPECT_LE(list.header()->length(), list.viewport()->width()) << "the run's name in sight";
-        }
+        // The German captions of the hits, strength and noise are wider than the English ones:
+        // the window grows for them, so that the name is in sight without scrolling in both.
+        EXPECT_LE(list.header()->length(), list.viewport()->width()) << "the run's name in sight";
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+        const QRect name = list.visualRect(list.model()->index(3, CRestoreRows::kRun));
+        EXPECT_GE(name.width(), view.sizeHintForColumn(CRestoreRows::kRun)) << "the name's cell is whole";
+        EXPECT_TRUE(list.viewport()->rect().contains(name)) << "the name's cell is in sight";
+        EXPECT_LE(restore->width(), restore->screen()->availableGeometry().width())
+            << "the window fits the screen";
+        consoletest::ExpectNothingClipped(*restore);
         consoletest::SaveShot(*restore,
                               german ? "restore-passings-long-run-de.png" : "restore-passings-long-run.png");
     }
