@@ -122,8 +122,8 @@ void BM_CompetitorChartRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_CompetitorChartRefresh)->Unit(benchmark::kMillisecond);
 
-// The window's paint alone (820 × 600: 70 boxes shown), as the refresh repaints it with the
-// boxes' looks unchanged, in a field of 60 and of 3,000 (the shown boxes are the same many).
+// The window's paint alone (820 × 600), as the refresh repaints it with the boxes' looks
+// unchanged, in a field of 60 (all shown) and of 3,000 (the 211 boxes the window shows).
 void BM_CompetitorChartPaint(benchmark::State& state) {
     BenchApplication();
     CompetitorField field(static_cast<int>(state.range(0)));
