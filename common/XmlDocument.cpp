@@ -789,9 +789,12 @@ bool CXmlDocument::AttributeSet(const char* name, const std::string& value) {
     if (m_main == m_written && std::find(m_writtenNames.begin(), writtenEnd, wanted) == writtenEnd) {
         // A name new to the element just written: it waits with the others for one edit.
         const std::size_t before = m_waiting.size();
-        m_waiting.append(" ").append(wanted).append("=\"");
+        m_waiting.push_back(' ');
+        m_waiting.append(wanted);
+        m_waiting.push_back('=');
+        m_waiting.push_back('"');
         AppendEscapedMarkup(m_waiting, value, kMarkupXmlAttribute);
-        m_waiting.append("\"");
+        m_waiting.push_back('"');
         const std::int64_t waiting = static_cast<std::int64_t>(m_waiting.size());
         if (StartTagLength(EntryGet(m_main)) + waiting >= kStartTagLimit ||
             static_cast<std::int64_t>(m_text.size()) + waiting > kMaxDocumentLength) {
