@@ -15,6 +15,10 @@
 //               console answers from its event loop): the time to its answer, the median, the
 //               99th percentile and the longest, and how many took over 50 ms; every page step
 //               also a click on the page labels (Registration, back to Timing), timed the same way
+//   lag         with every answer the rows of the passing list ("rows PassingView"): the oldest
+//               crossing sent and not shown yet at the moment of asking, by how long it had been
+//               sent (a crossing is shown when the list holds its row); the median, the 99th
+//               percentile and the longest, from the first lap on
 //   threads     the processor share of the server's busiest thread (its result manager) and of the
 //               console's (its user-interface thread) over the feed
 //   leaving     after the feed, as the operator leaves the long run: another event chosen in the
@@ -26,8 +30,8 @@
 // Goals, checked under any platform (offscreen, or xcb on a real X server): the console under
 // TARVEX_LOAD_GOAL_MB (250) at the end of the feed and under TARVEX_LOAD_LEFT_GOAL_MB (150) once
 // another event is chosen; answers while fed with a 99th percentile under 16 ms and none (nor a
-// page click's) over 50 ms; the server's busiest thread under half a processor. A run that misses
-// one fails.
+// page click's) over 50 ms; every crossing on the screen within 1 s of its sending; the server's
+// busiest thread under half a processor. A run that misses one fails.
 //
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
 // crossings a second, which sets the field's size), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200),
@@ -353,11 +357,47 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         EXPECT_TRUE(console.WaitForLine("grabbed: " + file, kWait).has_value()) << said();
     }
     const long startKb = ResidentKb(console.GetPid());
+    // The rows the passing list shows, asked through the window script; -1 without an answer, -2
+    // from a console that does not tell them (an older program through TARVEX_LOAD_WRAP).
+    const std::string noRows = "missing: rows PassingView";
+    auto shownRows = [&]() -> long {
+        const std::string answer = "rows: PassingView ";
+        const size_t before = console.Count(answer);
+        const size_t refused = console.Count(noRows);
+        console.Send("rows PassingView");
+        if (!console.WaitFor(
+                [&](const std::vector<std::string>&) {
+                    return console.Count(answer) > before || console.Count(noRows) > refused;
+                },
+                kWait))
+            return -1;
+        if (console.Count(noRows) > refused)
+            return -2;
+        const std::vector<std::string>& lines = console.Lines();
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            if (line->rfind(answer, 0) == 0)
+                return std::atol(line->c_str() + answer.size());
+        return -1;
+    };
+    // The flags before the first crossing, once the list has taken them all in (the same count
+    // twice, a probe apart).
+    long rowsBefore = shownRows();
+    const bool rowsTold = rowsBefore != -2;
+    for (int i = 0; i < 50 && rowsTold; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long again = shownRows();
+        if (again == rowsBefore)
+            break;
+        rowsBefore = again;
+    }
+    ASSERT_TRUE(rowsBefore >= 0 || !rowsTold) << said();
 
     // The crossings at their moments of the race, from a thread of their own: the probes below
     // must not pace the decoder. The race goes on from now on the console's clock: its times
     // move on by the time the console took to come up since the green flag.
     std::atomic<size_t> sent{0};
+    // When each crossing was sent, written before `sent` counts it.
+    std::vector<Clock::time_point> sentAt(crossings);
     CSentCrossings sentTimes;
     Clock::time_point fedFrom;
     Clock::time_point fedUntil;
@@ -370,6 +410,7 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         for (size_t i = 0; i < crossings; ++i) {
             const Crossing& crossing = m_race.crossings[i];
             std::this_thread::sleep_until(fedFrom + std::chrono::microseconds(crossing.time - first));
+            sentAt[i] = Clock::now();
             m_decoder->Pass(crossing.transponder, crossing.time + later);
             sentTimes.Add(crossing.transponder, crossing.time + later);
             sent.store(i + 1);
@@ -391,6 +432,10 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         return std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
     };
     std::vector<double> answers;
+    // The lag of the oldest crossing not shown at each probe (ms; 0 when every crossing sent is
+    // shown), and the crossings sent when the longest was seen.
+    std::vector<double> lags;
+    size_t longestLagAt = 0;
     std::vector<double> pageClicks;
     std::vector<std::pair<size_t, std::pair<long, long>>> memory;
     // The docked chart's boxes on track at each step, read from the pictures, which go to
@@ -406,6 +451,20 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         const double answer = timed("wait PassingView", "shown: PassingView");
         lost = answer < 0;
         answers.push_back(answer);
+        if (!lost && rowsTold) {
+            const size_t sentBefore = sent.load();
+            const Clock::time_point asked = Clock::now();
+            const long rows = shownRows();
+            lost = rows < 0;
+            const size_t shown = static_cast<size_t>(std::max(0L, rows - rowsBefore));
+            const double lag =
+                shown < sentBefore
+                    ? std::max(0.0, std::chrono::duration<double, std::milli>(asked - sentAt[shown]).count())
+                    : 0.0;
+            if (lags.empty() || lag > *std::max_element(lags.begin(), lags.end()))
+                longestLagAt = sentBefore;
+            lags.push_back(lag);
+        }
         if (sent.load() >= nextStep) {
             memory.push_back({nextStep, {ResidentKb(console.GetPid()), ResidentKb(m_server->GetPid())}});
             // Away from the timing page and back, as an operator looks at another page.
@@ -508,6 +567,11 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         "answers while fed (%zu): median %.1f ms, 99th percentile %.1f ms, longest %.1f ms, over 50 ms %ld\n",
         answers.size(), Percentile(answers, 0.5), Percentile(answers, 0.99), maxOf(answers),
         static_cast<long>(over(answers, 50)));
+    std::printf(
+        "crossings not on the screen yet at each answer (%zu): the oldest sent %.1f ms before (median), 99th "
+        "percentile %.1f ms, longest %.1f ms (at %zu crossings sent), over 1 s %ld\n",
+        lags.size(), Percentile(lags, 0.5), Percentile(lags, 0.99), maxOf(lags), longestLagAt,
+        static_cast<long>(over(lags, 1000)));
     std::printf("answers after a page click (%zu): median %.1f ms, longest %.1f ms, over 50 ms %ld\n",
                 pageClicks.size(), Percentile(pageClicks, 0.5), maxOf(pageClicks),
                 static_cast<long>(over(pageClicks, 50)));
@@ -540,9 +604,11 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     EXPECT_LT(Percentile(answers, 0.99), 16.0) << "the 99th percentile of the answers while fed";
     EXPECT_EQ(over(answers, 50), 0) << "answers while fed over 50 ms";
     EXPECT_EQ(over(pageClicks, 50), 0) << "answers after a page click over 50 ms";
+    EXPECT_TRUE(rowsTold) << "the console tells no rows of its passing list";
+    EXPECT_EQ(over(lags, 1000), 0) << "crossings not on the screen 1 s after they were sent";
     EXPECT_LT(serverShare, 0.5) << "the server's busiest thread while fed";
     EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
-    EXPECT_EQ(console.Count("missing: "), 0u) << said();
+    EXPECT_EQ(console.Count("missing: ") - console.Count(noRows), 0u) << said();
     EXPECT_EQ(closeStatus, 0) << "the console did not end within " << kWait.count() << " s";
 }
 

@@ -1,20 +1,33 @@
 // Result computation: passings through a live result table for fields of 20 to 2000 cars, the
-// result view following live passings for fields of 60 and 3,000, the full replay of a run of
+// result view following live passings for fields of 60 and 3,000 (and the console's client view
+// and result list taking its messages), the full replay of a run of
 // 10,000 laps, a first listener loading a run of 100,000 passings, and a flag that arrives behind
 // crossings it came before in runs of 10,000 and 300,000 passings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "client/RMComm.h"
+#include "client/RMView.h"
 #include "datamodel/LapRowWire.h"
+#include "datamodel/tests/FakeModule.h"
 #include "server/results/ResultList.h"
 #include "server/results/tests/RMTestSupport.h"
 #include "server/results/tests/RaceHarness.h"
 #include "server/results/tests/ViewTestSupport.h"
 #include "server/views/ResultView.h"
+
+// The console's result list: after the server's headers, whose members named `slots` Qt's
+// keyword would take.
+#include <QtCore/QCoreApplication>
+
+#include "bench/BenchApplication.h"
+#include "console/resultcontrols/RMListCtrl.h"
 
 namespace {
 
@@ -168,6 +181,146 @@ void BM_ResultViewLivePassing(benchmark::State& state) {
         taken > 0 ? static_cast<double>(rowsSent) / static_cast<double>(taken) : 0;
 }
 BENCHMARK(BM_ResultViewLivePassing)->Arg(60)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+// Watches a client view without showing it: the view's own cost.
+class QuietObserver : public CRMViewObserver {
+public:
+    void OnNotifyData(ENotifyKind, CRMView*) override {}
+};
+
+// The console's side of the same race: the rows messages of the timing page's result view (its
+// parameters: "SortType" 0 for a race, "ExtraColumns" 1) for each passing and each tick, handed
+// to the result-manager client as they came from the server, timed there alone: the client view
+// reading them in and sorting (second argument 0), and with it the page's result list (1: a
+// CRMListCtrl sorted by position, shown offscreen at 1000 x 600, its model told and its changed
+// rows reported; the paints, once a frame, are not in it). The whole race once (20 laps of 60
+// cars, 5 of 3,000); per passing in the counters, the first lap (until every car has crossed the
+// line twice, the order changing most) apart from the rest: what a passing costs the console
+// should not grow with the field beyond the rows the server sends for it.
+void BM_ClientViewLivePassing(benchmark::State& state) {
+    const int field = static_cast<int>(state.range(0));
+    const bool withList = state.range(1) != 0;
+    BenchApplication();
+    const std::vector<CModifyPassing> passings = RaceOf(field, field >= 1000 ? 5 : 20, ShortLaps(field));
+    CParameters parameters("UniqueID", static_cast<DWORD>(kRunID));
+    parameters.Add("SortType", 0);
+    parameters.Add("ExtraColumns", 1);
+    constexpr WORD kResultManager = 5;
+    constexpr DWORD kResultManagerProcess = 0x4242;
+    double firstLap = 0;
+    double later = 0;
+    int64_t firstLapPassings = 0;
+    int64_t laterPassings = 0;
+    int64_t rows = 0;
+    int64_t firstLapRows = 0;
+    for (auto _ : state) {
+        RaceHarness harness(FieldOf(field));
+        FakeModule module;
+        harness.DeliverPassings({});
+        CResultView view(&module, &harness.Data());
+        view.Initialize(parameters, "lgView_Results");
+
+        FakeHostModule host;
+        CRMComm client(&host);
+        client.OnInitialize(1);
+        client.OnModifyModule(kResultManager, kResultManagerProcess, 0, 1);
+        CRMListCtrl list;
+        QuietObserver quiet;
+        CRMView* shown = nullptr;
+        if (withList) {
+            list.SetRMComm(&client);
+            list.SetSortColumn("lgHeader_Pos", 1);
+            list.Connect("lgView_Results", 1, parameters, 0);
+            shown = list.GetView();
+            list.resize(1000, 600);
+            list.show();
+        } else {
+            shown = client.CreateView("lgView_Results", 1, parameters, 0);
+            quiet.Attach(shown);
+            shown->SetSortColumn("lgHeader_Pos", 1);
+        }
+        // Each message the server sent, from the result manager the client follows; the time
+        // the client took for them.
+        auto deliver = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (const auto& message : module.operations.sent) {
+                message->Reset();
+                message->SetSpecial(kResultManager, kResultManagerProcess, 0, 0, 0, 0);
+                client.ProcessMessage(*message);
+            }
+            module.operations.sent.clear();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        auto request = rmtest::MessageFrom(ViewMessage::kViewAttach, {}, viewtest::kConsole, 0x5555, 0);
+        const CViewConnection connection = view.Connect(*request, shown->GetID());
+        view.SendViewStructure(connection);
+        view.SendViewData(connection);
+        deliver();
+        QCoreApplication::processEvents();
+        if (shown->GetRowCount() != field) {
+            state.SkipWithError("the client view did not fill");
+            return;
+        }
+        std::vector<int> crossed(static_cast<size_t>(field) + 1, 0);
+        int twice = 0;
+        QRVTIME lastTick = passings.front().GetTimeOfDay();
+        for (const CModifyPassing& passing : passings) {
+            harness.DeliverPassings({passing}, DataMessage::kPassingsAdd);
+            if (passing.GetTimeOfDay() - lastTick >= kSecond / 5) {
+                harness.Table().OnTimer();
+                lastTick = passing.GetTimeOfDay();
+            }
+            int64_t sentRows = 0;
+            for (const auto& message : module.operations.sent) {
+                CMessage copy(message->GetCode(), 0, 0, 0);
+                copy = *message;
+                DWORD clientView = 0;
+                DWORD groups = 0;
+                copy >> clientView >> groups;
+                for (DWORD i = 0; i < groups; ++i) {
+                    DWORD id = 0;
+                    std::string name;
+                    copy >> id >> name;
+                }
+                DWORD count = 0;
+                copy >> count;
+                sentRows += count;
+            }
+            const double spent = deliver();
+            rows += sentRows;
+            const int car = passing.GetCompetitorID();
+            if (twice < field) {
+                firstLap += spent;
+                ++firstLapPassings;
+                firstLapRows += sentRows;
+                if (car > 0 && car <= field && ++crossed[static_cast<size_t>(car)] == 2)
+                    ++twice;
+            } else {
+                later += spent;
+                ++laterPassings;
+            }
+        }
+        state.SetIterationTime(firstLap + later);
+        if (withList && list.GetItemCount() != field)
+            state.SkipWithError("the list does not show every row");
+    }
+    const auto per = [](double seconds, int64_t count) { return count > 0 ? 1e6 * seconds / count : 0.0; };
+    state.counters["us/passing first lap"] = per(firstLap, firstLapPassings);
+    state.counters["us/passing later"] = per(later, laterPassings);
+    state.counters["rows/passing first lap"] =
+        firstLapPassings > 0 ? static_cast<double>(firstLapRows) / firstLapPassings : 0;
+    state.counters["rows/passing later"] =
+        laterPassings > 0 ? static_cast<double>(rows - firstLapRows) / laterPassings : 0;
+    state.counters["ns/row"] = rows > 0 ? 1e9 * (firstLap + later) / static_cast<double>(rows) : 0;
+}
+BENCHMARK(BM_ClientViewLivePassing)
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Args({3000, 0})
+    ->Args({3000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The full replay of a stored run of 10,000 laps (cars x laps).
 void BM_ResultTableReplay10000Laps(benchmark::State& state) {

@@ -13,6 +13,7 @@
 
 #include "client/RMData.h"
 #include "datamodel/BaseTxTranslation.h"
+#include "datamodel/RecordIO.h"
 #include "datamodel/ViewWire.h"
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
@@ -340,7 +341,33 @@ BYTE CRMTransponderCell::GetType() const {
 void CRMTransponderCell::SetValue(const CViewCell& cell) {
     if (cell.transponders == m_transponders)
         return;
-    m_transponders = cell.transponders;
+    Apply(cell.transponders);
+}
+
+void CRMTransponderCell::ReadCell(CKXBuffer& message) {
+    // The wire form of ViewCell::Read: the count and the cell's flags, then each number with a
+    // flags byte that is dropped.
+    constexpr DWORD kNumberSize = 4 + 1;
+    int count = 0;
+    BYTE flags = 0;
+    message >> count >> flags;
+    RecordCheckCount(message, count, kNumberSize);
+    const BYTE* bytes = message.ReadRecord(static_cast<DWORD>(count) * kNumberSize);
+    const size_t numbers = static_cast<size_t>(count);
+    bool same = numbers == m_transponders.size();
+    for (size_t i = 0; i < numbers && same; ++i)
+        same = platform::LoadDword(bytes + i * kNumberSize) == m_transponders[i];
+    if (!same) {
+        std::vector<DWORD> transponders(numbers);
+        for (size_t i = 0; i < numbers; ++i)
+            transponders[i] = platform::LoadDword(bytes + i * kNumberSize);
+        Apply(std::move(transponders));
+    }
+    SetFlags(flags);
+}
+
+void CRMTransponderCell::Apply(std::vector<DWORD> transponders) {
+    m_transponders = std::move(transponders);
     std::string text;
     std::set<DWORD> shown;
     for (DWORD number : m_transponders) {

@@ -224,8 +224,11 @@ public:
 
 protected:
     void SetValue(const CViewCell& cell) override;
+    // The numbers compared in place with the ones held: no list is made for a list that stayed.
+    void ReadCell(CKXBuffer& message) override;
 
 private:
+    void Apply(std::vector<DWORD> transponders);
     CRMData* m_data;
     std::vector<DWORD> m_transponders;
 };

@@ -27,14 +27,15 @@ namespace {
 // The frame of a rows handler, whose trace entry names the view: "CRMView::OnAllRows(<name>)".
 template <class Body>
 void RunRowsHandler(const char* operation, const std::string& name, Body body) {
-    const std::string text = std::string("CRMView::") + operation + "(" + name + ")";
+    // The trace text is made only for a failure: a race brings hundreds of messages a second.
+    auto text = [&] { return std::string("CRMView::") + operation + "(" + name + ")"; };
     try {
         body();
     } catch (CQRVException* exception) {
-        exception->AddTrace(text);
+        exception->AddTrace(text());
         throw;
     } catch (...) {
-        throw WrapCurrentException(text.c_str());
+        throw WrapCurrentException(text().c_str());
     }
 }
 
@@ -138,12 +139,13 @@ void CRMView::Clear() {
         m_rows.clear();
         m_changedRows.clear();
         m_idToRow.clear();
-        m_rowIndex.clear();
+        m_rowIndex.Clear();
         m_groupRowPool.clear();
         m_groups.clear();
         m_removedRows.clear();
         m_templateRow.reset();
         m_inOrder = false;
+        ShownRowsMoved();
     }
     QRV_CATCH("CRMView::Clear()")
 }
@@ -257,8 +259,7 @@ CRMCell* CRMView::CellFind(const CRMViewRow* row, const std::string& name) const
 }
 
 CRMViewRow* CRMView::RowFind(DWORD rowId) const {
-    auto found = m_rowIndex.find(rowId);
-    return found == m_rowIndex.end() ? nullptr : found->second;
+    return m_rowIndex.Find(rowId);
 }
 
 // ---- the server's messages --------------------------------------------------------------------------------
@@ -276,7 +277,7 @@ void CRMView::MessageToViewStructure(CMessage& message) {
             m_changedRows.clear();
             m_removedRows.clear();
             m_idToRow.clear();
-            m_rowIndex.clear();
+            m_rowIndex.Clear();
             m_groupRowPool.clear();
             m_groups.clear();
             m_waitingForData = 1;
@@ -295,6 +296,7 @@ void CRMView::MessageToViewStructure(CMessage& message) {
         if (!m_sortColumn.empty())
             m_sortColumnIndex = ColumnFind(m_sortColumn);
         m_inOrder = false;
+        ShownRowsMoved();
         NotifyStructure();
     }
     QRV_CATCH("CRMView::MessageToViewStructure()")
@@ -327,7 +329,7 @@ std::unique_ptr<CRMViewRow> CRMView::NewRow(const CViewRowRecord& record) const 
 
 void CRMView::StoreRows(const std::vector<CViewRowRecord>& records, std::vector<CRMViewRow*>& rows,
                         std::vector<CRMViewRow*>& created) {
-    std::unordered_set<const CRMViewRow*> listed;
+    const DWORD listed = NextStamp();
     for (const CViewRowRecord& record : records) {
         CRMViewRow* row = RowFind(record.rowId);
         if (row != nullptr) {
@@ -335,16 +337,19 @@ void CRMView::StoreRows(const std::vector<CViewRowRecord>& records, std::vector<
         } else {
             std::unique_ptr<CRMViewRow> made = NewRow(record);
             row = made.get();
-            m_rowIndex[record.rowId] = row;
+            m_rowIndex.Set(record.rowId, row);
             m_idToRow[record.rowId] = std::move(made);
             created.push_back(row);
         }
-        if (listed.insert(row).second)
+        if (row->m_stamp != listed) {
+            row->m_stamp = listed;
             rows.push_back(row);
+        }
     }
 }
 
 bool CRMView::BeginRows(CMessage& message, ENotifyKind kind, Decoded& decoded) {
+    m_placesKnown = false;
     if (!Decode(message, decoded))
         return false;
     NotifyDataBefore(kind);
@@ -373,6 +378,7 @@ void CRMView::OnAllRows(CMessage& message) {
             m_waitingForData = 0;
             return;
         }
+        m_placesKnown = false;
         Decoded decoded;
         if (!Decode(message, decoded))
             return;
@@ -396,12 +402,13 @@ void CRMView::OnAllRows(CMessage& message) {
                 continue;
             }
             m_removedRows.push_back(std::move(entry->second));
-            m_rowIndex.erase(entry->first);
+            m_rowIndex.Erase(entry->first);
             entry = m_idToRow.erase(entry);
         }
         m_rows = rows;
         m_changedRows = rows;
         m_inOrder = false;
+        ShownRowsMoved();
         Sort();
         Filter();
         UpdateGroupRows();
@@ -425,7 +432,11 @@ void CRMView::OnAddRows(CMessage& message) {
         std::vector<CRMViewRow*> rows;
         std::vector<CRMViewRow*> created;
         StoreRows(decoded.records, rows, created);
-        m_rows.insert(m_rows.end(), created.begin(), created.end());
+        // The new rows stand behind the others until the sort.
+        for (CRMViewRow* row : created) {
+            row->m_place = static_cast<DWORD>(m_rows.size());
+            m_rows.push_back(row);
+        }
         m_changedRows = rows;
         Sort();
         Filter();
@@ -437,27 +448,48 @@ void CRMView::OnAddRows(CMessage& message) {
 
 void CRMView::OnModifyRows(CMessage& message) {
     RunRowsHandler("OnModifyRows", m_name, [&] {
+        m_placesKnown = false;
         if (m_waitingForData != 0 || m_observers.empty() || m_templateRow == nullptr)
             return;
         // Checked whole first, then each held row read again straight from the message: a race
         // sends a modify message of many rows with every passing, and a copy of each cell between
         // cost more than the rest of the message.
-        const CViewRowsIndex index = MessageToViewRowsIndex(message, ColumnTypes());
+        const std::vector<BYTE> types = ColumnTypes();
+        const CViewRowsIndex index = MessageToViewRowsIndex(message, types);
         NotifyDataBefore(ENotifyKind::Modify);
         if (m_observers.empty())
             return;
         SetGroups(index.groups);
         ClearGroupRows();
         const DWORD end = message.GetOffset();
-        std::unordered_set<const CRMViewRow*> listed;
-        for (const CViewRowsIndex::SRecord& record : index.records) {
-            CRMViewRow* row = RowFind(record.rowId);
+        const DWORD listed = NextStamp();
+        // The rows first, so that each row's kept bytes are asked for a few rows ahead of their
+        // comparison (and the row itself a few more ahead).
+        std::vector<CRMViewRow*> rows(index.records.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            rows[r] = RowFind(index.records[r].rowId);
+        constexpr size_t kAhead = 6;
+        for (size_t r = 0; r < rows.size() && r < 2 * kAhead; ++r)
+            if (rows[r] != nullptr)
+                __builtin_prefetch(rows[r]);
+        for (size_t r = 0; r < rows.size() && r < kAhead; ++r)
+            if (rows[r] != nullptr)
+                rows[r]->PrefetchRecord();
+        for (size_t r = 0; r < index.records.size(); ++r) {
+            const CViewRowsIndex::SRecord& record = index.records[r];
+            if (r + 2 * kAhead < rows.size() && rows[r + 2 * kAhead] != nullptr)
+                __builtin_prefetch(rows[r + 2 * kAhead]);
+            if (r + kAhead < rows.size() && rows[r + kAhead] != nullptr)
+                rows[r + kAhead]->PrefetchRecord();
+            CRMViewRow* row = rows[r];
             if (row == nullptr)
                 continue;
             message.SetPosition(record.offset);
-            row->MessageToViewRow(message);
-            if (listed.insert(row).second)
+            row->MessageToViewRow(message, record.length, types);
+            if (row->m_stamp != listed) {
+                row->m_stamp = listed;
                 m_changedRows.push_back(row);
+            }
         }
         message.SetPosition(end);
         Sort();
@@ -480,10 +512,11 @@ void CRMView::OnRemoveRows(CMessage& message) {
             found->second->SetRow(record);
             taken.insert(found->second.get());
             m_removedRows.push_back(std::move(found->second));
-            m_rowIndex.erase(found->first);
+            m_rowIndex.Erase(found->first);
             m_idToRow.erase(found);
         }
         std::erase_if(m_rows, [&](const CRMViewRow* row) { return taken.count(row) != 0; });
+        ShownRowsMoved();
         UpdateGroupRows();
         EndRows();
     });

@@ -13,9 +13,10 @@
 //
 // Rows messages (0x8024 all, 0x8025 add, 0x8026 modify, 0x8027 remove) are decoded (a modify
 // message only checked) whole first (a damaged one throws and changes nothing), then applied in
-// place: rows are found by id and read
-// again, new rows appended, and only the message's rows (and the group header rows) are sorted,
-// filtered and reported. Each reaches the observers twice, in attach order: OnNotifyDataBefore
+// place: rows are found by id and read again (a modified row only in the cells whose bytes
+// changed since it was read last), new rows appended, and only the message's rows (and the
+// group header rows) are sorted, filtered and reported, with the shown positions that changed
+// (GetChangedPlaces). Each reaches the observers twice, in attach order: OnNotifyDataBefore
 // (before the rows change) and OnNotifyData (after); during the after-call GetChangedRows holds the
 // rows added or changed and GetRemovedRows the rows taken out, still readable.
 //   all rows   the complete set: held ids are read again in place, new ids added, held ids the
@@ -58,9 +59,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "client/RMRowIndex.h"
 #include "client/RMRowPool.h"
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
@@ -173,6 +175,13 @@ public:
     const std::vector<CRMViewRow*>& GetChangedRows() const { return m_changedRows; }
     // During an after-call of kind 3: the rows taken out.
     const std::vector<std::unique_ptr<CRMViewRow>>& GetRemovedRows() const { return m_removedRows; }
+    // During an after-call of kind 1 or 2: the shown positions that hold another row than before
+    // the message or one of its rows, as ranges [first, end) in ascending order; every other shown
+    // position holds the row it held, unchanged. Null when the view does not know them (the rows
+    // were sorted whole, a filter or group header rows moved them): any position may have changed.
+    const std::vector<std::pair<size_t, size_t>>* GetChangedPlaces() const {
+        return m_placesKnown ? &m_changedPlaces : nullptr;
+    }
     // The data row with that id (shown or filtered out); null for none.
     CRMViewRow* RowFind(DWORD rowId) const;
     // Every data row the view holds, shown or not.
@@ -255,29 +264,52 @@ private:
 
     // Sorts the changed rows and the shown rows. While the shown rows stand in order apart from the
     // changed ones (m_inOrder), only those are taken out and put back at their places: a message
-    // of a few rows costs its rows, not the view's size. The order is total, so both ways give
-    // the same rows.
+    // of a few rows costs its rows and the rows they pass, not the view's size. The order is
+    // total, so both ways give the same rows.
     void Sort();
-    // The changed rows (already sorted) taken out of the shown rows and put back at their places.
-    template <class Before>
-    void PlaceChangedRows(const Before& before);
+    // How the sort column compares.
+    enum class ESortBy { kNothing, kDigits, kText, kTransponders, kDWord, kInteger, kDouble, kTime };
+    // The changed rows (already sorted) taken out of the shown rows and put back at their places;
+    // the shown positions this changes become the changed places.
+    void PlaceChangedRows(ESortBy by, int secondKey, bool ascending);
+    // Every shown row's place is its position from now on; for a sort by value the rows' keys
+    // are taken beside them.
+    void NumberPlaces(ESortBy by);
+    // The shown rows were moved by something else than a sort: their places, and the positions
+    // that changed, are not known now.
+    void ShownRowsMoved() {
+        m_placesValid = false;
+        m_placesKnown = false;
+    }
+    // A stamp no row holds yet.
+    DWORD NextStamp();
+    // What a row's place depends on in a column compared by value: the value in the form of the
+    // column's kind, whether the row has the cell at all, and the row id that breaks ties.
+    struct SValueKey {
+        INT64 number = 0;  // DWORD, integer and time columns
+        double real = 0.0;
+        DWORD id = 0;
+        bool has = false;
+    };
     // What a row's place depends on, taken once before a sort: the comparisons then read one
     // array instead of walking from every row to its cells again (most of a large sort's time).
     struct SortKey {
         // The texts of the sort column and the second key, for the columns compared by text.
         std::string text;
         std::string second;
-        // The sort column's cell, for the columns compared by value.
-        const CRMCell* cell = nullptr;
-        DWORD id = 0;
+        SValueKey value;
         CRMViewRow* row = nullptr;
     };
-    // How the sort column compares.
-    enum class ESortBy { kNothing, kDigits, kText, kTransponders, kDWord, kInteger, kDouble, kTime };
     ESortBy SortBy() const;
+    static bool ByValue(ESortBy by) {
+        return by != ESortBy::kDigits && by != ESortBy::kText && by != ESortBy::kTransponders;
+    }
+    SValueKey MakeValueKey(const CRMViewRow* row, ESortBy by) const;
     SortKey MakeSortKey(CRMViewRow* row, ESortBy by, int secondKey) const;
     // <0, 0 or >0: how row a stands to row b in ascending order; 0 only for the same row id.
     static int CompareRows(const SortKey& a, const SortKey& b, ESortBy by);
+    // The same by the values alone (the kinds compared by value).
+    static int CompareValues(const SValueKey& a, const SValueKey& b, ESortBy by);
 
     void SetGroups(const std::map<DWORD, std::string>& groups);
     void ClearGroupRows();
@@ -303,7 +335,7 @@ private:
     std::vector<CColumn> m_columns;
     std::map<DWORD, std::unique_ptr<CRMViewRow>> m_idToRow;
     // The same rows for RowFind, which every row of every message asks: a field of thousands.
-    std::unordered_map<DWORD, CRMViewRow*> m_rowIndex;
+    CRMRowIndex m_rowIndex;
     std::map<DWORD, std::string> m_groups;
     std::vector<std::unique_ptr<CRMViewRow>> m_groupRowPool;
     std::vector<CRMViewRow*> m_rows;
@@ -324,4 +356,15 @@ private:
     // sort, cleared by whatever puts rows elsewhere (a whole set, a row a filter shows again, a
     // new sort column).
     bool m_inOrder = false;
+    // Every shown row's place (CRMViewRow) is its position in m_rows: set where the view numbers
+    // them, cleared by whatever else moves them.
+    bool m_placesValid = false;
+    // With valid places in a sort by value: each shown row's key at its position, so that a row
+    // finds its place by halving over one array, without a walk to the rows and their cells.
+    std::vector<SValueKey> m_placeKeys;
+    // The changed places of the message at hand (GetChangedPlaces) and whether they are known.
+    std::vector<std::pair<size_t, size_t>> m_changedPlaces;
+    bool m_placesKnown = false;
+    // The last stamp given to rows (NextStamp).
+    DWORD m_stamp = 0;
 };

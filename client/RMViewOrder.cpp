@@ -155,28 +155,25 @@ CRMView::ESortBy CRMView::SortBy() const {
     }
 }
 
-CRMView::SortKey CRMView::MakeSortKey(CRMViewRow* row, ESortBy by, int secondKey) const {
-    SortKey key;
-    key.cell = row->GetCell(m_sortColumnIndex);
+CRMView::SValueKey CRMView::MakeValueKey(const CRMViewRow* row, ESortBy by) const {
+    SValueKey key;
     key.id = row->GetRowID();
-    key.row = row;
-    if (key.cell == nullptr)
+    const CRMCell* cell = row->GetCell(m_sortColumnIndex);
+    key.has = cell != nullptr;
+    if (cell == nullptr)
         return key;
-    // The keys are taken in the form their comparison reads them: the digits that make the
-    // number, the text folded to lower case; each comparison is then a plain one.
     switch (by) {
-        case ESortBy::kDigits:
-            key.text = SignificantDigits(key.cell->GetText());
+        case ESortBy::kDWord:
+            key.number = cell->GetDWord();
             break;
-        case ESortBy::kText:
-            key.text = key.cell->GetText();
-            std::transform(key.text.begin(), key.text.end(), key.text.begin(), LowerAscii);
-            if (secondKey >= 0)
-                if (const CRMCell* second = row->GetCell(secondKey))
-                    key.second = SignificantDigits(second->GetText());
+        case ESortBy::kInteger:
+            key.number = cell->GetInteger();
             break;
-        case ESortBy::kTransponders:
-            key.text = key.cell->GetText();
+        case ESortBy::kTime:
+            key.number = cell->GetTime();
+            break;
+        case ESortBy::kDouble:
+            key.real = cell->GetDouble();
             break;
         default:
             break;
@@ -184,21 +181,62 @@ CRMView::SortKey CRMView::MakeSortKey(CRMViewRow* row, ESortBy by, int secondKey
     return key;
 }
 
-int CRMView::CompareRows(const SortKey& a, const SortKey& b, ESortBy by) {
+CRMView::SortKey CRMView::MakeSortKey(CRMViewRow* row, ESortBy by, int secondKey) const {
+    SortKey key;
+    key.value = MakeValueKey(row, by);
+    key.row = row;
+    if (!key.value.has)
+        return key;
+    const CRMCell* cell = row->GetCell(m_sortColumnIndex);
+    // The keys are taken in the form their comparison reads them: the digits that make the
+    // number, the text folded to lower case; each comparison is then a plain one.
+    switch (by) {
+        case ESortBy::kDigits:
+            key.text = SignificantDigits(cell->GetText());
+            break;
+        case ESortBy::kText:
+            key.text = cell->GetText();
+            std::transform(key.text.begin(), key.text.end(), key.text.begin(), LowerAscii);
+            if (secondKey >= 0)
+                if (const CRMCell* second = row->GetCell(secondKey))
+                    key.second = SignificantDigits(second->GetText());
+            break;
+        case ESortBy::kTransponders:
+            key.text = cell->GetText();
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+int CRMView::CompareValues(const SValueKey& a, const SValueKey& b, ESortBy by) {
     int order = 0;
-    if (a.cell != nullptr && b.cell != nullptr) {
+    if (a.has && b.has) {
+        switch (by) {
+            case ESortBy::kDWord:
+            case ESortBy::kInteger:
+            case ESortBy::kTime:
+                order = ::CompareValues(a.number, b.number);
+                break;
+            case ESortBy::kDouble:
+                order = CompareDoubles(a.real, b.real);
+                break;
+            default:
+                break;
+        }
+    }
+    return order != 0 ? order : ::CompareValues(a.id, b.id);
+}
+
+int CRMView::CompareRows(const SortKey& a, const SortKey& b, ESortBy by) {
+    if (ByValue(by))
+        return CompareValues(a.value, b.value, by);
+    int order = 0;
+    if (a.value.has && b.value.has) {
         switch (by) {
             case ESortBy::kDigits:
                 order = CompareSignificantDigits(a.text, b.text);
-                break;
-            case ESortBy::kDWord:
-                order = CompareValues(a.cell->GetDWord(), b.cell->GetDWord());
-                break;
-            case ESortBy::kInteger:
-                order = CompareValues(a.cell->GetInteger(), b.cell->GetInteger());
-                break;
-            case ESortBy::kDouble:
-                order = CompareDoubles(a.cell->GetDouble(), b.cell->GetDouble());
                 break;
             case ESortBy::kText:
                 // Folded already: byte by byte (unsigned), then the shorter first.
@@ -206,17 +244,14 @@ int CRMView::CompareRows(const SortKey& a, const SortKey& b, ESortBy by) {
                 if (order == 0)
                     order = CompareSignificantDigits(a.second, b.second);
                 break;
-            case ESortBy::kTime:
-                order = CompareValues(a.cell->GetTime(), b.cell->GetTime());
-                break;
             case ESortBy::kTransponders:
                 order = CompareTransponderTexts(a.text, b.text);
                 break;
-            case ESortBy::kNothing:
+            default:
                 break;
         }
     }
-    return order != 0 ? order : CompareValues(a.id, b.id);
+    return order != 0 ? order : ::CompareValues(a.value.id, b.value.id);
 }
 
 void CRMView::Sort() {
@@ -225,12 +260,13 @@ void CRMView::Sort() {
             (m_columns[static_cast<size_t>(m_sortColumnIndex)].GetCellType() == kColumnDifference &&
              !IsDigitNumberColumn(m_sortColumn))) {
             m_inOrder = false;
+            m_placesKnown = false;
             return;
         }
         const bool results = m_name == "lgView_Results" || m_name == "lgView_MergeResults";
         const int secondKey = ColumnFind(results ? "lgHeader_Pos" : "lgHeader_No");
         const ESortBy by = SortBy();
-        const bool byValue = by != ESortBy::kDigits && by != ESortBy::kText && by != ESortBy::kTransponders;
+        const bool byValue = ByValue(by);
         const bool ascending = m_ascending != 0;
         auto before = [by, ascending](const SortKey& a, const SortKey& b) {
             const int order = CompareRows(a, b, by);
@@ -248,17 +284,15 @@ void CRMView::Sort() {
             for (size_t i = 0; i < rows.size() && inOrder; ++i) {
                 CRMViewRow* row = rows[i];
                 if (byValue) {
-                    // The key's cell and id are all its comparison reads: no texts made.
-                    current.cell = row->GetCell(m_sortColumnIndex);
-                    current.id = row->GetRowID();
+                    // The value is all its comparison reads: no texts made.
+                    current.value = MakeValueKey(row, by);
                     current.row = row;
                 } else {
                     current = MakeSortKey(row, by, secondKey);
                 }
                 inOrder = i == 0 || !before(current, previous);
                 if (byValue) {
-                    previous.cell = current.cell;
-                    previous.id = current.id;
+                    previous.value = current.value;
                     previous.row = current.row;
                 } else {
                     previous = std::move(current);
@@ -276,49 +310,175 @@ void CRMView::Sort() {
         };
         sortAll(m_changedRows);
         // Beyond a quarter of the rows a whole sort costs about as little.
-        if (m_inOrder && 4 * m_changedRows.size() <= m_rows.size())
-            PlaceChangedRows([&](CRMViewRow* a, CRMViewRow* b) {
-                return before(MakeSortKey(a, by, secondKey), MakeSortKey(b, by, secondKey));
-            });
-        else
+        if (m_inOrder && 4 * m_changedRows.size() <= m_rows.size()) {
+            PlaceChangedRows(by, secondKey, ascending);
+        } else {
             sortAll(m_rows);
+            NumberPlaces(by);
+            m_placesKnown = false;
+        }
         m_inOrder = true;
     }
     QRV_CATCH("CRMView::Sort()")
 }
 
-template <class Before>
-void CRMView::PlaceChangedRows(const Before& before) {
-    std::vector<const CRMViewRow*> changed(m_changedRows.begin(), m_changedRows.end());
-    std::sort(changed.begin(), changed.end());
-    // The shown rows without the changed ones keep their order; the changed ones that were shown
-    // go back in, each at its place, found by halving.
-    std::vector<CRMViewRow*> kept;
-    kept.reserve(m_rows.size());
-    std::vector<const CRMViewRow*> taken;
-    for (CRMViewRow* row : m_rows) {
-        if (std::binary_search(changed.begin(), changed.end(), row))
-            taken.push_back(row);
-        else
-            kept.push_back(row);
+void CRMView::NumberPlaces(ESortBy by) {
+    m_placeKeys.clear();
+    if (ByValue(by))
+        m_placeKeys.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i]->m_place = static_cast<DWORD>(i);
+        if (ByValue(by))
+            m_placeKeys.push_back(MakeValueKey(m_rows[i], by));
     }
-    if (taken.empty())
-        return;
-    std::sort(taken.begin(), taken.end());
-    std::vector<CRMViewRow*> rows;
-    rows.reserve(m_rows.size());
-    auto from = kept.begin();
+    m_placesValid = true;
+}
+
+DWORD CRMView::NextStamp() {
+    if (++m_stamp == 0) {
+        // Once in four thousand million: no row may keep a stamp that comes again.
+        for (const auto& [id, row] : m_idToRow)
+            row->m_stamp = 0;
+        for (const auto& row : m_groupRowPool)
+            row->m_stamp = 0;
+        m_stamp = 1;
+    }
+    return m_stamp;
+}
+
+void CRMView::PlaceChangedRows(ESortBy by, int secondKey, bool ascending) {
+    m_changedPlaces.clear();
+    m_placesKnown = true;
+    const bool byValue = ByValue(by);
+    if (!m_placesValid || (byValue && m_placeKeys.size() != m_rows.size()))
+        NumberPlaces(by);
+    const size_t count = m_rows.size();
+    // The changed rows that are shown, in the sort order, with where each stands and its key.
+    struct SMoved {
+        CRMViewRow* row;
+        size_t from;
+        size_t to;
+        SValueKey value;
+    };
+    std::vector<SMoved> moved;
+    moved.reserve(m_changedRows.size());
+    const DWORD stamp = NextStamp();
     for (CRMViewRow* row : m_changedRows) {
-        if (!std::binary_search(taken.begin(), taken.end(), row))
-            continue;
-        const auto place =
-            std::partition_point(from, kept.end(), [&](CRMViewRow* other) { return before(other, row); });
-        rows.insert(rows.end(), from, place);
-        rows.push_back(row);
-        from = place;
+        const size_t place = row->m_place;
+        // A changed row stands at its place when it is shown (a row stands once in m_rows), and
+        // is named once.
+        if (place < count && m_rows[place] == row && row->m_stamp != stamp) {
+            row->m_stamp = stamp;
+            moved.push_back({row, place, 0, byValue ? MakeValueKey(row, by) : SValueKey()});
+        }
     }
-    rows.insert(rows.end(), from, kept.end());
-    m_rows = std::move(rows);
+    if (moved.empty())
+        return;
+    // The places they leave, in order, and for each the first place behind it that none leaves.
+    std::vector<size_t> left;
+    left.reserve(moved.size());
+    for (const SMoved& each : moved)
+        left.push_back(each.from);
+    std::sort(left.begin(), left.end());
+    std::vector<size_t> nextKept(left.size());
+    for (size_t h = left.size(); h-- > 0;)
+        nextKept[h] = h + 1 < left.size() && left[h + 1] == left[h] + 1 ? nextKept[h + 1] : left[h] + 1;
+    auto keptFrom = [&](size_t at) {
+        const auto found = std::lower_bound(left.begin(), left.end(), at);
+        return found != left.end() && *found == at ? nextKept[static_cast<size_t>(found - left.begin())] : at;
+    };
+    // Where each goes: a position with the rows that stay before it all ahead of the row and those
+    // at it and behind it all after, found by halving over the rows that stay.
+    for (SMoved& each : moved) {
+        SortKey key;
+        if (!byValue)
+            key = MakeSortKey(each.row, by, secondKey);
+        auto staysBefore = [&](size_t kept) {
+            const int order = byValue ? CompareValues(m_placeKeys[kept], each.value, by)
+                                      : CompareRows(MakeSortKey(m_rows[kept], by, secondKey), key, by);
+            return ascending ? order < 0 : order > 0;
+        };
+        size_t low = 0;
+        size_t high = count;
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            const size_t kept = keptFrom(middle);
+            if (kept >= high)
+                high = middle;
+            else if (staysBefore(kept))
+                low = kept + 1;
+            else
+                high = middle;
+        }
+        each.to = low;
+    }
+    // Each row changes the positions between where it stood and where it goes; overlapping
+    // stretches are laid out together, each holding as many rows as before, so that the rows
+    // outside every stretch keep their positions.
+    auto stretchOf = [&](size_t i) {
+        return std::pair<size_t, size_t>(std::min(moved[i].from, moved[i].to),
+                                         std::max(moved[i].from + 1, moved[i].to));
+    };
+    std::vector<size_t> order(moved.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return stretchOf(a).first < stretchOf(b).first || (stretchOf(a).first == stretchOf(b).first && a < b);
+    });
+    std::vector<CRMViewRow*> laid;
+    std::vector<SValueKey> laidKeys;
+    size_t nextLeft = 0;
+    for (size_t first = 0; first < order.size();) {
+        // The stretch of order[first] and every one that meets it. Stretches that touch are laid
+        // out together too: rows of both may go to the position between them, and only together
+        // do they go there in the sort order.
+        auto [begin, end] = stretchOf(order[first]);
+        size_t last = first + 1;
+        while (last < order.size() && stretchOf(order[last]).first <= end)
+            end = std::max(end, stretchOf(order[last++]).second);
+        // Its moved rows in the sort order.
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                  order.begin() + static_cast<std::ptrdiff_t>(last));
+        laid.clear();
+        laidKeys.clear();
+        while (nextLeft < left.size() && left[nextLeft] < begin)
+            ++nextLeft;
+        size_t next = first;
+        auto layMoved = [&] {
+            laid.push_back(moved[order[next]].row);
+            if (byValue)
+                laidKeys.push_back(moved[order[next]].value);
+            ++next;
+        };
+        for (size_t at = begin; at < end; ++at) {
+            while (next < last && moved[order[next]].to <= at)
+                layMoved();
+            if (nextLeft < left.size() && left[nextLeft] == at) {
+                ++nextLeft;
+            } else {
+                laid.push_back(m_rows[at]);
+                if (byValue)
+                    laidKeys.push_back(m_placeKeys[at]);
+            }
+        }
+        while (next < last)
+            layMoved();
+        // The positions whose row is another, or one of the message's.
+        for (size_t i = 0; i < laid.size(); ++i) {
+            const size_t at = begin + i;
+            if (laid[i] == m_rows[at] && laid[i]->m_stamp != stamp)
+                continue;
+            if (!m_changedPlaces.empty() && m_changedPlaces.back().second == at)
+                ++m_changedPlaces.back().second;
+            else
+                m_changedPlaces.push_back({at, at + 1});
+            m_rows[at] = laid[i];
+            laid[i]->m_place = static_cast<DWORD>(at);
+            if (byValue)
+                m_placeKeys[at] = laidKeys[i];
+        }
+        first = last;
+    }
 }
 
 // ---- groups ---------------------------------------------------------------------------------------------
@@ -343,6 +503,7 @@ void CRMView::ClearGroupRows() {
         for (const auto& row : m_groupRowPool)
             pool.insert(row.get());
         std::erase_if(m_rows, [&](const CRMViewRow* row) { return pool.count(row) != 0; });
+        ShownRowsMoved();
     }
     QRV_CATCH("CRMView::ClearGroupRows()")
 }
@@ -386,6 +547,7 @@ void CRMView::UpdateGroupRows() {
             rows.push_back(row);
         }
         m_rows = std::move(rows);
+        ShownRowsMoved();
     }
     QRV_CATCH("CRMView::UpdateGroupRows()")
 }
@@ -482,6 +644,7 @@ void CRMView::Filter() {
                 // Shown again behind the sorted rows, until the next sort puts it in its place.
                 m_rows.push_back(row);
                 m_inOrder = false;
+                ShownRowsMoved();
             }
         }
         if (!hide.empty()) {
@@ -489,6 +652,7 @@ void CRMView::Filter() {
             std::erase_if(m_rows, [&](const CRMViewRow* row) {
                 return std::binary_search(hide.begin(), hide.end(), row);
             });
+            ShownRowsMoved();
         }
     }
     QRV_CATCH("CRMView::Filter()")
@@ -507,6 +671,7 @@ void CRMView::ResetFilter() {
         for (const auto& [id, row] : m_idToRow)
             m_rows.push_back(row.get());
         m_inOrder = false;
+        ShownRowsMoved();
         Sort();
     }
     QRV_CATCH("CRMView::ResetFilter()")

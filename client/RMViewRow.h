@@ -37,11 +37,23 @@ public:
     static void operator delete(void* row, std::size_t size) noexcept { CRMRowPool::Free(row, size); }
 
     // Appends a blank clone of each cell of `other`, in order; copies neither the row id, the
-    // group id nor the position, and keeps the cells the row has.
+    // group id, the position nor the bytes read last, and keeps the cells the row has.
     CRMViewRow& operator=(const CRMViewRow& other);
 
     // Reads the group id, the position and every cell, in order, at the message's position.
     void MessageToViewRow(CKXBuffer& message);
+    // The same for a record of `length` bytes that was checked whole (MessageToViewRowsIndex) by
+    // the cell types `types`, which are the row's: the row keeps the record's bytes, and only
+    // the cells whose bytes differ from those the row read last are read again (a modified row
+    // comes whole, mostly as it was). The position is left behind the record.
+    void MessageToViewRow(CKXBuffer& message, DWORD length, const std::vector<BYTE>& types);
+    // Asks the processor for the bytes kept from the last record, ahead of the read that compares
+    // with them: a view reads thousands of rows a message, and waiting for each one's bytes in turn
+    // cost more than the comparison.
+    void PrefetchRecord() const {
+        for (DWORD at = 0; at < m_recordLength; at += 64)
+            __builtin_prefetch(m_record.get() + at);
+    }
     // Takes over a decoded record's group id, position and cells; the record must carry one cell
     // per cell of the row, each of the cell's type (anything else throws before a cell changes).
     void SetRow(const CViewRowRecord& record);
@@ -61,8 +73,18 @@ public:
     void AddCell(std::unique_ptr<CRMCell> cell);
 
 private:
+    // The view's bookkeeping, which no one else reads: where the row stood among the shown rows
+    // when the view last put it in place, and the last of the view's stamps it was given (once
+    // a row per message, one stamp a message).
+    friend class CRMView;
+
     DWORD m_rowId;
     DWORD m_groupId = 0;
     WORD m_position = kNoPosition;
+    DWORD m_place = 0;
+    DWORD m_stamp = 0;
     std::vector<std::unique_ptr<CRMCell>> m_cells;
+    // The bytes of the record last read whole from a message (none after SetRow).
+    std::unique_ptr<BYTE[]> m_record;
+    DWORD m_recordLength = 0;
 };

@@ -1,6 +1,7 @@
 #include "controls/QtKernelCallback.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QThread>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMainWindow>
@@ -50,6 +51,38 @@ int CQtKernelCallback::PostWindowMessage(void* /*window*/, DWORD windowMessage, 
         return posted ? 1 : 0;
     }
     QRV_CATCH("CQtKernelCallback::PostWindowMessage()")
+}
+
+// A window message posted behind the other posted events.
+class CQtKernelCallback::CLeftoverEvent : public QEvent {
+public:
+    CLeftoverEvent(DWORD windowMessage, std::uintptr_t parameter, DWORD value)
+        : QEvent(Type()), windowMessage(windowMessage), parameter(parameter), value(value) {}
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    const DWORD windowMessage;
+    const std::uintptr_t parameter;
+    const DWORD value;
+};
+
+int CQtKernelCallback::PostLeftoverMessage(void* /*window*/, DWORD windowMessage, std::uintptr_t parameter,
+                                           DWORD value) {
+    QRV_TRY {
+        QCoreApplication::postEvent(this, new CLeftoverEvent(windowMessage, parameter, value),
+                                    Qt::LowEventPriority);
+        return 1;
+    }
+    QRV_CATCH("CQtKernelCallback::PostLeftoverMessage()")
+}
+
+bool CQtKernelCallback::event(QEvent* event) {
+    if (event->type() != CLeftoverEvent::Type())
+        return QObject::event(event);
+    const auto* leftover = static_cast<CLeftoverEvent*>(event);
+    OnWindowMessage(leftover->windowMessage, leftover->parameter, leftover->value);
+    return true;
 }
 
 void CQtKernelCallback::OnWindowMessage(DWORD windowMessage, std::uintptr_t parameter, DWORD value) {

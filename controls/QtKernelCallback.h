@@ -6,7 +6,8 @@
 // The program creates it on its user-interface thread, after its QApplication and before the
 // kernel, calls SetMainWindow once its main window exists (nothing is delivered before that) and
 // destroys it after the kernel. Each window code arrives as the WindowCode signal, in the order
-// the kernel posted it; code 1 has been handled already when the signal comes.
+// the kernel posted it (but for code 1 after a full turn, which waits behind the events posted
+// before it is delivered); code 1 has been handled already when the signal comes.
 //
 // It is also the error seam of a program with windows (kernel/ErrorReporter.h): the program
 // installs it with SetErrorReporter(&callback) after creating it and removes it before
@@ -76,6 +77,11 @@ signals:
 
 protected:
     int PostWindowMessage(void* window, DWORD windowMessage, std::uintptr_t parameter, DWORD value) override;
+    // Posted at low priority: the events posted meanwhile (a window script's command, a queued
+    // call of a window) are delivered first.
+    int PostLeftoverMessage(void* window, DWORD windowMessage, std::uintptr_t parameter,
+                            DWORD value) override;
+    bool event(QEvent* event) override;
 
     // User-interface thread: shows the report of `lines` (CErrorReport, ShowErrorReport): the
     // trace, and the reason when the exception has one (CQRVException::GetReportLines).
@@ -88,6 +94,7 @@ protected:
 
 private:
     struct Handover;
+    class CLeftoverEvent;
 
     void OnWindowMessage(DWORD windowMessage, std::uintptr_t parameter, DWORD value);
     // Runs `work` on the user-interface thread and returns its result; std::nullopt when the

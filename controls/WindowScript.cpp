@@ -8,6 +8,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -276,6 +277,17 @@ void CWindowScript::Run(const QString& line) {
         CheckWaits();
         if (!m_waits.isEmpty())
             m_waitTimer.start();
+    } else if (command == QLatin1String("rows")) {
+        QWidget* widget = FindWidget(argument, false);
+        auto* list = qobject_cast<QAbstractItemView*>(widget);
+        if (list == nullptr && widget != nullptr)
+            list = widget->findChild<QAbstractItemView*>();
+        if (list == nullptr || list->model() == nullptr) {
+            Say(QStringLiteral("missing: ") + line);
+            return;
+        }
+        Say(QStringLiteral("rows: ") + argument + QLatin1Char(' ') +
+            QString::number(list->model()->rowCount(list->rootIndex())));
     } else if (command == QLatin1String("grab")) {
         QWidget* window = TargetWindow();
         if (window == nullptr || !window->grab().save(argument)) {

@@ -16,6 +16,8 @@
 //     expect NAME TEXT "text: NAME <its text>" once such a widget shows a text holding TEXT
 //     grab FILE        the active window (or else the first visible one) saved as a PNG,
 //                      then "grabbed: FILE"
+//     rows NAME        "rows: NAME <count>", the rows of the list that the visible widget of
+//                      that object name is or holds (its item view's model), at once
 // A command that finds nothing to act on says so ("missing: ...") and the next one runs. Commands
 // run one at a time from the event loop, so a click that opens a modal window does not hold up
 // the ones after it, which then reach that window.

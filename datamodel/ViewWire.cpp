@@ -6,6 +6,7 @@
 #include "datamodel/RecordIO.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 
 namespace {
 
@@ -174,6 +175,21 @@ void ViewCell::Skip(CKXBuffer& buffer, BYTE type) {
     QRV_CATCH("ViewCell::Skip()")
 }
 
+DWORD ViewCell::CheckedLength(BYTE type, const BYTE* bytes) {
+    switch (type) {
+        case kColumnDouble:
+        case kColumnTime:
+        case kColumnDifference:
+            return 8 + 1;
+        case kColumnText:
+            return 4 + platform::LoadDword(bytes) + 1;
+        case kColumnTransponders:
+            return 4 + 1 + static_cast<DWORD>(platform::LoadLittleEndian<int>(bytes)) * kTransponderSize;
+        default:
+            return 4 + 1;
+    }
+}
+
 // ---- rows ----
 
 void ViewRowHeadToMessage(CKXBuffer& message, DWORD rowId, DWORD groupId, WORD mark) {
@@ -301,16 +317,54 @@ CViewRowsIndex MessageToViewRowsIndex(CKXBuffer& message, const std::vector<BYTE
         for (BYTE type : types)
             rowSize += CellMinimumSize(type);
         const DWORD count = RecordReadCountDword(message, rowSize);
+        // A row's cells as runs of cells of fixed size, each run ended by a text or transponder
+        // cell or by the row's end: a large view's modify message brings thousands of rows of
+        // dozens of cells, checked so by their few cells of variable size.
+        struct SRun {
+            DWORD fixed;
+            BYTE variable;  // kColumnText, kColumnTransponders or kColumnTypeCount for the end
+        };
+        std::vector<SRun> runs;
+        DWORD fixed = 0;
+        bool known = true;
+        for (BYTE type : types) {
+            if (type == kColumnText || type == kColumnTransponders) {
+                runs.push_back({fixed, type});
+                fixed = 0;
+            } else if (type < kColumnTypeCount) {
+                fixed += CellMinimumSize(type);
+            } else {
+                known = false;
+            }
+        }
+        runs.push_back({fixed, kColumnTypeCount});
+        if (count != 0 && !known)
+            throw std::out_of_range("column type");
         index.records.reserve(count);
         for (DWORD i = 0; i < count; ++i) {
             CViewRowsIndex::SRecord record;
             message >> record.rowId;
             record.offset = message.GetOffset();
-            DWORD groupId = 0;
-            WORD mark = 0;
-            message >> groupId >> mark;
-            for (BYTE type : types)
-                ViewCell::Skip(message, type);
+            // The group id and the mark.
+            message.ReadRecord(4 + 2);
+            for (const SRun& run : runs) {
+                message.ReadRecord(run.fixed);
+                if (run.variable == kColumnText) {
+                    DWORD length = 0;
+                    message >> length;
+                    if (length > message.GetBytesLeft())
+                        throw std::out_of_range("count past the data");
+                    message.ReadRecord(length);
+                    message.ReadRecord(1);
+                } else if (run.variable == kColumnTransponders) {
+                    int numbers = 0;
+                    BYTE flags = 0;
+                    message >> numbers >> flags;
+                    RecordCheckCount(message, numbers, kTransponderSize);
+                    message.ReadRecord(static_cast<DWORD>(numbers) * kTransponderSize);
+                }
+            }
+            record.length = message.GetOffset() - record.offset;
             index.records.push_back(record);
         }
         return index;

@@ -138,6 +138,9 @@ CViewCell Read(CKXBuffer& buffer, BYTE type);
 // Passes over one such cell with the checks of Read (it throws where Read throws), keeping
 // nothing.
 void Skip(CKXBuffer& buffer, BYTE type);
+// The bytes of the wire form of a cell of a column of `type` at `bytes`, a cell that was checked
+// already (by Read, Skip or MessageToViewRowsIndex): nothing is checked again.
+DWORD CheckedLength(BYTE type, const BYTE* bytes);
 }  // namespace ViewCell
 
 // One decoded row record.
@@ -188,7 +191,9 @@ CViewRows MessageToViewRowsBody(CKXBuffer& message, const std::vector<BYTE>& typ
 struct CViewRowsIndex {
     struct SRecord {
         DWORD rowId = 0;
+        // Where the record's group id begins, and the bytes from there to the record's end.
         DWORD offset = 0;
+        DWORD length = 0;
     };
     std::map<DWORD, std::string> groups;
     std::vector<SRecord> records;

@@ -151,10 +151,6 @@ void CKXBuffer::SetSize(DWORD n) {
     QRV_CATCH("CKXBuffer::SetSize()")
 }
 
-DWORD CKXBuffer::GetBytesLeft() const {
-    return m_offset < m_dataLength ? m_dataLength - m_offset : 0;
-}
-
 BYTE* CKXBuffer::Room(DWORD length) {
     if (m_autoGrow) {
         SetNewSize(length);
@@ -182,8 +178,9 @@ const BYTE* CKXBuffer::Take(DWORD length) {
         }                                                           \
         QRV_CATCH(text)                                             \
     }
+// The inline reads come here when the bytes are not there (Take throws).
 #define QRV_BUFFER_READ(type, text)                                       \
-    CKXBuffer& CKXBuffer::operator>>(type& value) {                       \
+    CKXBuffer& CKXBuffer::ReadPast(type& value) {                         \
         QRV_TRY {                                                         \
             value = platform::LoadLittleEndian<type>(Take(sizeof(type))); \
             return *this;                                                 \
@@ -291,7 +288,7 @@ BYTE* CKXBuffer::WriteRecord(DWORD length) {
     QRV_CATCH("CKXBuffer::WriteRecord()")
 }
 
-const BYTE* CKXBuffer::ReadRecord(DWORD length) {
+const BYTE* CKXBuffer::ReadRecordPast(DWORD length) {
     QRV_TRY {
         return Take(length);
     }

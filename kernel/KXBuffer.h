@@ -8,11 +8,15 @@
 // Reads never pass the data length: a short or hostile body (a count larger than the bytes
 // left) throws a CQRVException* with the operation's trace text before anything is allocated.
 // With auto-grow off (after SetSize), a write past the capacity or SetPosition past it throws.
+// The reads of fixed size are inline: a client decodes rows by the ten thousand a second, and a
+// call for every few bytes cost more than the bytes; a read that finds too few bytes goes out of
+// line and throws as any read does.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/Coding.h"
 #include "platform/Types.h"
 
 class CKXBuffer {
@@ -46,7 +50,7 @@ public:
     DWORD GetOffset() const { return m_offset; }
     bool IsAutoGrow() const { return m_autoGrow != 0; }
     // Bytes between the position and the data length (0 when the position is past it).
-    DWORD GetBytesLeft() const;
+    DWORD GetBytesLeft() const { return m_offset < m_dataLength ? m_dataLength - m_offset : 0; }
 
     CKXBuffer& operator<<(BYTE value);
     CKXBuffer& operator<<(char value);
@@ -58,12 +62,12 @@ public:
     CKXBuffer& operator<<(const std::string& value);
     CKXBuffer& operator<<(const std::vector<BYTE>& value);
 
-    CKXBuffer& operator>>(BYTE& value);
-    CKXBuffer& operator>>(WORD& value);
-    CKXBuffer& operator>>(DWORD& value);
-    CKXBuffer& operator>>(int& value);
-    CKXBuffer& operator>>(QRVTIME& value);
-    CKXBuffer& operator>>(double& value);
+    CKXBuffer& operator>>(BYTE& value) { return Read(value); }
+    CKXBuffer& operator>>(WORD& value) { return Read(value); }
+    CKXBuffer& operator>>(DWORD& value) { return Read(value); }
+    CKXBuffer& operator>>(int& value) { return Read(value); }
+    CKXBuffer& operator>>(QRVTIME& value) { return Read(value); }
+    CKXBuffer& operator>>(double& value) { return Read(value); }
     CKXBuffer& operator>>(std::string& value);
     CKXBuffer& operator>>(std::vector<BYTE>& value);
 
@@ -76,7 +80,13 @@ public:
     // off), or the `length` bytes there, checked as a read checks them; the position advances
     // past them. The caller stores or loads the bytes with the platform's little-endian coding.
     BYTE* WriteRecord(DWORD length);
-    const BYTE* ReadRecord(DWORD length);
+    const BYTE* ReadRecord(DWORD length) {
+        if (length > GetBytesLeft())
+            return ReadRecordPast(length);
+        const BYTE* at = m_data + m_offset;
+        m_offset += length;
+        return at;
+    }
 
 protected:
     enum class EBorrow { kBorrow };
@@ -93,6 +103,22 @@ protected:
     void AssignBody(const BYTE* bytes, DWORD length);
 
 private:
+    template <class T>
+    CKXBuffer& Read(T& value) {
+        if (sizeof(T) > GetBytesLeft())
+            return ReadPast(value);
+        value = platform::LoadLittleEndian<T>(m_data + m_offset);
+        m_offset += sizeof(T);
+        return *this;
+    }
+    // The reads that find fewer bytes than they need (they throw with the operation's trace).
+    CKXBuffer& ReadPast(BYTE& value);
+    CKXBuffer& ReadPast(WORD& value);
+    CKXBuffer& ReadPast(DWORD& value);
+    CKXBuffer& ReadPast(int& value);
+    CKXBuffer& ReadPast(QRVTIME& value);
+    CKXBuffer& ReadPast(double& value);
+    const BYTE* ReadRecordPast(DWORD length);
     // Makes room for a write of `length` bytes (or checks the room with auto-grow off) and
     // returns where it goes; the caller stores the bytes and the position advances.
     BYTE* Room(DWORD length);

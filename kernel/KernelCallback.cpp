@@ -50,29 +50,39 @@ void CKernelCallback::ProcessConsoleMessage() {
             m_posted = false;
         }
         const auto end = std::chrono::steady_clock::now() + GetTurnBudget();
+        bool spent = false;
         try {
             while (CModuleContainer* container = PopModule()) {
                 container->ProcessWaitingMessage();
-                if (std::chrono::steady_clock::now() >= end)
+                if (std::chrono::steady_clock::now() >= end) {
+                    spent = true;
                     break;
+                }
             }
         } catch (...) {
-            PostForWaiting();
+            PostForWaiting(false);
             throw;
         }
-        PostForWaiting();
+        PostForWaiting(spent);
     }
     QRV_CATCH("CKernelCallback::ProcessConsoleMessage()")
 }
 
-void CKernelCallback::PostForWaiting() {
+void CKernelCallback::PostForWaiting(bool leftover) {
     {
         platform::MutexLock lock(m_queueMutex);
         if (m_moduleQueue.empty() || m_posted)
             return;
         m_posted = true;
     }
-    if (PostMessage(kWindowCodeModuleWaiting, 0) == 0) {
+    int posted = 0;
+    if (!leftover) {
+        posted = PostMessage(kWindowCodeModuleWaiting, 0);
+    } else if (void* window = m_window.load()) {
+        posted = PostLeftoverMessage(window, kWindowMessageBase + kWindowCodeModuleWaiting,
+                                     m_messageParameter.load(), 0);
+    }
+    if (posted == 0) {
         platform::MutexLock lock(m_queueMutex);
         m_posted = false;
     }

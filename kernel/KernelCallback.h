@@ -14,7 +14,9 @@
 // up the queue. That thread then works through the queue for at most GetTurnBudget() and posts
 // code 1 anew for what is left, so that the windows paint and the operator's input is answered
 // between two turns however fast the messages come, while every message of a burst that fits
-// into the turn is handled before the next paint.
+// into the turn is handled before the next paint. The post for what a full turn left goes
+// through PostLeftoverMessage, which a program's event loop may queue behind the work waiting
+// there already (posted input, paints), so that this work does not wait for another full turn.
 //
 // Ownership: the module queue holds containers it does not own; a container takes itself out of
 // the queue when it is destroyed.
@@ -75,8 +77,9 @@ public:
     // Handed to every post as its first parameter.
     void SetMessageParameter(std::uintptr_t parameter) { m_messageParameter.store(parameter); }
 
-    // The longest the user-interface thread works through the queue in one turn of its event loop.
-    static constexpr std::chrono::milliseconds kTurnBudget{16};
+    // The longest the user-interface thread works through the queue in one turn of its event loop:
+    // half a frame, so that a click behind a burst of messages is answered within the frame.
+    static constexpr std::chrono::milliseconds kTurnBudget{8};
 
     // A user-interface module has a message waiting: queues its container once for it and posts
     // window code 1 unless a post is on its way already.
@@ -104,10 +107,17 @@ protected:
     // queued. Called on any thread, without a lock held.
     virtual int PostWindowMessage(void* window, DWORD windowMessage, std::uintptr_t parameter,
                                   DWORD value) = 0;
+    // The post of window code 1 for the messages a turn left when its budget ran out; the same as
+    // PostWindowMessage unless the program queues it behind the other posts waiting.
+    virtual int PostLeftoverMessage(void* window, DWORD windowMessage, std::uintptr_t parameter,
+                                    DWORD value) {
+        return PostWindowMessage(window, windowMessage, parameter, value);
+    }
 
 private:
-    // Posts window code 1 when messages wait and no post is on its way.
-    void PostForWaiting();
+    // Posts window code 1 when messages wait and no post is on its way; `leftover` when a turn
+    // ran out of its budget with messages left (PostLeftoverMessage).
+    void PostForWaiting(bool leftover);
 
     std::atomic<void*> m_window{nullptr};
     std::atomic<std::uintptr_t> m_messageParameter{0};

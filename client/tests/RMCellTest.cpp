@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 
 #include "client/RMData.h"
 #include "client/RMViewRow.h"
 #include "client/tests/ClientTestSupport.h"
+#include "client/tests/ViewFeed.h"
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/Format.h"
@@ -277,6 +279,89 @@ TEST_F(RMCellRootTest, RowsAreMadeFromTheTemplateAndReadInPlace) {
     EXPECT_EQ(row.GetCell(1), time) << "cells are read in place";
     EXPECT_EQ(time->GetText(), "1.000");
     EXPECT_EQ(row.GetCell(2)->GetText(), "12");
+}
+
+// What a row shows: group, position and each cell's text, value and flags.
+std::string RowState(const CRMViewRow& row) {
+    std::string state = std::to_string(row.GetGroupID()) + "/" + std::to_string(row.GetPosition());
+    for (int i = 0; i < row.GetCellCount(); ++i) {
+        const CRMCell* cell = row.GetCell(i);
+        state += " [" + cell->GetText() + "|" + std::to_string(cell->GetDWord()) + "|" +
+                 std::to_string(cell->GetTime()) + "|" + std::to_string(cell->GetDouble()) + "|" +
+                 std::to_string(cell->GetFlags()) + "|" + std::to_string(cell->GetTransponders().size()) +
+                 "]";
+    }
+    return state;
+}
+
+// A row read by the record's bytes against the ones it kept reads only the cells that changed,
+// and ends as a row read whole every time: a long list of records whose cells change one or two
+// at a time, texts and transponder lists that grow and shrink (the cells behind them move), and
+// records that come again unchanged.
+TEST_F(RMCellRootTest, RowsReadAgainByTheirBytesEndAsRowsReadWhole) {
+    const std::vector<BYTE> types = {kColumnDWord,      kColumnText,   kColumnInteger, kColumnTime,
+                                     kColumnDifference, kColumnDouble, kColumnText,    kColumnTransponders,
+                                     kColumnDate,       kColumnDWord};
+    CRMViewRow templateRow(CRMViewRow::kOwnRow);
+    for (BYTE type : types)
+        templateRow.AddCell(CRMCell::Create(type, &client.GetData()));
+    CRMViewRow kept(7);
+    kept = templateRow;
+    std::mt19937 random(5);
+    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    std::vector<CViewCell> cells(types.size());
+    for (size_t i = 0; i < types.size(); ++i)
+        cells[i].type = types[i];
+    DWORD group = 1;
+    WORD mark = 1;
+    for (int record = 0; record < 500; ++record) {
+        // One or two cells (or the head, or nothing) change.
+        for (int change = pick(3); change > 0; --change) {
+            const size_t i = static_cast<size_t>(pick(static_cast<int>(types.size()) + 1));
+            if (i == types.size()) {
+                group = static_cast<DWORD>(pick(3));
+                mark = static_cast<WORD>(pick(3));
+                continue;
+            }
+            CViewCell& cell = cells[i];
+            cell.flags = static_cast<BYTE>(pick(2));
+            cell.number = static_cast<DWORD>(pick(4));
+            cell.time = pick(4) == 0 ? QRVTIME_NONE : INT64{pick(4)} * 1000000;
+            cell.real = pick(3) * 1.5;
+            cell.text = std::string(static_cast<size_t>(pick(20)), static_cast<char>('a' + pick(3)));
+            cell.transponders.assign(static_cast<size_t>(pick(3)), static_cast<DWORD>(1000 + pick(3)));
+        }
+        const Bytes bytes = Written([&](CKXBuffer& b) {
+            b << group << mark;
+            for (const CViewCell& cell : cells)
+                viewfeed::WriteCell(b, cell);
+        });
+        SCOPED_TRACE(record);
+        auto message = MessageOf(bytes);
+        kept.MessageToViewRow(*message, static_cast<DWORD>(bytes.size()), types);
+        EXPECT_EQ(message->GetBytesLeft(), 0u);
+        CRMViewRow whole(7);
+        whole = templateRow;
+        auto again = MessageOf(bytes);
+        whole.MessageToViewRow(*again);
+        ASSERT_EQ(RowState(kept), RowState(whole));
+    }
+
+    // Cells set otherwise (a whole set of rows) are not compared with bytes of before.
+    CViewRowRecord record;
+    record.groupId = 9;
+    record.cells = cells;
+    record.cells[0].number = 77;
+    kept.SetRow(record);
+    const Bytes before = Written([&](CKXBuffer& b) {
+        b << group << mark;
+        for (const CViewCell& cell : cells)
+            viewfeed::WriteCell(b, cell);
+    });
+    auto message = MessageOf(before);
+    kept.MessageToViewRow(*message, static_cast<DWORD>(before.size()), types);
+    EXPECT_EQ(kept.GetCell(0)->GetDWord(), cells[0].number) << "the row was read whole";
+    EXPECT_EQ(kept.GetGroupID(), group);
 }
 
 }  // namespace rmcell_test

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "client/RMComm.h"
+#include "client/RMRowIndex.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
 #include "datamodel/ViewWire.h"
@@ -498,33 +502,96 @@ TEST_F(RMViewTest, EqualTextsOfResultsGoByPositionAndArrivingRowsAreSorted) {
 // A live view puts only a message's rows back at their places: after every message of a long run
 // of small changes its rows stand as a whole sort of the same rows puts them (a second view, given
 // the same messages, sorted whole after each).
+// Checks at every after-call of an add or modify message what the view says of the shown
+// positions that changed: ranges in order inside the shown rows, and outside them the same row
+// at the same position as before the message, not one of the message's rows.
+class PlacesCheck : public CRMViewObserver {
+public:
+    void OnNotifyDataBefore(ENotifyKind, CRMView* view) override {
+        before.assign(view->GetRows().begin(), view->GetRows().end());
+    }
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override {
+        if (kind != ENotifyKind::Add && kind != ENotifyKind::Modify)
+            return;
+        const auto* places = view->GetChangedPlaces();
+        if (places == nullptr) {
+            ++unknown;
+            return;
+        }
+        ++known;
+        const std::vector<CRMViewRow*>& rows = view->GetRows();
+        std::vector<bool> inside(rows.size(), false);
+        size_t end = 0;
+        for (const auto& [first, last] : *places) {
+            if (first < end || first >= last || last > rows.size()) {
+                failures.push_back("ranges out of order or outside the rows");
+                return;
+            }
+            end = last;
+            for (size_t i = first; i < last; ++i)
+                inside[i] = true;
+        }
+        const auto& changed = view->GetChangedRows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (inside[i])
+                continue;
+            if (i >= before.size() || rows[i] != before[i])
+                failures.push_back("position " + std::to_string(i) +
+                                   " holds another row, outside the ranges");
+            else if (std::find(changed.begin(), changed.end(), rows[i]) != changed.end())
+                failures.push_back("changed row " + std::to_string(rows[i]->GetRowID()) +
+                                   " outside the ranges");
+        }
+    }
+    std::vector<const CRMViewRow*> before;
+    std::vector<std::string> failures;
+    int known = 0;
+    int unknown = 0;
+};
+
 TEST_F(RMViewTest, RowsOfEachMessageGoWhereAWholeSortPutsThem) {
     const std::vector<CVGColumn> columns = {{kColumnDWord, "Pos", "lgHeader_Pos", 1, 1},
-                                            {kColumnText, "Name", "lgHeader_Name", 1, 0}};
+                                            {kColumnText, "Name", "lgHeader_Name", 1, 0},
+                                            {kColumnTime, "Total", "lgHeader_TotalTm", 1, 1},
+                                            {kColumnDouble, "Speed", "lgHeader_AvgSpeed", 1, 1}};
     const struct {
         const char* name;
         const char* column;
         int ascending;
+        // Every how many messages one changes a third of the rows (0 never), which a whole sort
+        // takes; with group header rows.
+        int large;
+        int groupRows;
     } cases[] = {
-        {"by number", "lgHeader_Pos", 1},
-        {"by text, equal texts by position, descending", "lgHeader_Name", 0},
+        {"by number", "lgHeader_Pos", 1, 0, 0},
+        {"by text, equal texts by position, descending", "lgHeader_Name", 0, 0, 0},
+        {"by time, large messages between", "lgHeader_TotalTm", 1, 7, 0},
+        {"by number, descending, large messages between", "lgHeader_Pos", 0, 5, 0},
+        {"by double, with group header rows", "lgHeader_AvgSpeed", 1, 0, 1},
     };
+    const std::map<DWORD, std::string> titles = {{1, "One"}, {2, "Two"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(7);
         auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
         // Few distinct values, so that many rows tie and go by their second key and their id.
         auto row = [&](DWORD id) {
+            const int time = pick(30);
             return Row{
                 id,
-                0,
-                {DW(static_cast<DWORD>(pick(40))), Txt(std::string(1, static_cast<char>('a' + pick(4))))}};
+                c.groupRows != 0 ? static_cast<DWORD>(1 + pick(2)) : 0,
+                {DW(static_cast<DWORD>(pick(40))), Txt(std::string(1, static_cast<char>('a' + pick(4)))),
+                 Tm(time == 0 ? QRVTIME_NONE : INT64{time} * 1000000), Dbl(pick(5) * 0.5)}};
         };
         std::vector<Row> rows;
         for (DWORD id = 1; id <= 300; ++id)
             rows.push_back(row(id));
-        CRMView* live = Live("lgView_Results", columns, rows, 1);
-        CRMView* whole = Live("lgView_Results", columns, rows, 1);
+        const std::map<DWORD, std::string>& groups =
+            c.groupRows != 0 ? titles : std::map<DWORD, std::string>{};
+        CRMView* live = Live("lgView_Results", columns, rows, 1, c.groupRows, groups);
+        CRMView* whole = Live("lgView_Results", columns, rows, 1, c.groupRows, groups);
+        PlacesCheck places;
+        places.Attach(live);
         live->SetSortColumn(c.column, c.ascending);
         whole->SetSortColumn(c.column, c.ascending);
         DWORD nextId = 301;
@@ -540,19 +607,58 @@ TEST_F(RMViewTest, RowsOfEachMessageGoWhereAWholeSortPutsThem) {
                     code = ViewMessage::kRowsRemove;
                     changed = {row(static_cast<DWORD>(1 + pick(static_cast<int>(nextId) - 1)))};
                     break;
-                default:
-                    for (int i = 1 + pick(12); i > 0; --i)
+                default: {
+                    const int count = c.large != 0 && message % c.large == 0 ? 100 : 1 + pick(12);
+                    for (int i = count; i > 0; --i)
                         changed.push_back(row(static_cast<DWORD>(1 + pick(static_cast<int>(nextId) - 1))));
+                }
             }
-            Rows(code, live, changed);
-            Rows(code, whole, changed);
+            Rows(code, live, changed, groups);
+            Rows(code, whole, changed, groups);
             whole->SetSortColumn(c.column, c.ascending);
             ASSERT_EQ(Shown(*live), Shown(*whole)) << "message " << message;
+            ASSERT_EQ(places.failures, std::vector<std::string>()) << "message " << message;
         }
         EXPECT_GT(live->GetRowCount(), 300);
+        if (c.groupRows == 0)
+            EXPECT_GT(places.known, 200) << "the changed places are known for most messages";
+        else
+            EXPECT_EQ(places.known, 0) << "the header rows are made anew with every message";
+        places.Detach(live, 1);
         observer.Detach(live, 1);
         observer.Detach(whole, 1);
     }
+}
+
+// With a filter the shown rows change by it too: the places said are still the ones that changed.
+TEST_F(RMViewTest, AFilteredViewTellsTheChangedPlacesOnlyWhenItKnowsThem) {
+    const std::vector<CVGColumn> columns = {{kColumnDWord, "Pos", "lgHeader_Pos", 1, 1},
+                                            {kColumnText, "Class", "lgHeader_Class", 1, 0}};
+    std::mt19937 random(11);
+    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    auto row = [&](DWORD id) {
+        return Row{id, 0, {DW(static_cast<DWORD>(pick(100))), Txt(pick(4) == 0 ? "Cup" : "Open")}};
+    };
+    std::vector<Row> rows;
+    for (DWORD id = 1; id <= 200; ++id)
+        rows.push_back(row(id));
+    CRMView* view = Live("lgView_Results", columns, rows, 1);
+    PlacesCheck places;
+    places.Attach(view);
+    view->SetSortColumn("lgHeader_Pos", 1);
+    view->FilterOnCellValue({"lgHeader_Class"}, {"Open"}, 0, 0);
+    for (int message = 0; message < 300; ++message) {
+        std::vector<Row> changed;
+        for (int i = 1 + pick(6); i > 0; --i)
+            changed.push_back(row(static_cast<DWORD>(1 + pick(200))));
+        Rows(ViewMessage::kRowsModify, view, changed);
+        ASSERT_EQ(places.failures, std::vector<std::string>()) << "message " << message;
+        for (const CRMViewRow* shown : view->GetRows())
+            ASSERT_EQ(view->CellFind(shown, "lgHeader_Class")->GetText(), "Open");
+    }
+    EXPECT_GT(places.known, 0) << "messages whose rows stay shown or hidden";
+    EXPECT_GT(places.unknown, 0) << "messages that show or hide a row";
+    places.Detach(view, 1);
 }
 
 // ---- groups ----------------------------------------------------------------------------------------
@@ -661,6 +767,50 @@ TEST_F(RMViewTest, FiltersShowRowsByCellTexts) {
     shared->FilterOnCellValue({"lgHeader_Class"}, {"Open"}, 0, 0);
     EXPECT_EQ(Shown(*shared), "1 2 3 4 5");
     EXPECT_EQ(shared->IsFilterActive(), 0);
+}
+
+// ---- the rows by id ------------------------------------------------------------------------------------
+
+// The index against an ordered map through a long run of sets, replacements and erasures, with ids
+// from a small range (many meet in the same slots and follow each other there) and from the whole
+// range; a row erased is never found again, and every other still is.
+TEST(RMRowIndexTest, FindsEveryRowSetUntilItIsErased) {
+    for (const DWORD range : {DWORD{64}, DWORD{5000}, DWORD{0xFFFFFFFF}}) {
+        SCOPED_TRACE(range);
+        std::mt19937 random(3);
+        std::vector<std::unique_ptr<CRMViewRow>> rows;
+        for (int i = 0; i < 16; ++i)
+            rows.push_back(std::make_unique<CRMViewRow>(static_cast<DWORD>(i)));
+        CRMRowIndex index;
+        std::map<DWORD, CRMViewRow*> expected;
+        std::vector<DWORD> used;  // every id set once, in the order first set
+        std::set<DWORD> seen;
+        for (int step = 0; step < 20000; ++step) {
+            const bool again = !used.empty() && random() % 2 == 0;
+            const DWORD id = again ? used[random() % used.size()]
+                                   : static_cast<DWORD>(random() % (static_cast<uint64_t>(range) + 1));
+            if (random() % 3 == 0) {
+                index.Erase(id);
+                expected.erase(id);
+            } else {
+                CRMViewRow* row = rows[random() % rows.size()].get();
+                index.Set(id, row);
+                expected[id] = row;
+                if (seen.insert(id).second)
+                    used.push_back(id);
+            }
+            if (step % 97 == 0 || range == 64) {
+                ASSERT_EQ(index.GetCount(), expected.size()) << "step " << step;
+                for (DWORD known : used) {
+                    const auto found = expected.find(known);
+                    ASSERT_EQ(index.Find(known), found == expected.end() ? nullptr : found->second)
+                        << "step " << step << ", id " << known;
+                }
+            }
+        }
+        index.Clear();
+        EXPECT_EQ(index.Find(used.front()), nullptr);
+    }
 }
 
 }  // namespace rmview_test

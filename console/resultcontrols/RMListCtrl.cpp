@@ -8,6 +8,7 @@
 #include <QtWidgets/QStyleOptionViewItem>
 
 #include <algorithm>
+#include <limits>
 
 #include "common/ProgramContext.h"
 #include "controls/ListLayout.h"
@@ -318,6 +319,24 @@ void CRMListCtrl::OnListCount(int before, int after) {
     }
 }
 
+std::pair<int, int> CRMListCtrl::ShownRows() const {
+    if (!isVisible())
+        return {0, 0};
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    // No row at the corner (no columns, or none under it): every row counts as shown.
+    if (!top.isValid())
+        return {0, std::numeric_limits<int>::max()};
+    // The row cut off at the foot shows too.
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    const int last = bottom.isValid() ? bottom.row() : m_model->rowCount() - 1;
+    return {top.row(), last - top.row() + 1};
+}
+
+void CRMListCtrl::OnListRowsUnseen(int first, int last) {
+    // Not redrawn, but the first column is made for every row's text, shown or not.
+    FitPictureColumn(first, last);
+}
+
 void CRMListCtrl::ApplyColumnWidths(int first, int last) {
     const QFontMetrics metrics(font());
     for (int column = std::max(0, first); column <= last; ++column) {
@@ -363,8 +382,7 @@ void CRMListCtrl::FitPictureColumn(int firstRow, int lastRow) {
         return;
     int widest = 0;
     for (int row = std::max(firstRow, 0); row <= std::min(lastRow, m_model->rowCount() - 1); ++row)
-        widest = std::max(widest, GetFirstColumnTextWidth(
-                                      m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
+        widest = std::max(widest, GetFirstColumnTextWidth(m_model->GetDisplayText(row, 0)));
     if (widest == 0)
         return;
     if (m_fitMargin < 0) {
@@ -383,17 +401,18 @@ void CRMListCtrl::FitPictureColumn(int firstRow, int lastRow) {
         GetHeaderCtrl()->resizeSection(0, needed);
 }
 
-int CRMListCtrl::GetFirstColumnTextWidth(const QString& text) {
-    if (text.isEmpty())
+int CRMListCtrl::GetFirstColumnTextWidth(const std::string& text) {
+    if (text.empty())
         return 0;
-    if (const auto known = m_fitWidths.constFind(text); known != m_fitWidths.cend())
-        return known.value();
+    // Looked up by the 8-bit text: a changed row is measured without a text made for the screen.
+    if (const auto known = m_fitWidths.find(text); known != m_fitWidths.end())
+        return known->second;
     // Positions, numbers and states repeat; a column of names could grow the table without end.
-    constexpr qsizetype kMostTexts = 4096;
+    constexpr size_t kMostTexts = 4096;
     if (m_fitWidths.size() >= kMostTexts)
         m_fitWidths.clear();
-    const int width = QFontMetrics(font()).horizontalAdvance(text);
-    m_fitWidths.insert(text, width);
+    const int width = QFontMetrics(font()).horizontalAdvance(ToQString(text));
+    m_fitWidths.emplace(text, width);
     return width;
 }
 

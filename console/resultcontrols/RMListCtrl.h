@@ -16,11 +16,11 @@
 // thread only.
 #pragma once
 
-#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/resultcontrols/RMListModel.h"
@@ -108,6 +108,8 @@ protected:
     void OnListStructure(const std::string& pendingLayout) override;
     void OnListSortColumn(const std::string& caption, int direction) override;
     void OnListCount(int before, int after) override;
+    std::pair<int, int> ShownRows() const override;
+    void OnListRowsUnseen(int first, int last) override;
     // CRMListCells: the hooks above, reached from the model.
     std::string GetCellText(int rowIndex, int column, const CRMViewRow* row) override;
     void GetCellColours(int rowIndex, int column, const CRMViewRow* row, COLORREF& background,
@@ -123,7 +125,7 @@ private:
     // style and picture list: a passing changes rows many thousand times a second, their first
     // column's texts seldom.
     void FitPictureColumn(int firstRow, int lastRow);
-    int GetFirstColumnTextWidth(const QString& text);
+    int GetFirstColumnTextWidth(const std::string& text);
     // The width of a cell that shows `text` (8-bit) whole in the list's font.
     int GetTextCellWidth(const std::string& text) const;
     // The screen order of the view's columns (the row numbers left out), by view-column position.
@@ -135,5 +137,5 @@ private:
     // The first column's room beside its text (-1: not measured yet) and the widths of the texts
     // measured there, for the list's font.
     int m_fitMargin = -1;
-    QHash<QString, int> m_fitWidths;
+    std::unordered_map<std::string, int> m_fitWidths;
 };

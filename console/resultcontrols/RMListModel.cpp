@@ -129,6 +129,14 @@ void CRMListModel::UpdateChangedRows() {
     if (m_columnMap.empty())
         return;
     const auto& rows = m_view->GetRows();
+    const int count = std::min(m_count, static_cast<int>(rows.size()));
+    if (const auto* places = m_view->GetChangedPlaces()) {
+        for (const auto& [first, end] : *places)
+            RowsChanged(static_cast<int>(std::min<std::size_t>(first, count)),
+                        static_cast<int>(std::min<std::size_t>(end, count)));
+        m_shownBefore.clear();
+        return;
+    }
     // Looked up once for every shown row: sorted, so that a long list costs its rows, not its
     // rows times the message's.
     std::vector<const CRMViewRow*> changed(m_view->GetChangedRows().begin(), m_view->GetChangedRows().end());
@@ -140,19 +148,38 @@ void CRMListModel::UpdateChangedRows() {
                std::binary_search(changed.begin(), changed.end(), row);
     };
     // Only the positions whose row changed or moved are drawn again.
-    const int lastColumn = columnCount() - 1;
-    const int count = std::min(m_count, static_cast<int>(rows.size()));
     int first = -1;
     for (int item = 0; item <= count; ++item) {
         const bool isDirty = item < count && dirty(item);
         if (isDirty && first < 0)
             first = item;
         if (!isDirty && first >= 0) {
-            emit dataChanged(index(first, 0), index(item - 1, lastColumn));
+            RowsChanged(first, item);
             first = -1;
         }
     }
     m_shownBefore.clear();
+}
+
+void CRMListModel::RowsChanged(int first, int end) {
+    if (first >= end)
+        return;
+    const int lastColumn = columnCount() - 1;
+    const auto [shownFirst, shownCount] =
+        m_host != nullptr ? m_host->ShownRows() : std::pair<int, int>(0, std::numeric_limits<int>::max());
+    // The item views (a tree view finds each row it is told of by a walk over its items) hear only
+    // of the rows they show.
+    const int from = std::clamp(shownFirst, first, end);
+    const int to =
+        static_cast<int>(std::clamp<long long>(static_cast<long long>(shownFirst) + shownCount, from, end));
+    if (from < to)
+        emit dataChanged(index(from, 0), index(to - 1, lastColumn));
+    if (m_host != nullptr) {
+        if (first < from)
+            m_host->OnListRowsUnseen(first, from - 1);
+        if (to < end)
+            m_host->OnListRowsUnseen(to, end - 1);
+    }
 }
 
 void CRMListModel::UpdateAll() {
@@ -521,6 +548,15 @@ int CRMListModel::columnCount(const QModelIndex& parent) const {
     return LeadColumns() + static_cast<int>(m_columnMap.size());
 }
 
+std::string CRMListModel::GetDisplayText(int item, int column) const {
+    if (item < 0 || column < 0 || column >= columnCount())
+        return {};
+    const CRMViewRow* row = GetRow(item);
+    if (row == nullptr)
+        return {};
+    return m_cells != nullptr ? m_cells->GetCellText(item, column, row) : GetCellData(item, column, row);
+}
+
 QVariant CRMListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_count || index.column() >= columnCount())
         return {};
@@ -529,8 +565,7 @@ QVariant CRMListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
         case Qt::DisplayRole:
-            return ToQString(m_cells != nullptr ? m_cells->GetCellText(index.row(), index.column(), row)
-                                                : GetCellData(index.row(), index.column(), row));
+            return ToQString(GetDisplayText(index.row(), index.column()));
         case Qt::BackgroundRole:
         case Qt::ForegroundRole: {
             COLORREF background = m_backgroundColour;

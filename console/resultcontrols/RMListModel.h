@@ -23,7 +23,10 @@
 // changed; the model then grows or shrinks its count at the end (rows are positions, as in a
 // virtual list), reports as changed the runs of positions whose row changed or moved (every cell
 // when the whole set came, or when the view has group header rows, which it makes anew) and
-// selects the rows whose ids were selected.
+// selects the rows whose ids were selected. The positions come from the view when it knows them
+// (a message of a few rows then costs those rows, whatever the list's length), else from a
+// comparison with the rows shown before. Only the changed rows on screen (the host's ShownRows)
+// are reported to the item views; the others go to the host's OnListRowsUnseen.
 //
 // The widget side (header marks, saved widths and order, repainting) is reached through
 // CRMListModelHost; a derived list gives its own texts, colours and pictures through CRMListCells.
@@ -34,8 +37,10 @@
 
 #include <QtCore/QAbstractTableModel>
 
+#include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/RMView.h"
@@ -56,6 +61,11 @@ public:
     virtual void OnListSortColumn(const std::string& caption, int direction) = 0;
     // The item count changed from `before` to `after` (also when equal).
     virtual void OnListCount(int before, int after) = 0;
+    // The rows on screen: the first and how many (a list that shows none answers a count of 0).
+    // Changed rows elsewhere are not redrawn (no view paints them) but told to OnListRowsUnseen.
+    virtual std::pair<int, int> ShownRows() const { return {0, std::numeric_limits<int>::max()}; }
+    // Rows `first` to `last` changed or moved off screen.
+    virtual void OnListRowsUnseen(int /*first*/, int /*last*/) {}
 
 protected:
     ~CRMListModelHost() = default;
@@ -194,6 +204,9 @@ public:
                       COLORREF& text) const;
     int GetImageData(int rowIndex, int column, const CRMViewRow* row) const;
 
+    // The text the item views show at that place (8-bit); empty outside the rows and columns.
+    std::string GetDisplayText(int item, int column) const;
+
     // ---- the item model ----
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -214,6 +227,8 @@ private:
     void ShowRows();
     // After a change of some rows: the positions whose row moved or changed.
     void UpdateChangedRows();
+    // Rows `first` to `end` - 1 changed: those on screen are redrawn, the host hears of the others.
+    void RowsChanged(int first, int end);
     void RemoveAllColumns();
     void AppendColumn(int viewColumn);
     // The alignment role of a list column: its own alignment or its view column's.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "client/tests/ViewFeed.h"
 #include "common/ProgramContext.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -14,6 +17,7 @@
 #include "console/tests/TarvexTestSupport.h"
 #include "controls/ListLayout.h"
 #include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVImageList.h"
 #include "datamodel/tests/FakeModule.h"
 
 namespace rmlist_ctrl_test {
@@ -45,6 +49,7 @@ public:
         std::string text = CRMListCtrl::GetCellData(rowIndex, column, row);
         return upperNames && column == 2 ? "[" + text + "]" : text;
     }
+    using CRMListCtrl::ShownRows;
     bool upperNames = false;
 };
 
@@ -182,6 +187,100 @@ TEST_F(RMListCtrlTest, RowsAreBandedAndTakeTheListsColours) {
         EXPECT_EQ(list->GetModel()->index(item, 1).data(Qt::ForegroundRole).value<QColor>(),
                   QColor(10, 20, 30));
     }
+}
+
+// A long list scrolled to its middle through a race of messages: every row on screen whose texts
+// changed (its row read again, or another row moved to its place) is redrawn, and the item views
+// hear of no row off screen, though the first column still grows for a wider text there.
+TEST_F(RMListCtrlTest, EveryChangedRowOnScreenIsRedrawnAndNoneOffScreenIsReported) {
+    list->SetSortColumn("lgHeader_Pos", 1);
+    constexpr int kRows = 200;
+    std::vector<DWORD> positions(kRows + 1);
+    std::vector<Row> rows;
+    for (DWORD id = 1; id <= kRows; ++id) {
+        positions[id] = id;
+        rows.push_back(R(id, id, "N" + std::to_string(id)));
+    }
+    CRMView* view = Live(rows);
+    CQRVImageList pictures(16, 16);
+    list->SetImageList(&pictures);
+    list->show();
+    QCoreApplication::processEvents();
+    list->scrollTo(list->GetModel()->index(100, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const auto [top, count] = list->ShownRows();
+    ASSERT_GT(top, 50);
+    ASSERT_LT(top + count, kRows - 20) << "rows below the screen too";
+    std::vector<std::pair<int, int>> redrawn;
+    QObject::connect(list->GetModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         redrawn.push_back({first.row(), last.row()});
+                     });
+    auto texts = [&] {
+        std::vector<std::string> all;
+        for (int item = 0; item < list->GetItemCount(); ++item) {
+            std::string row;
+            for (int column = 0; column < list->GetModel()->columnCount(); ++column)
+                row += Cell(item, column) + "|";
+            all.push_back(row);
+        }
+        return all;
+    };
+    std::mt19937 random(9);
+    auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    int redrawnOnScreen = 0;
+    for (int message = 0; message < 300; ++message) {
+        // Overtakings anywhere in the field: a car moves up some places, those it passes one down;
+        // now and then a car's name changes in place.
+        std::vector<Row> changed;
+        const DWORD car = static_cast<DWORD>(1 + pick(kRows));
+        if (pick(4) == 0) {
+            changed.push_back(R(car, positions[car], "M" + std::to_string(message)));
+        } else {
+            const DWORD from = positions[car];
+            const DWORD to =
+                from > 1
+                    ? from - static_cast<DWORD>(pick(static_cast<int>(std::min<DWORD>(from - 1, 30))) + 1)
+                    : from;
+            for (DWORD id = 1; id <= kRows; ++id)
+                if (positions[id] >= to && positions[id] < from) {
+                    ++positions[id];
+                    changed.push_back(
+                        R(id, positions[id], view->CellFind(view->RowFind(id), "lgHeader_Name")->GetText()));
+                }
+            positions[car] = to;
+            changed.push_back(R(car, to, view->CellFind(view->RowFind(car), "lgHeader_Name")->GetText()));
+        }
+        const std::vector<std::string> before = texts();
+        redrawn.clear();
+        feed.Modify(view, changed);
+        const std::vector<std::string> after = texts();
+        auto isRedrawn = [&](int item) {
+            return std::any_of(redrawn.begin(), redrawn.end(), [&](const auto& range) {
+                return range.first <= item && item <= range.second;
+            });
+        };
+        for (int item = top; item < top + count && item < kRows; ++item)
+            if (before[static_cast<size_t>(item)] != after[static_cast<size_t>(item)]) {
+                ASSERT_TRUE(isRedrawn(item)) << "message " << message << ", row " << item;
+                ++redrawnOnScreen;
+            }
+        for (const auto& [first, last] : redrawn) {
+            ASSERT_GE(first, top) << "message " << message;
+            ASSERT_LT(last, top + count) << "message " << message;
+        }
+    }
+    EXPECT_GT(redrawnOnScreen, 50);
+
+    // A wider text in the first column of the last row, below the screen.
+    const DWORD last = static_cast<DWORD>(std::find(positions.begin() + 1, positions.end(), DWORD{kRows}) -
+                                          positions.begin());
+    const int narrow = list->GetHeaderCtrl()->sectionSize(0);
+    redrawn.clear();
+    feed.Modify(view, {R(last, 4000000000u, "Last")});
+    EXPECT_EQ(list->RowGetID(kRows - 1), last);
+    EXPECT_TRUE(redrawn.empty());
+    EXPECT_GT(list->GetHeaderCtrl()->sectionSize(0), narrow) << "the first column grows for it";
 }
 
 TEST_F(RMListCtrlTest, SelectionFollowsRowIdsThroughChangesSortsAndRemovals) {

@@ -7,6 +7,7 @@
 #include "controls/QRVSplitterWnd.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 
 CTimingFrameWnd::CTimingFrameWnd(QWidget* parent) : QWidget(parent) {
     QRV_TRY {
@@ -151,6 +152,9 @@ void CTimingFrameWnd::Disconnect() {
         for (int pane : {kResultPane, kPassingPane, kLapchartPane})
             if (CTimingView* view = m_views[pane])
                 view->Disconnect();
+        // A long run's rows and cells, and whatever its race left in the heap, go back to the
+        // system: the heap would keep the pages for the next run.
+        platform::ReleaseFreedMemory();
     }
     QRV_CATCH("CTimingFrameWnd::Disconnect()")
 }
