@@ -1,6 +1,6 @@
 // The championship manager's cycle after every change: the championship written as its record's
 // document (what the store sends), the standings recalculated and the standings page built, for a
-// season of 20 rounds with 300 competitors and 3 results each. Goal: under 50 ms a cycle. And the
+// season of 20 rounds with 300 competitors and 3 results each. Goal: under 20 ms a cycle. And the
 // season's standings printed (below).
 #include <benchmark/benchmark.h>
 

@@ -412,6 +412,7 @@ bool CXmlDocument::Parse(std::string_view text) {
     m_parent = m_main = m_child = 0;
     m_written = 0;
     m_writtenCount = 0;
+    m_waiting.clear();
     if (text.size() > static_cast<std::size_t>(kMaxDocumentLength)) {
         TableGrowTo(8);
         m_nextFree = 1;
@@ -768,6 +769,7 @@ bool CXmlDocument::AttributeLocate(int index, std::string_view name, int& first,
 std::string CXmlDocument::AttributeGet(const char* name) const {
     int first = 0;
     int last = 0;
+    PlaceWrittenAttributes();
     if (m_main == 0 || name == nullptr || !AttributeLocate(m_main, name, first, last))
         return std::string();
     return Unescape(std::string_view(m_text).substr(static_cast<std::size_t>(first),
@@ -783,20 +785,39 @@ bool CXmlDocument::AttributeSet(const char* name, const std::string& value) {
     if (m_main == 0 || nameLength == 0)
         return false;
     const std::string_view wanted(name, nameLength);
+    const auto writtenEnd = m_writtenNames.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
+    if (m_main == m_written && std::find(m_writtenNames.begin(), writtenEnd, wanted) == writtenEnd) {
+        // A name new to the element just written: it waits with the others for one edit.
+        const std::size_t before = m_waiting.size();
+        m_waiting.push_back(' ');
+        m_waiting.append(wanted);
+        m_waiting.push_back('=');
+        m_waiting.push_back('"');
+        AppendEscapedMarkup(m_waiting, value, kMarkupXmlAttribute);
+        m_waiting.push_back('"');
+        const std::int64_t waiting = static_cast<std::int64_t>(m_waiting.size());
+        if (StartTagLength(EntryGet(m_main)) + waiting >= kStartTagLimit ||
+            static_cast<std::int64_t>(m_text.size()) + waiting > kMaxDocumentLength) {
+            m_waiting.resize(before);
+            return false;
+        }
+        if (m_writtenCount < m_writtenNames.size())
+            m_writtenNames[m_writtenCount].assign(wanted);
+        else
+            m_writtenNames.emplace_back(wanted);
+        ++m_writtenCount;
+        return true;
+    }
+    PlaceWrittenAttributes();
     Entry& entry = EntryGet(m_main);
     const int startTag = StartTagLength(entry);
     int first = 0;
     int last = 0;
     int offset;
     int removed;
-    // What goes into the text is built in a buffer the document keeps: a writer sets many
-    // attributes one after the other.
     std::string& inserted = m_inserted;
     inserted.clear();
-    const bool written = m_main == m_written;
-    const auto writtenEnd = m_writtenNames.begin() + static_cast<std::ptrdiff_t>(m_writtenCount);
-    const bool known = !written || std::find(m_writtenNames.begin(), writtenEnd, wanted) != writtenEnd;
-    if (known && AttributeLocate(m_main, wanted, first, last)) {
+    if (AttributeLocate(m_main, wanted, first, last)) {
         offset = first;
         removed = last - first;
         AppendEscapedMarkup(inserted, value, kMarkupXmlAttribute);
@@ -810,21 +831,27 @@ bool CXmlDocument::AttributeSet(const char* name, const std::string& value) {
     const std::int64_t n = static_cast<std::int64_t>(inserted.size()) - removed;
     if (startTag + n >= kStartTagLimit || static_cast<std::int64_t>(m_text.size()) + n > kMaxDocumentLength)
         return false;
-    const int delta = static_cast<int>(n);
-    if (written && !known) {
-        if (m_writtenCount < m_writtenNames.size())
-            m_writtenNames[m_writtenCount].assign(wanted);
-        else
-            m_writtenNames.emplace_back(wanted);
-        ++m_writtenCount;
-    }
     TextReplace(offset, removed, inserted);
-    entry.tagLengths = (entry.tagLengths & ~DWORD{0x3FFFFF}) | static_cast<DWORD>(startTag + delta);
-    entry.length += delta;
-    for (int child = entry.firstChild; child != 0; child = EntryGet(child).next)
-        ShiftSubtree(child, delta);
-    ShiftFollowing(m_main, delta);
+    GrowStartTag(m_main, static_cast<int>(n));
     return true;
+}
+
+void CXmlDocument::InsertWaitingAttributes() {
+    const Entry& entry = EntryGet(m_written);
+    const int offset = entry.start + StartTagLength(entry) - (EndTagLength(entry) == 0 ? 2 : 1);
+    TextReplace(offset, 0, m_waiting);
+    GrowStartTag(m_written, static_cast<int>(m_waiting.size()));
+    m_waiting.clear();
+}
+
+// The start tag of element `index` changed by n characters.
+void CXmlDocument::GrowStartTag(int index, int n) {
+    Entry& entry = EntryGet(index);
+    entry.tagLengths = (entry.tagLengths & ~DWORD{0x3FFFFF}) | static_cast<DWORD>(StartTagLength(entry) + n);
+    entry.length += n;
+    for (int child = entry.firstChild; child != 0; child = EntryGet(child).next)
+        ShiftSubtree(child, n);
+    ShiftFollowing(index, n);
 }
 
 bool CXmlDocument::ElementAdd(const char* name, const std::string& text) {
@@ -834,6 +861,7 @@ bool CXmlDocument::ElementAdd(const char* name, const std::string& text) {
 bool CXmlDocument::ElementAdd(const char* name, const char* text) {
     if (ValidNameLength(name) == 0)
         return false;
+    PlaceWrittenAttributes();
     if (m_parent == 0) {
         if (EntryGet(0).firstChild != 0)
             return false;  // one root only

@@ -5,7 +5,10 @@
 // A document is one byte string plus a table of element positions (offsets into that string);
 // there are no node objects. Names, text and attribute values are read from the string when asked
 // for. Writing (AttributeSet, ElementAdd) edits the string in place and moves the offsets of
-// everything behind the edit, so the table always describes the text exactly.
+// everything behind the edit, so the table always describes the text exactly. The attributes a
+// writer gives the element it has just added wait in a buffer of their own and go into its start
+// tag in one edit, before anything reads or writes the document again: a document of many
+// attributes would otherwise move the text and the offsets behind each one of them.
 //
 // Reading moves a cursor of three element positions:
 //   parent position: the element whose children form the current level (0 = the document),
@@ -23,7 +26,8 @@
 // Text is 8-bit in the caller's code page (code page 1252 where one matters; TextToUTF8 converts
 // it). A document's text ends at its first NUL character.
 //
-// Ownership: the document owns its text and its table. Threads: one thread at a time; no locks.
+// Ownership: the document owns its text and its table. Threads: one thread at a time, reading
+// included (a read puts the waiting attributes in place); no locks.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +58,10 @@ public:
     bool DocumentParse(const std::string& text);
     // The document has a root element.
     bool DocumentIsValid() const;
-    const std::string& DocumentGet() const { return m_text; }
+    const std::string& DocumentGet() const {
+        PlaceWrittenAttributes();
+        return m_text;
+    }
     // Empty after a successful parse, otherwise the message of the first error, with its offset.
     const std::string& ErrorGet() const { return m_error; }
 
@@ -137,6 +144,14 @@ private:
     void TextReplace(int offset, int removed, const std::string& inserted);
     void ShiftSubtree(int index, int n);
     void ShiftFollowing(int index, int n);
+    // Puts the attributes waiting for the element written last into its start tag. Const for the
+    // readers: only a document written through (never one defined const) has any waiting.
+    void PlaceWrittenAttributes() const {
+        if (!m_waiting.empty())
+            const_cast<CXmlDocument*>(this)->InsertWaitingAttributes();
+    }
+    void InsertWaitingAttributes();
+    void GrowStartTag(int index, int n);
 
     std::string m_text;
     std::string m_error;
@@ -146,6 +161,8 @@ private:
     int m_written = 0;
     std::vector<std::string> m_writtenNames;  // the first m_writtenCount; the rest kept for reuse
     std::size_t m_writtenCount = 0;
+    // Text of the attributes of m_written not yet in its start tag (" name=\"value\"" each).
+    std::string m_waiting;
     std::string m_inserted;
     int m_parent = 0;
     int m_main = 0;

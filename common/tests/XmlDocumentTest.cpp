@@ -383,6 +383,51 @@ TEST(XmlDocument, AWrittenElementTakesEachAttributeOnceWhereverTheCursorWent) {
     EXPECT_EQ(doc.DocumentGet(), "<s a=\"2\"/>");
 }
 
+TEST(XmlDocument, AttributesOfTheElementJustWrittenReadBackWhereverTheyAreAsked) {
+    // The same writing, once with the text taken after every step (each attribute in place at
+    // once) and once in one go: the same bytes, and every read in between sees what was set.
+    const auto write = [](bool takeEachStep) {
+        CXmlDocument doc;
+        const auto step = [&](bool done) {
+            EXPECT_TRUE(done);
+            if (takeEachStep)
+                doc.DocumentGet();
+        };
+        step(doc.ElementAdd("d"));
+        step(doc.AttributeSet("v", "1"));
+        step(doc.LevelDown());
+        step(doc.ElementAdd("r", "t<"));
+        step(doc.AttributeSet("a", "x&y"));
+        step(doc.AttributeSet("b", 2));
+        EXPECT_EQ(doc.AttributeGet("a"), "x&y");
+        EXPECT_EQ(doc.ElementGetText(), "t<");
+        step(doc.AttributeSet("c", ""));
+        step(doc.AttributeSet("b", 3));
+        // Too long for a start tag: refused, and what waits stays as it was.
+        EXPECT_FALSE(doc.AttributeSet("big", std::string(CXmlDocument::kStartTagLimit, 'x')));
+        step(doc.ElementAdd("s"));
+        step(doc.AttributeSet("a", "'"));
+        step(doc.LevelDown());
+        step(doc.ElementAdd("u"));
+        step(doc.AttributeSet("k", 4));
+        step(doc.LevelUp());
+        step(doc.AttributeSet("e", 5));
+        doc.PositionReset();
+        EXPECT_TRUE(doc.ElementFind("/d/s/u"));
+        EXPECT_EQ(doc.AttributeGet("k"), "4");
+        EXPECT_TRUE(doc.ElementFind("/d/r"));
+        EXPECT_EQ(doc.AttributeGet("b"), "3");
+        ExpectTableMatchesText(doc);
+        return doc.DocumentGet();
+    };
+    const std::string text = write(false);
+    EXPECT_EQ(text, write(true));
+    EXPECT_NE(text.find("<d v=\"1\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<r a=\"x&amp;y\" b=\"3\" c=\"\">t&lt;</r>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<s a=\"&apos;\" e=\"5\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<u k=\"4\"/>"), std::string::npos) << text;
+}
+
 TEST(XmlDocument, ElementGetText) {
     struct {
         const char* name;

@@ -35,9 +35,11 @@ struct FolderFile {
     bool regular = false;  // false: a symbolic link, a folder or anything else that only looks like a file
 };
 
-// The entries directly in `folder` whose names end in ".data", in name order. Symbolic links are not
-// followed. `exists` tells a missing or unreadable folder from an empty one.
-std::vector<FolderFile> ListDataFiles(const fs::path& folder, bool* exists) {
+// The entries directly in `folder` whose names end in ".data", in name order, but those named in
+// `others`. Symbolic links are not followed. `exists` tells a missing or unreadable folder from an
+// empty one.
+std::vector<FolderFile> ListDataFiles(const fs::path& folder, bool* exists,
+                                      const std::vector<std::string>& others) {
     std::vector<FolderFile> files;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -49,7 +51,7 @@ std::vector<FolderFile> ListDataFiles(const fs::path& folder, bool* exists) {
         if (ec)
             break;
         std::string name = it->path().filename().string();
-        if (!IsDataFileName(name))
+        if (!IsDataFileName(name) || std::find(others.begin(), others.end(), name) != others.end())
             continue;
         struct stat info {};
         FolderFile file;
@@ -476,7 +478,7 @@ bool CDMBackups::CreateBackup(const std::string& targetFolder) {
 
         const fs::path data = m_services.GetDataFolder();
         std::size_t failed = 0;
-        std::vector<FolderFile> files = ListDataFiles(data, nullptr);
+        std::vector<FolderFile> files = ListDataFiles(data, nullptr, m_hooks.othersFiles);
         for (const FolderFile& file : files) {
             if (!file.regular) {
                 m_services.WriteLog("Backup of " + file.name + " skipped: not a regular file.");
@@ -526,7 +528,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         if (!source)
             return refuse(reason);
         bool exists = false;
-        std::vector<FolderFile> files = ListDataFiles(*source, &exists);
+        std::vector<FolderFile> files = ListDataFiles(*source, &exists, m_hooks.othersFiles);
         if (!exists)
             return refuse("the directory does not exist");
         for (const FolderFile& file : files)
@@ -705,7 +707,19 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
     QRV_CATCH("CDMBackups::RestoreBackup()")
 }
 
-bool CDMBackups::FinishInterruptedRestore() {
+bool CDMBackups::Unfinished(const std::string& why, std::string* unfinished) {
+    QRV_TRY {
+        std::string line = why;
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        m_services.WriteLog(line + ".");
+        if (unfinished != nullptr)
+            *unfinished = why;
+        return false;
+    }
+    QRV_CATCH("CDMBackups::Unfinished()")
+}
+
+bool CDMBackups::FinishInterruptedRestore(std::string* unfinished) {
     QRV_TRY {
         const fs::path data = m_services.GetDataFolder();
         const fs::path staging = data / kStagingFolder;
@@ -713,8 +727,7 @@ bool CDMBackups::FinishInterruptedRestore() {
         if (::lstat(staging.c_str(), &info) != 0) {
             if (errno == ENOENT)
                 return true;
-            m_services.WriteLog(ErrnoText("cannot read", staging) + ".");
-            return false;
+            return Unfinished(ErrnoText("cannot read", staging), unfinished);
         }
         const fs::path markPath = staging / kCommitMark;
         std::string bytes;
@@ -728,6 +741,7 @@ bool CDMBackups::FinishInterruptedRestore() {
             std::error_code ec;
             platform::RemoveTree(staging, ec);
             platform::SyncFolder(data);
+            // Nothing was replaced: the data loaded is as it was, the log is enough.
             if (ec) {
                 m_services.WriteLog("What a restore cut short left in " + staging.string() +
                                     " cannot be removed: " + ec.message() + ".");
@@ -740,18 +754,16 @@ bool CDMBackups::FinishInterruptedRestore() {
         std::optional<Mark> mark;
         if (read == platform::ReadFileResult::kRead)
             mark = ParseMark(bytes);
-        if (!mark) {
-            m_services.WriteLog("The commit mark " + markPath.string() +
-                                " does not read: the staging folder is left as it is.");
-            return false;
-        }
+        if (!mark)
+            return Unfinished("the commit mark " + markPath.string() +
+                                  " does not read: the staging folder is left as it is",
+                              unfinished);
         std::string failure;
         std::size_t moved = 0;
-        if (!MakeSteps(*mark, data, staging, &moved, &failure)) {
-            m_services.WriteLog("The " + mark->what + ", cut short, cannot be finished: " + failure +
-                                "; the staging folder is left for the next try.");
-            return false;
-        }
+        if (!MakeSteps(*mark, data, staging, &moved, &failure))
+            return Unfinished("the " + mark->what + ", cut short, cannot be finished: " + failure +
+                                  "; the staging folder is left for the next try",
+                              unfinished);
         m_services.WriteLog("The " + mark->what + ", cut short, was finished: " + std::to_string(moved) +
                             " file(s) moved in place.");
         if (!RemoveStaging(data, staging, &failure))

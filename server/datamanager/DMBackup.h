@@ -2,8 +2,10 @@
 // set of data files from one (data messages 3 and 4; the data manager reads the folder text from
 // the message, calls these, and sends the empty reply of code 3 itself).
 //
-// Data files are the regular files directly in the data folder whose names end in ".data".
-// Subfolders (the backup folder among them) are not part of a backup.
+// Data files are the regular files directly in the data folder whose names end in ".data", but
+// those another module keeps there as its own state (DMBackupHooks::othersFiles): a backup does
+// not copy them, a restore neither takes nor replaces them, so that the module that writes one
+// stays the only one that does. Subfolders (the backup folder among them) are not part of a backup.
 //
 // Folders come from clients and are confined below a backup root the server controls (by default
 // "Backups" in the program folder; the setting kBackupRootKey in section "DataManager" of
@@ -90,6 +92,8 @@ struct DMBackupHooks {
     // The journals that hold changes on top of a data file, as pairs (data file, journal), both
     // in the data folder: a journal written against the previous file goes with it.
     std::vector<std::pair<std::string, std::string>> journals;
+    // Files of the data folder that other modules keep, which a backup and a restore pass over.
+    std::vector<std::string> othersFiles;
 };
 
 class CDMBackups {
@@ -130,8 +134,10 @@ public:
     // Settles what a restore cut short by a crash or a power failure left in the data folder: with
     // its commit mark the restore (or its put-back) is finished, without it the staging folder is
     // removed; each logged. False (logged) when something of it could not be done, or its mark
-    // does not read: the staging folder is then left as it is for the next try.
-    bool FinishInterruptedRestore();
+    // does not read: the staging folder is then left as it is for the next try. When files may
+    // have been replaced and others not (its mark is there, or the staging folder cannot be
+    // read), `unfinished` says why.
+    bool FinishInterruptedRestore(std::string* unfinished = nullptr);
 
     // The real folder a client's folder text names, or std::nullopt (with the reason) when it is
     // refused. The folder need not exist.
@@ -146,6 +152,8 @@ private:
     // Removes everything inside the work folder (symbolic links as links).
     void EmptyWorkFolder();
 
+    // Logs why a restore cut short is not finished and gives it to the caller; false.
+    bool Unfinished(const std::string& why, std::string* unfinished);
     // Runs the loadData hook; false, with the reason, when it reported failure or threw.
     bool Reload(std::string* failure);
 

@@ -740,13 +740,16 @@ void CDMRun::LoadStoredPassings() {
         constexpr DWORD kBlockRecords = 8192;
         CKXBuffer buffer(kBlockRecords * CDMPassing::DiskSize());
         // The records the ranges hold in the file, as one block of the run's storage.
+        std::pair<void*, size_t> block{nullptr, 0};
         if (const DWORD stored = m_dataManager.GetPassingCount(); stored != 0) {
             UINT64 inRanges = 0;
             for (const auto& range : m_ranges)
                 if (range->GetBegin() < stored && range->GetBegin() <= range->GetEnd())
                     inRanges += UINT64{std::min(range->GetEnd(), stored - 1)} - range->GetBegin() + 1;
-            m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
+            block = m_passings.Reserve(static_cast<size_t>(std::min<UINT64>(inRanges, stored)));
         }
+        // That block's pages given by the system meanwhile, not at the first write of each.
+        const platform::CPagesAhead pages(block.first, block.second);
         PlaceLookups lookups;
         for (size_t i = 0; i < m_ranges.size(); ++i) {
             const CBaseRange& range = *m_ranges[i];

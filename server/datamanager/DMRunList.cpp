@@ -254,6 +254,27 @@ bool CDMRunList::JournalChanges(DWORD aheadOf) {
     QRV_CATCH("CDMRunList::JournalChanges()")
 }
 
+void CDMRunList::MakeRoomAhead() {
+    QRV_TRY {
+        if (!m_journal.IsOpen() || !m_journal.HasRecords() || IsChanged())
+            return;
+        // A record never holds more than the file would, its count and tag aside.
+        CDatablock block(4096);
+        DWORD count = 0;
+        for (const auto& [id, run] : m_runs)
+            if (!run->IsDeleted())
+                ++count;
+        block << kDataManagerVersion << count;
+        for (const auto& [id, run] : m_runs)
+            if (!run->IsDeleted())
+                run->Write(block);
+        if (m_journal.GetSize() + block.GetDataLength() + sizeof(DWORD) * 3 <= m_journalBound)
+            return;
+        Save(0);
+    }
+    QRV_CATCH("CDMRunList::MakeRoomAhead()")
+}
+
 void CDMRunList::RowsStored() {
     QRV_TRY {
         for (const DWORD id : m_writtenAhead)

@@ -98,6 +98,12 @@ public:
     // the runs and their rows reach the disk as one. The record then ends in the count and a tag
     // (kAheadTag), which a reader of the records alone passes over.
     bool JournalChanges(DWORD aheadOf = 0);
+    // Before a change that may be written ahead of its rows (the stop of the run being timed):
+    // when the journal could not take a record of every run, the file is written whole now,
+    // while it holds what the disk does, and the journal is emptied, so that the record that
+    // follows finds room and keeps its count. Nothing when a run carries its changed mark (a
+    // change waits for the disk) or the journal is not open.
+    void MakeRoomAhead();
     // The rows a record was written ahead of are stored: its runs' changes are on the disk. Till
     // then they keep their marks, as changes that wait for the disk.
     void RowsStored();

@@ -46,6 +46,7 @@ namespace {
 
 constexpr const char* kLogName = "DataManager";
 constexpr const char* kAskedAgainKey = "lgMsgGeneral_Data_Folder_Passings_Asked_Again";
+constexpr const char* kRestoreUnfinishedKey = "lgMsgGeneral_Data_Folder_Restore_Unfinished";
 
 // The answer to the decoder manager's question whether its passings are stored, without a store:
 // none of them was.
@@ -123,9 +124,11 @@ bool CDataManager::StoreChanges() {
         if (m_trackList->IsChanged() || !m_eventList->StoreChanges())
             return runsRefused();
         // Runs written ahead of their rows count on them: a crash before the rows are stored
-        // leaves a record the load takes as never written. FIXME: the whole file, when the journal
-        // cannot take them (past its bound, not open), has no such count: a crash before the rows
-        // then leaves a load that cuts the ranges back to the stored rows, a take-over half done.
+        // leaves a record the load takes as never written. A take-over made room for its record
+        // before it began (CDMRunList::MakeRoomAhead). FIXME: the whole file, when the journal is
+        // not open (it could not be read, nor kept aside), has no such count: a crash before the
+        // rows then leaves a load that cuts the ranges back to the stored rows, a take-over half
+        // done.
         bool runsStored = !m_runList->IsChanged() ||
                           m_runList->JournalChanges(runsFirst ? m_passingStore->GetNextPassingID() : 0);
         if (!runsStored) {
@@ -337,11 +340,17 @@ void CDataManager::OnInitialize() {
         hooks.runTimed = [this] { return m_runList != nullptr && m_runList->GetActiveRun() != nullptr; };
         hooks.journals = {{CDMRunList::kFileNames.currentFile, CDMRunList::kJournalFile},
                           {CDMEventList::kFileNames.currentFile, CDMEventList::kJournalFile}};
+        // The decoder manager's offer of held-back passings is its state, not data: it rewrites
+        // the file from what it holds, and reads it at its start before this module runs.
+        hooks.othersFiles = {kDecoderOfferFile};
         m_backups = std::make_unique<CDMBackups>(
             *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot),
             std::move(hooks));
-        // A restore that a crash cut short is settled before a file of it is read.
-        m_backups->FinishInterruptedRestore();
+        // A restore that a crash cut short is settled before a file of it is read. One that
+        // cannot be may have replaced some files and not others: the operator must know.
+        std::string unfinished;
+        if (!m_backups->FinishInterruptedRestore(&unfinished) && !unfinished.empty())
+            TellOperator(kRestoreUnfinishedKey, unfinished);
 
         LoadData();
         DisconnectAllClients();
@@ -729,6 +738,12 @@ void CDataManager::OnRowsGathered(CDMRun& run, const std::vector<CDMPassing>& pa
 std::unique_ptr<CMessage> CDataManager::ProcessRunChange(CMessage& message) {
     QRV_TRY {
         const CDMRun* before = m_runList->GetActiveRun();
+        // A change of the run being timed may be the stop that opens a take-over, whose runs only
+        // the journal can store ahead of their rows: it must find room there. Held changes wait
+        // for the disk anyway, and so does the take-over.
+        if (before != nullptr && !m_awaitedRows.IsWaiting() && message.GetCode() == DataMessage::kRunModify &&
+            PeekOwnerID(message) == before->GetID() && !IsStoreFailing())
+            m_runList->MakeRoomAhead();
         std::unique_ptr<CMessage> reply = m_runList->ProcessMessage(message);
         const CDMRun* after = m_runList->GetActiveRun();
         if (before != nullptr && before != after)

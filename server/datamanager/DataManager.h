@@ -115,6 +115,9 @@ public:
     static constexpr DWORD kMaxRangePassings = 50000;
     static constexpr const char* kSettingsSection = "DataManager";
     static constexpr const char* kAcceptRemoteKey = "AcceptRemoteModules";
+    // In the data folder, the decoder manager's own file: the passings it holds back for
+    // restoring. A backup and a restore pass over it.
+    static constexpr const char* kDecoderOfferFile = "RestoredPassings.data";
 
     CDataManager();
     // The final save, then the lists and the log.

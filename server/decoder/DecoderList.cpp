@@ -1440,21 +1440,39 @@ void CDecoderList::OnDiscardRestoredPassings(CMessage& message) {
         std::optional<std::vector<HeldKey>> chosen = ReadChosen(message);
         if (!chosen)
             return;
-        size_t discarded = 0;
+        // Taken out of the table, kept until the file no longer holds them.
+        std::vector<std::pair<HeldKey, std::unique_ptr<CModifyPassing>>> taken;
+        std::vector<HeldKey> leftOut;
         for (const HeldKey& key : *chosen) {
             auto& passings = m_restored[key.decoderId];
-            passings.erase({key.numbering, key.number});
+            auto found = passings.find({key.numbering, key.number});
+            taken.emplace_back(key, std::move(found->second));
+            passings.erase(found);
             if (passings.empty())
                 m_restored.erase(key.decoderId);
             --m_restoredCount;
-            ++discarded;
             // The decoder's memory still holds it: were it sent again, it would not be offered.
-            if (m_restoredCount + m_unconfirmedCount + m_leftOut.size() < kMaxRestoredPassings)
-                m_leftOut.insert(key);
+            if (m_restoredCount + m_unconfirmedCount + m_leftOut.size() < kMaxRestoredPassings &&
+                m_leftOut.insert(key).second)
+                leftOut.push_back(key);
         }
-        m_owner.AddWarning(0, 0, fmt::format("Passings left out for good: {}", discarded));
-        if (discarded != 0)
+        if (!taken.empty()) {
             RestoredChanged();
+            // Nobody hears of an offer the disk does not hold: killed now, the start would offer
+            // them again. They stay on offer; the failed write has warned the operator.
+            if (m_restoredDirty && !m_restoredFile.empty()) {
+                for (const HeldKey& key : leftOut)
+                    m_leftOut.erase(key);
+                for (auto& [key, passing] : taken)
+                    if (m_restored[key.decoderId]
+                            .emplace(std::make_pair(key.numbering, key.number), std::move(passing))
+                            .second)
+                        ++m_restoredCount;
+                BroadcastRestoredPassings();
+                return;
+            }
+        }
+        m_owner.AddWarning(0, 0, fmt::format("Passings left out for good: {}", taken.size()));
         BroadcastRestoredPassings();
     }
     QRV_CATCH("CDecoderList::OnDiscardRestoredPassings()")

@@ -50,7 +50,8 @@
 // when it is back; one that answers that it could not store them gives them back to the offer.
 // Passings the operator leaves out (DM_DISCARD_RESTORED_PASSINGS) leave the table and are kept by
 // their place alone, so that the decoder sending them again after a start does not offer them
-// again. A decoder that numbers afresh is given a new numbering (its session id,
+// again; the consoles hear of it once the file holds it (a file that cannot be written keeps them
+// on offer). A decoder that numbers afresh is given a new numbering (its session id,
 // CDecoder::GetNumbering): held-back passings are kept by decoder, numbering and number, so that
 // two numberings' passings of one number are both offered and each is restored on its own.
 //

@@ -16,6 +16,9 @@
 // timebase settings are also saved whenever a console changes them or the first decoder becomes
 // the timebase, and the passings held back for restoring are kept in "Data/RestoredPassings.data"
 // (CDecoderList), so that neither is lost to a crash; a stop logs how many are still held back.
+// That file is this module's alone: the data manager's backups and restores pass over it, so that
+// what this module holds and what its file holds never part, whatever the data manager replaced
+// before or after its start.
 // The data manager's availability reaches the decoder list too: restored passings it has not
 // confirmed as stored are held back again when it stops.
 //

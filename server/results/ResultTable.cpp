@@ -157,6 +157,7 @@ void CResultTable::Clear() {
         // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
         m_pagesAhead.reset();
         m_rowIndex.clear();
+        m_foundRows.fill({});
         ForgetMovedRows();
         m_resultRows.clear();
         m_changedRows.clear();
@@ -269,42 +270,6 @@ CLapRow* CResultTable::AddNormalPassing(const CBasePassing& passing, DWORD flagS
         return lap;
     }
     QRV_CATCH("CResultTable::AddNormalPassing()")
-}
-
-void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
-    QRV_TRY {
-        // Only the order that ranks the run moves the position markers.
-        const int race = markers && IsRace() ? 1 : 0;
-        const int qualifying = markers && !IsRace() ? 1 : 0;
-        // Where the row stood: behind it nobody changed or moved, so the gaps are worked out only
-        // as far as they change. A replay works out no gaps until its end.
-        const bool live = m_replaying == 0;
-        int from = live ? IndexOf(row, *m_raceOrder, 0) : -1;
-        int ahead = ResultSort(row, *m_raceOrder, 0, race, &CResultTable::CompareRaceOrder);
-        CheckLeader();
-        if (race != 0 && row == m_lastLeader)
-            UpdateMarkers();
-        if (live)
-            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap, from);
-        if (CResultList* classList = row->GetClassListA()) {
-            from = live ? IndexOf(row, *classList, 2) : -1;
-            ahead = ResultSort(row, *classList, 2, 0, &CResultTable::CompareRaceOrder);
-            if (live)
-                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap, from);
-        }
-        from = live ? IndexOf(row, *m_bestLapOrder, 1) : -1;
-        ahead = ResultSort(row, *m_bestLapOrder, 1, qualifying, &CResultTable::CompareBestLapOrder);
-        CheckLeader();
-        if (live)
-            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap, from);
-        if (CResultList* classList = row->GetClassListB()) {
-            from = live ? IndexOf(row, *classList, 3) : -1;
-            ahead = ResultSort(row, *classList, 3, 0, &CResultTable::CompareBestLapOrder);
-            if (live)
-                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap, from);
-        }
-    }
-    QRV_CATCH("CResultTable::SortIntoLists()")
 }
 
 int CResultTable::IndexOf(const CResultRow* row, const CResultList& list, int ranking) {
@@ -618,8 +583,14 @@ CResultTable* CResultTable::FromSubject(CResultsSubject* subject) {
 }
 
 CResultRow* CResultTable::FindResultRow(DWORD competitorId) const {
+    SFoundRow& found = m_foundRows[competitorId % kFoundRowSlots];
+    if (found.row != nullptr && found.id == competitorId)
+        return found.row;
     auto it = m_rowIndex.find(competitorId);
-    return it == m_rowIndex.end() ? nullptr : it->second;
+    if (it == m_rowIndex.end())
+        return nullptr;
+    found = {competitorId, it->second};
+    return it->second;
 }
 
 CResultRow* CResultTable::OnAddCompetitor(const CBaseCompetitor* competitor) {

@@ -102,6 +102,7 @@
 // them and touches no object of the table.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -366,6 +367,15 @@ private:
     std::map<DWORD, std::unique_ptr<CResultRow>> m_resultRows;
     // The same rows by competitor id for FindResultRow, which every passing asks.
     std::unordered_map<DWORD, CResultRow*> m_rowIndex;
+    // The rows FindResultRow found last, in slots by the low bits of their id: a replay asks for
+    // the same rows again and again, and the hash look-up of each passing cost it a few percent.
+    // A slot holds no row (null) or one that is in m_rowIndex under that id.
+    struct SFoundRow {
+        DWORD id = 0;
+        CResultRow* row = nullptr;
+    };
+    static constexpr DWORD kFoundRowSlots = 256;
+    mutable std::array<SFoundRow, kFoundRowSlots> m_foundRows{};
     // Rows of removed competitors, kept until nothing points at their lap rows any more.
     std::vector<std::unique_ptr<CResultRow>> m_removedRows;
     std::vector<SLeaderRecord> m_leaderHistory;

@@ -272,6 +272,8 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
         // aside until the replay has let go of everything it made.
         m_removedRows.push_back(std::move(it->second));
         m_rowIndex.erase(it->first);
+        if (SFoundRow& found = m_foundRows[id % kFoundRowSlots]; found.id == id)
+            found = {};
         m_resultRows.erase(it);
         return row;
     }

@@ -127,13 +127,62 @@ int CResultTable::SortForward(CResultRow* row, CResultList& list, int ranking, i
         if (i + 1 != start) {
             list.SetAt(i + 1, row);
             row->SetPos(ranking, static_cast<WORD>(i + 2), marker);
-        } else {
-            // Unmoved: the marker may note the unchanged position.
+        } else if (marker != 0 || row->GetPos(ranking) != start + 1) {
+            // Unmoved: the marker may note the unchanged position. Without a marker a position
+            // that is right already changes nothing, and most calls of a replay end here.
             row->SetPos(ranking, static_cast<WORD>(start + 1), marker);
         }
         return i < 0 ? 0 : i;
     }
     QRV_CATCH("CResultTable::SortForward()")
+}
+
+void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
+    QRV_TRY {
+        // Only the order that ranks the run moves the position markers.
+        const int race = markers && IsRace() ? 1 : 0;
+        const int qualifying = markers && !IsRace() ? 1 : 0;
+        // Where the row stood: behind it nobody changed or moved, so the gaps are worked out only
+        // as far as they change. A replay works out no gaps until its end.
+        const bool live = m_replaying == 0;
+        // The comparisons inline in the walks: every passing moves its row in four lists.
+        const auto raceOrder = [this](const CResultRow* a, const CResultRow* b) {
+            return CompareRaceOrder(a, b);
+        };
+        const auto bestLapOrder = [this](const CResultRow* a, const CResultRow* b) {
+            return CompareBestLapOrder(a, b);
+        };
+        int from = live ? IndexOf(row, *m_raceOrder, 0) : -1;
+        int ahead = SortForward(row, *m_raceOrder, 0, race, raceOrder);
+        CheckLeader();
+        if (race != 0 && row == m_lastLeader)
+            UpdateMarkers();
+        if (live)
+            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap, from);
+        if (CResultList* classList = row->GetClassListA()) {
+            from = live ? IndexOf(row, *classList, 2) : -1;
+            ahead = SortForward(row, *classList, 2, 0, raceOrder);
+            if (live)
+                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap, from);
+        }
+        from = live ? IndexOf(row, *m_bestLapOrder, 1) : -1;
+        ahead = SortForward(row, *m_bestLapOrder, 1, qualifying, bestLapOrder);
+        // The race order has its leader noted already; only the fastest may have changed.
+        if (!m_raceOrder->IsEmpty() && !m_bestLapOrder->IsEmpty()) {
+            CResultRow* fastest = m_bestLapOrder->GetAt(0);
+            fastest->SetDiff(1, 0);
+            fastest->SetGap(1, 0);
+        }
+        if (live)
+            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap, from);
+        if (CResultList* classList = row->GetClassListB()) {
+            from = live ? IndexOf(row, *classList, 3) : -1;
+            ahead = SortForward(row, *classList, 3, 0, bestLapOrder);
+            if (live)
+                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap, from);
+        }
+    }
+    QRV_CATCH("CResultTable::SortIntoLists()")
 }
 
 void CResultTable::CheckLeader() {

@@ -231,6 +231,31 @@ Step TakeOver(const Prepared& ids, const std::vector<int>& order, const char* na
 // manager's queue.
 const std::vector<int> kAsItArrives = {0, 2, 1, 3};
 
+// Heat 2 renamed three times, each rename a record of Runs.journal (no save timer between them
+// writes the run file), whose bound is then where they end: no record fits behind them. Then the
+// take-over's four messages.
+std::vector<Step> TakeOverAtTheJournalBound(const Prepared& ids, const std::vector<int>& order) {
+    std::vector<Step> steps;
+    for (const char* name : {"Heat 2a", "Heat 2b", "Heat 2c"})
+        steps.push_back({std::string("renamed ") + name, [=](DataManagerRig& rig) {
+                             CModifyRun run;
+                             run = *rig.Module().FindRun(ids.heat2);
+                             run.SetName(name);
+                             rig.Send(DataMessage::kRunModify, dmcrash::RunBody(run));
+                         }});
+    const Step bound = {"the journal's bound where it ends", [](DataManagerRig& rig) {
+                            const std::filesystem::path journal = rig.Data() / CDMRunList::kJournalFile;
+                            ASSERT_GT(std::filesystem::file_size(journal), 0u);
+                            rig.Module().GetRunList().SetJournalBound(std::filesystem::file_size(journal));
+                        }};
+    const Step takeOver = TakeOver(ids, order);
+    steps.push_back({bound.name + ", then " + takeOver.name, [=](DataManagerRig& rig) {
+                         bound.send(rig);
+                         takeOver.send(rig);
+                     }});
+    return steps;
+}
+
 const Change kChanges[] = {
     // As the console sends it (what a data manager without its decoder manager gets).
     {"take-over",
@@ -240,6 +265,13 @@ const Change kChanges[] = {
      nullptr, true},
     {"take-over as it arrives",
      [](const Prepared& ids) { return std::vector<Step>{TakeOver(ids, kAsItArrives)}; }, nullptr, true},
+    {"take-over with the journal at its bound",
+     [](const Prepared& ids) {
+         return TakeOverAtTheJournalBound(ids, {0, 1, 2, 3});
+     },
+     nullptr, true},
+    {"take-over as it arrives with the journal at its bound",
+     [](const Prepared& ids) { return TakeOverAtTheJournalBound(ids, kAsItArrives); }, nullptr, true},
     // A stop whose row comes after it (the console stopped the run when the row's echo was late).
     {"run stop",
      [](const Prepared& ids) {
@@ -1153,6 +1185,39 @@ TEST_F(DataFolderCrashTest, AStartThatFinishesARestoreCutShortLoadsTheRestoredDa
     EXPECT_GT(result.calls, 0u);
     EXPECT_EQ(result.crashFailed, 0u) << result.first;
     EXPECT_EQ(result.powerFailed, 0u) << result.first;
+}
+
+// A start that cannot settle what a restore cut short left (its commit mark does not read) may
+// load a mix of the backup's files and the earlier ones: the operator hears of it among the
+// server's warnings. A staging folder without a mark replaced nothing, and goes without a word.
+TEST_F(DataFolderCrashTest, AStartThatCannotFinishARestoreCutShortTellsTheOperator) {
+    struct Case {
+        const char* name;
+        const char* mark;  // null: no mark
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a mark that does not read", "not a mark", true},
+        {"no mark", nullptr, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(m_temp.Path() / "home");
+        DataManagerRig rig(m_temp.Path() / "home");
+        const std::filesystem::path staging = rig.Data() / CDMBackups::kStagingFolder;
+        std::filesystem::create_directories(staging);
+        if (test.mark != nullptr)
+            std::ofstream(staging / CDMBackups::kCommitMark) << test.mark;
+        std::ofstream(staging / "Runs.data") << "staged";
+        rig.Start();
+        bool warned = false;
+        for (const std::string& text : rig.Warnings())
+            warned = warned || (text.find("backup restore") != std::string::npos &&
+                                text.find((staging / CDMBackups::kCommitMark).string()) != std::string::npos);
+        EXPECT_EQ(warned, test.warned) << ::testing::PrintToString(rig.Warnings());
+        EXPECT_EQ(std::filesystem::exists(staging), test.mark != nullptr);
+        rig.Stop();
+    }
 }
 
 // A backup holds every change made before it, the competitor edits that wait in the event

@@ -1129,6 +1129,33 @@ std::vector<DWORD> Numberings(const Bytes& body) {
     return numberings;
 }
 
+// A leave-out the offer file cannot take is not made: a start would offer the passings again, so
+// the consoles are shown them still on offer, and no word says they were left out.
+TEST_F(DecoderListTest, ALeaveOutTheOfferFileCannotTakeLeavesThePassingsOnOffer) {
+    TempFolder folder;
+    m_list.SetRestoredFile(folder.Path() / "Data" / "RestoredPassings.data");
+    ReadyTimebase();
+    HoldResent({2, 3, 4});
+    m_list.SaveRestoredPassings();
+    ASSERT_TRUE(std::filesystem::exists(folder.Path() / "Data" / "RestoredPassings.data"));
+    // The folder gone, a file in its place: no write reaches it.
+    std::filesystem::rename(folder.Path() / "Data", folder.Path() / "Gone");
+    std::ofstream(folder.Path() / "Data") << "a file where the data folder was";
+    m_owner.TakeBroadcasts();
+    m_owner.TakeWarnings();
+
+    m_list.OnDiscardRestoredPassings(*Chosen(DM_DISCARD_RESTORED_PASSINGS, {{2, 1}, {3, 1}}));
+    for (const std::string& warning : m_owner.TakeWarnings())
+        EXPECT_EQ(warning.find("left out"), std::string::npos) << warning;
+    const std::vector<Broadcast> told = m_owner.TakeBroadcasts();
+    std::vector<const Broadcast*> offers = OfCode(told, DM_RESTORED_PASSINGS_ALL);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(Passings(offers[0]->body, false).size(), 3u);
+    EXPECT_EQ(m_list.GetRestoredPassingCount(), 3u);
+    EXPECT_EQ(m_list.GetLeftOutPassingCount(), 0u);
+    EXPECT_NE(m_list.FindPassing(kDecoder, 2, 1), nullptr);
+}
+
 TEST_F(DecoderListTest, PassingsLeftOutAreNeverOfferedAgainAndTwoNumberingsAreHeldApart) {
     TempFolder folder;
     const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";

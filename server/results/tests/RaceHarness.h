@@ -257,6 +257,15 @@ public:
         message->Reset();
         m_comm->ProcessMessage(*message);
     }
+    // Competitors leaving the run (the data manager's competitor removal).
+    void RemoveCompetitors(const std::vector<DWORD>& ids) {
+        auto message = FromDataManager(DataMessage::kCompetitorsRemove);
+        *message << kRunID << static_cast<int>(ids.size());
+        for (DWORD id : ids)
+            *message << id;
+        message->Reset();
+        m_comm->ProcessMessage(*message);
+    }
     // Any message of the data manager, as the mirror receives it.
     void Process(CMessage& message) { m_comm->ProcessMessage(message); }
     // Every passing stored, then the replay as the arrival of the run's passings makes it: a

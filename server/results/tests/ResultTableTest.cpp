@@ -1054,6 +1054,25 @@ TEST(ResultTableMarkers, ACompetitorJoiningWhileTheTableLoadsDoesNotStopTheCorre
     EXPECT_EQ(harness.Table().GetSortedResultVector(0)->GetAt(0)->GetCompetitorID(), 12);
 }
 
+TEST(ResultTableLife, ACompetitorRemovedAndAddedAgainTakesItsPassingsInItsNewRow) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    CResultTable& table = harness.Table();
+    harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)), Passing(4, 2, At(62))});
+    ASSERT_NE(table.FindResultRow(2), nullptr);
+    harness.RemoveCompetitors({2});
+    EXPECT_EQ(table.FindResultRow(2), nullptr);
+    // The replay lets go of the removed row; the competitor comes back as a row of its own.
+    table.Recalculate(0);
+    harness.AddCompetitors({Driver(2)});
+    const CResultRow* again = table.FindResultRow(2);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, table.GetResultRows().at(2).get());
+    const size_t rows = again->GetLapRows().size();
+    table.AddPassing(Passing(5, 2, At(122)));
+    EXPECT_EQ(again->GetLapRows().size(), rows + 1);
+    EXPECT_EQ(table.FindResultRow(1), table.GetResultRows().at(1).get());
+}
+
 // ---- life ----
 
 int SentOfCode(HarnessServices& services, WORD code) {
