@@ -2756,6 +2756,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgGeneral_Lost", "Lost on %s"},
     {"lgMsgGeneral_Make_Unrelated", "Do you want to make the selected competitors unrelated\? Their transponders and passings stay in the run as unrelated transponders, and the competitors stay without transponders."},
     {"lgMsgGeneral_New_Event", "A new event was created."},
+    {"lgMsgGeneral_No_Browser_For_Help", "No web browser could be started to show the help page. The page is here:\n%s"},
     {"lgMsgGeneral_No_Comp_Assigned", "No competitor is assigned to this run yet. Add competitors first."},
     {"lgMsgGeneral_No_Dec_Found", "No %s decoder found"},
     {"lgMsgGeneral_No_Dest_Run", "No destination run is selected. Select the run to copy to."},

@@ -130,7 +130,30 @@ CQRVHeaderCtrl::~CQRVHeaderCtrl() = default;
 void CQRVHeaderCtrl::SetSortColumn(int column, int direction) {
     m_sortColumn = column;
     m_sortDirection = direction;
+    WidenToMark(column);
     viewport()->update();
+}
+
+void CQRVHeaderCtrl::WidenToMark(int logical) {
+    // A mark takes room from the caption: a column made as wide as its caption before it was
+    // sorted would show "Kur…" for "Kurz-Nr.".
+    if (logical < 0 || logical >= count() || isSectionHidden(logical) || sectionSize(logical) <= 0)
+        return;
+    const int needed = sectionSizeFromContents(logical).width();
+    if (sectionSize(logical) < needed)
+        resizeSection(logical, needed);
+}
+
+QSize CQRVHeaderCtrl::sectionSizeFromContents(int logicalIndex) const {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (logicalIndex == m_sortColumn)
+        size.rwidth() += m_margin + m_arrowWidth;
+    const CQRVHeaderItem item = GetItem(logicalIndex);
+    if ((item.format & HDF_BITMAP) && !item.bitmap.isNull())
+        size.rwidth() += m_margin + item.bitmap.width();
+    if ((item.format & HDF_IMAGE) && item.picture >= 0 && item.picture < static_cast<int>(m_pictures.size()))
+        size.rwidth() += m_margin + m_pictureWidth;
+    return size;
 }
 
 int CQRVHeaderCtrl::GetSortColumn(int* direction) const {
@@ -156,6 +179,7 @@ void CQRVHeaderCtrl::SetItemPicture(int logical, int picture) {
         m_itemPictures.erase(logical);
     else
         m_itemPictures[logical] = picture;
+    WidenToMark(logical);
     viewport()->update();
 }
 

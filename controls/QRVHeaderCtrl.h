@@ -122,6 +122,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // The caption's size with the room of the sort mark and the picture this header draws
+    // beside it.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    // Widens column `logical` to that size when it is narrower (a mark just put on it).
+    void WidenToMark(int logical);
     // The caption cut to its column with "..." at its end, so the style never clips it.
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 

@@ -7,6 +7,7 @@
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 
@@ -271,6 +272,31 @@ QFont CQRVTasksControl::StockFont(bool bold) const {
     if (bold)
         font.setWeight(QFont::Bold);
     return font;
+}
+
+int CQRVTasksControl::GetWholeWidth() const {
+    // What PaintGroup and PaintItem leave either side of a text, in viewport pixels.
+    const int caption = GetCaptionHeight();
+    const QFontMetrics titles(m_style == 2 && m_look != nullptr ? m_look->GetBoldFont().GetFont()
+                                                                : StockFont(true));
+    int needed = 0;
+    for (const auto& group : m_groups) {
+        const int titleRoom = m_style == 2 ? 0 : m_style == 3 ? caption + 6 : caption + 14;
+        needed = std::max(needed, titles.horizontalAdvance(group->title) + titleRoom);
+        for (const auto& item : group->items) {
+            QFont font = StockFont(false);
+            int room = 1 + (item->picture >= 0 ? 30 : 10) + 10 + 1;
+            if (m_style == 2) {
+                font = m_look != nullptr && item->emphasis != 0 ? m_look->GetBoldFont().GetFont()
+                       : m_look != nullptr                      ? m_look->GetNormalFont().GetFont()
+                                                                : this->font();
+                room = 1 + 20 + 1;
+            }
+            needed = std::max(needed, QFontMetrics(font).horizontalAdvance(item->text) + room);
+        }
+    }
+    return needed + 2 * kMargin + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 void CQRVTasksControl::Layout() {

@@ -126,6 +126,10 @@ public:
     static int GetRowHeight();
     // The height of a caption bar of styles 3 and other.
     static int GetCaptionHeight();
+    // The width of the whole control at which every group title and item text shows whole
+    // (room kept for a scroll bar): a window that lays the panel out gives it at least this,
+    // so a language with longer words is not cut to "…".
+    int GetWholeWidth() const;
     // The last group's bottom + 10 (content coordinates): the height that needs no scroll bar.
     int GetContentHeight() const;
     // The scroll position (0 without a scroll bar).

@@ -210,6 +210,24 @@ std::string PointsToString(double points) {
     QRV_CATCH("PointsToString()")
 }
 
+std::string PointsToWholeString(double points) {
+    QRV_TRY {
+        // As PointsToString: what a stored form keeps as no points shows as 0.
+        if (!std::isfinite(points) || std::fabs(points) <= 0.0001)
+            return "0";
+        // Fifteen digits hold whatever was typed and drop the noise of a sum or a difference
+        // (12.3 - 10.1 is 2.2, not 2.2000000000000011).
+        std::string text = fmt::sprintf("%.15g", points);
+        if (text.find('e') == std::string::npos)
+            return text;
+        char digits[400] = {};
+        const std::to_chars_result written =
+            std::to_chars(std::begin(digits), std::end(digits), points, std::chars_format::fixed);
+        return written.ec == std::errc() ? std::string(digits, written.ptr) : std::string("0");
+    }
+    QRV_CATCH("PointsToWholeString()")
+}
+
 double StringToDouble(std::string_view text) {
     QRV_TRY {
         std::size_t p = 0;

@@ -36,6 +36,10 @@ std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals);
 
 // Points as "%g"; magnitudes of 0.0001 or less give "0".
 std::string PointsToString(double points);
+// Points whole, for a field that shows a value typed or stored to be typed again: up to fifteen
+// significant digits, with a point and never an exponent ("1234567.5", "12.34567", "-3");
+// magnitudes of 0.0001 or less, not a number and infinity give "0".
+std::string PointsToWholeString(double points);
 
 // Reads "h:mm:ss.ffff"; parts that are missing count 0. The digits after the point are a whole
 // number of milliseconds (".345" is 345 ms, ".5" is 5 ms), as the system writes 3-decimal times.

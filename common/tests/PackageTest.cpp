@@ -137,11 +137,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // refused, with four reasons and how many more, and the track dialog's refusal of a length with
     // more decimals than a track keeps, and a date or time field's refusal of a part not whole; the
     // refusals of an edit of an event, a competitor, a track, a merge and a passing behind a held
-    // change; the server's warning of a backup restore cut short that its start could not finish.
+    // change; the server's warning of a backup restore cut short that its start could not finish;
+    // the help's word that no web browser could be started.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
                                2u + 2u + 4u + 3u + 2u + 4u + 6u + 2u + 2u + 1u + 5u + 54u + 7u + 1u + 1u +
-                               5u + 1u);
+                               5u + 1u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -162,7 +163,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
         {"lgMsgGeneral_",
-         155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6 + 3 + 1 + 1 + 5 + 1},
+         155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1 + 2 + 1 + 1 + 6 + 3 + 1 + 1 + 5 + 1 + 1},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/RunFlags.h"
@@ -22,13 +23,10 @@ std::string None() {
     return CProgramContext::Translate("lgLabel_NoCorrection");
 }
 
-std::string Printf(const char* format, double value) {
-    return DoubleToString(value, format);
-}
-
-// Whether a value has a fractional part worth showing.
-bool HasFraction(double value, double threshold) {
-    return std::fabs(std::fmod(value, 1.0)) > threshold;
+// Points whole, with the decimal separator of the console's language (the stored value keeps
+// its point): "%g" cut them to six digits.
+std::string ShownPoints(double value) {
+    return languagelocale::ShowDecimals(PointsToWholeString(value));
 }
 
 }  // namespace
@@ -77,9 +75,9 @@ std::string LapsCorrectionText(int difference) {
 
 std::string PointsCorrectionText(double difference) {
     if (difference > 0.0001)
-        return "(+" + Printf(HasFraction(difference, 0.0001) ? "%g" : "%0.0lf", difference) + ")";
+        return "(+" + ShownPoints(difference) + ")";
     if (difference < -0.0001)
-        return "(-" + Printf("%g", -difference) + ")";
+        return "(-" + ShownPoints(-difference) + ")";
     return None();
 }
 
@@ -96,7 +94,7 @@ std::string HeadLine(const std::string& lead, const std::string& number, const s
 }
 
 std::string PointsText(double value) {
-    return Printf(HasFraction(value, 0.0001) ? "%g" : "%0.0lf", value);
+    return ShownPoints(value);
 }
 
 int ReadInteger(const std::string& text) {
@@ -149,9 +147,9 @@ std::string PositionForm(int correction) {
 
 std::string PointsForm(double correction) {
     if (correction > 0.0001)
-        return "+" + Printf(HasFraction(correction, 0.0) ? "%g" : "%0.0lf", correction);
+        return "+" + ShownPoints(correction);
     if (correction < -0.0001)
-        return "-" + Printf(HasFraction(correction, 0.0) ? "%g" : "%0.0lf", -correction);
+        return "-" + ShownPoints(-correction);
     return None();
 }
 

@@ -718,7 +718,9 @@ void CResultDialog::resizeEvent(QResizeEvent* event) {
     const int cy = height();
     constexpr int kGap = 5;
     constexpr int kCaption = 24;
-    const int taskWidth = std::min(220, std::max(150, cx / 5));
+    // Wider where the language's task names need it (German ones are longer), never past a third.
+    const int taskWidth =
+        std::max(std::min(220, std::max(150, cx / 5)), std::min(m_tasks->GetWholeWidth(), cx / 3));
     const int treeLeft = kGap + taskWidth + kGap;
     const int treeWidth = std::min(300, std::max(180, cx / 4));
     const int resultsLeft = treeLeft + treeWidth + kGap;

@@ -122,7 +122,8 @@ std::string CPointsScheme::PointsText(double points) {
 }
 
 std::string CPointsScheme::ShownPointsText(double points) {
-    return languagelocale::ShowDecimals(PointsText(points));
+    // Whole in the field, not the six digits of the stored form.
+    return languagelocale::ShowDecimals(PointsToWholeString(points));
 }
 
 void CPointsScheme::LoadTextScheme(const std::string& fileName, const std::string& text) {

@@ -54,7 +54,7 @@ std::vector<SListRow> ListRows(const CRound& round) {
             for (int result = 0; result < round.ResultGetCount(); ++result) {
                 const CCompetitorResult* found = competitor->ResultFind(round.ResultGetAt(result)->id);
                 row.cells.push_back(found != nullptr
-                                        ? languagelocale::ShowDecimals(PointsToString(found->points))
+                                        ? languagelocale::ShowDecimals(PointsToWholeString(found->points))
                                         : std::string("--"));
             }
             rows.push_back(std::move(row));
@@ -81,7 +81,7 @@ SForm ReadCompetitor(const CRound& round, const CCompetitor* competitor) {
             if (found == nullptr)
                 continue;
             form.points[static_cast<std::size_t>(row)] =
-                languagelocale::ShowDecimals(PointsToString(found->points));
+                languagelocale::ShowDecimals(PointsToWholeString(found->points));
             form.positions[static_cast<std::size_t>(row)] = found->position == 65535 || found->position == -1
                                                                 ? std::string("?")
                                                                 : std::to_string(found->position);

@@ -33,6 +33,12 @@ std::string MenuName(const std::string& name) {
     return doubled;
 }
 
+std::string MenuName(const std::string& name, const char* unnamedKey) {
+    if (name.find_first_not_of(" \t") == std::string::npos)
+        return MenuName(CProgramContext::Translate(unnamedKey));
+    return MenuName(name);
+}
+
 std::vector<CTreeMenuEntry> BuildContextMenu(CRMComm& client, const CTreeMenuSelection& selection) {
     QRV_TRY {
         using namespace EventTreeCommand;

@@ -59,6 +59,9 @@ struct CTreeMenuSelection {
 
 // "&" doubled.
 std::string MenuName(const std::string& name);
+// The same, or the translated `unnamedKey` for a blank name, so that an entry such as "Modify %s"
+// names what it acts on instead of leaving a gap (" ändern" in German).
+std::string MenuName(const std::string& name, const char* unnamedKey);
 std::vector<CTreeMenuEntry> BuildContextMenu(CRMComm& client, const CTreeMenuSelection& selection);
 // Copy Here (when offered), Move Here (grayed when asked), a separator, Cancel.
 std::vector<CTreeMenuEntry> BuildDropMenu(bool offerCopy, bool moveGrayed);

@@ -30,7 +30,8 @@ std::string Tr(const char* key) {
 void AddCompetitorEntries(std::vector<CResultMenuEntry>& menu, int selected, const CBaseCompetitor* first,
                           DWORD edit, DWORD remove) {
     if (selected == 1) {
-        const std::string name = first != nullptr ? MenuName(first->GetCombinedName()) : std::string();
+        const std::string name =
+            MenuName(first != nullptr ? first->GetCombinedName() : std::string(), "lgHeader_Competitor");
         menu.push_back(
             Entry(CProgramContext::Translate("lgMenu_Modify", name), edit, ListPicture::kMenuModify));
         menu.push_back(Entry(CProgramContext::Translate("lgMenu_Remove_Competitor", name), remove,

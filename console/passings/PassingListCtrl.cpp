@@ -150,9 +150,37 @@ int CPassingListCtrl::GetCaptionWidth(int column) const {
 }
 
 void CPassingListCtrl::WidenToCaptions() {
+    int gained = 0;
     for (int column = 0; column < CPassingCells::kColumnCount; ++column)
-        if (GetHeaderCtrl()->sectionSize(column) < GetCaptionWidth(column))
+        if (GetHeaderCtrl()->sectionSize(column) < GetCaptionWidth(column)) {
+            if (IsOpeningColumn(column))
+                gained += GetCaptionWidth(column) - GetHeaderCtrl()->sectionSize(column);
             GetHeaderCtrl()->resizeSection(column, GetCaptionWidth(column));
+        }
+    GiveFromName(gained);
+}
+
+bool CPassingListCtrl::IsOpeningColumn(int column) {
+    // The columns the list opens with in its pane: up to the time of day of the default order.
+    for (const int shown : CPassingCells::DefaultOrder()) {
+        if (shown == column)
+            return column != CPassingCells::kName;
+        if (shown == CPassingCells::kTimeOfDay)
+            break;
+    }
+    return false;
+}
+
+void CPassingListCtrl::GiveFromName(int gained) {
+    // The name column gives up what the opening columns gained, down to its own caption, so the
+    // time of day stays inside the pane the list opens in; a long name shows cut there before a
+    // time does.
+    if (gained <= 0)
+        return;
+    const int name = GetHeaderCtrl()->sectionSize(CPassingCells::kName);
+    const int narrowest = GetCaptionWidth(CPassingCells::kName);
+    if (name > narrowest)
+        GetHeaderCtrl()->resizeSection(CPassingCells::kName, std::max(narrowest, name - gained));
 }
 
 void CPassingListCtrl::WidenToShownTimes() {
@@ -173,8 +201,11 @@ void CPassingListCtrl::WidenToShownTimes() {
     }
     if (needed > GetHeaderCtrl()->sectionSize(column))
         QTimer::singleShot(0, this, [this, column, needed] {
-            if (needed > GetHeaderCtrl()->sectionSize(column))
+            const int before = GetHeaderCtrl()->sectionSize(column);
+            if (needed > before) {
                 GetHeaderCtrl()->resizeSection(column, needed);
+                GiveFromName(needed - before);
+            }
         });
 }
 
@@ -189,13 +220,21 @@ void CPassingListCtrl::FitColumns() {
         if (const char* sample = CPassingCells::GetColumn(column).sample)
             width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(sample)) + 14);
     }
-    // What a four-digit number needs beyond the number column's own width comes out of the
-    // name, so that the columns up to the time of day still fit the pane they open in.
-    int& number = widths[CPassingCells::kNumber];
+    // What the opening columns need beyond what they were made with (the number column for a
+    // four-digit number, a language's captions longer than the column or its sample) comes out
+    // of the name, so that the columns up to the time of day still fit the pane they open in.
+    int gained = 0;
+    for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
+        if (!IsOpeningColumn(column))
+            continue;
+        int made = CPassingCells::GetColumn(column).width;
+        if (const char* sample = CPassingCells::GetColumn(column).sample;
+            sample != nullptr && column != CPassingCells::kNumber)
+            made = std::max(made, metrics.horizontalAdvance(QString::fromLatin1(sample)) + 14);
+        gained += widths[static_cast<size_t>(column)] - made;
+    }
     int& name = widths[CPassingCells::kName];
-    const int numberGain = number - std::max(CPassingCells::GetColumn(CPassingCells::kNumber).width,
-                                             GetCaptionWidth(CPassingCells::kNumber));
-    name = std::max(GetCaptionWidth(CPassingCells::kName), name - numberGain);
+    name = std::max(GetCaptionWidth(CPassingCells::kName), name - gained);
     for (int column = 0; column < CPassingCells::kColumnCount; ++column)
         GetHeaderCtrl()->resizeSection(column, widths[static_cast<size_t>(column)]);
     // A saved layout, loaded after this, replaces the order too.

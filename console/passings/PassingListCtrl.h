@@ -147,6 +147,10 @@ private:
     // server's when it connects) and a saved layout may be from another language.
     void WidenToCaptions();
     int GetCaptionWidth(int column) const;
+    // Whether `column` is one of those the list opens with in its pane, the name aside.
+    static bool IsOpeningColumn(int column);
+    // Narrows the name column by `gained` pixels, never below its caption.
+    void GiveFromName(int gained);
     // The time-of-day column as wide as a time on another day shows on screen, with its date:
     // paintEvent calls it, as such a row may arrive, move or scroll into sight at any time.
     void WidenToShownTimes();

@@ -85,8 +85,9 @@ std::vector<CResultMenuEntry> CPassingMenuModel::Menu(const SState& state) {
                 state.competitor != nullptr && state.competitor->GetCarRegistration().empty();
             menu.push_back(separator);
             // A flag row's Modify opens the flag time dialog, as Enter does.
-            menu.push_back(Entry(CProgramContext::Translate("lgMenu_Modify", MenuName(row.GetName())),
-                                 kModify, !flag && (placeholder || !hasCompetitor), kModifyPicture));
+            menu.push_back(Entry(
+                CProgramContext::Translate("lgMenu_Modify", MenuName(row.GetName(), "lgHeader_Passing")),
+                kModify, !flag && (placeholder || !hasCompetitor), kModifyPicture));
             menu.push_back(Entry(Tr("lgMenu_Make_Unrelated"), kMakeUnrelated, placeholder || !hasCompetitor));
             if (hasCompetitor && state.hasRun && state.runCompetitors > 1) {
                 menu.push_back(separator);

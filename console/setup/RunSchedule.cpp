@@ -1,13 +1,14 @@
 #include "console/setup/RunSchedule.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QLocale>
 #include <QtCore/QString>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "client/RMComm.h"
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/TextCodec.h"
@@ -15,6 +16,7 @@
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
 
 namespace {
 
@@ -67,7 +69,9 @@ std::string CRunSchedule::TypeText(BYTE type, WORD flags) {
 
 std::string CRunSchedule::DateText(DWORD seconds) {
     QRV_TRY {
-        return FromQString(QLocale().toString(setupui::DateOf(seconds), QLocale::ShortFormat));
+        // The one date form of the console's lists and prints, in the console's language.
+        const std::optional<std::tm> parts = recordtime::BreakDown(seconds);
+        return parts ? languagelocale::FormatShortDate(*parts) : std::string();
     }
     QRV_CATCH("CRunSchedule::DateText()")
 }

@@ -1,7 +1,6 @@
 #include "console/setup/SetupWidgets.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QLocale>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QDateEdit>
 #include <QtWidgets/QFrame>
@@ -15,6 +14,7 @@
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/QRVTimeCtrl.h"
 
 namespace setupui {
 
@@ -87,9 +87,9 @@ QPushButton* MakeButton(QWidget* parent, int id, const char* key, const QRect& u
 }
 
 QDateEdit* MakeDatePicker(QWidget* parent, int id, const QRect& units) {
-    auto* picker = Place(new QDateEdit(parent), id, units);
+    // The console's one date field: its short date in the console's language, typed digit by digit.
+    auto* picker = Place(new CQRVDatePicker(parent), id, units);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     // Record seconds are 32 bits from 1970.
     picker->setDateRange(Epoch(), Epoch().addDays(0xFFFFFFFFu / kSecondsPerDay));
     return picker;

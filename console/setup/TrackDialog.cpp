@@ -107,6 +107,7 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
             Place(new QPushButton(QStringLiteral("lgButton_Cancel"), this), 2, Units(185, 200, 60, 14));
         m_cancel->setAutoDefault(false);
 
+        connect(m_length, &QLineEdit::textChanged, this, [this] { UpdateNote(); });
         connect(m_default, &QPushButton::clicked, this, [this] { OnDefaultButton(); });
         connect(m_usePhotocells, &QCheckBox::clicked, this, [this] { OnEnablePhotocellCheck(); });
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -139,8 +140,8 @@ BOOL CTrackDialog::OnInitDialog() {
             m_title->setFont(look->GetBoldFont().GetFont());
             m_note->setFont(look->GetBoldFont().GetFont());
         }
-        m_note->SetFGColor(RGB(255, 0, 0));
         UpdateInformation();
+        UpdateNote();
         // As every other name field: typing replaces the proposed name.
         if (m_name->isEnabled()) {
             m_name->setFocus();
@@ -170,6 +171,15 @@ void CTrackDialog::UpdateInformation() {
         OnEnablePhotocellCheck();
     }
     QRV_CATCH("CTrackDialog::UpdateInformation()")
+}
+
+void CTrackDialog::UpdateNote() {
+    QRV_TRY {
+        // A warning while the speed lacks its length; told once it has one.
+        m_note->SetFGColor(CTrackSettings::IsLengthMissing(FromQString(m_length->text())) ? RGB(255, 0, 0)
+                                                                                          : CLR_SYSTEM);
+    }
+    QRV_CATCH("CTrackDialog::UpdateNote()")
 }
 
 CTrackSettings::Form CTrackDialog::GetForm() const {

@@ -63,6 +63,8 @@ public:
     BOOL OnInitDialog() override;
     // Looks the shown track up and fills the form from it.
     void UpdateInformation();
+    // The note under the length: red while the length is missing.
+    void UpdateNote();
     // The form as the controls hold it.
     CTrackSettings::Form GetForm() const;
     void OnDefaultButton();
@@ -83,6 +85,7 @@ public:
     QPushButton* GetOKButton() const { return m_ok; }
     QPushButton* GetCancelButton() const { return m_cancel; }
     CQRVStatic* GetTitle() const { return m_title; }
+    CQRVStatic* GetNote() const { return m_note; }
 
 private:
     CRMComm* m_client = nullptr;

@@ -12,15 +12,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "client/RMComm.h"
+#include "common/LanguageLocale.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/setup/SetupLaunch.h"
@@ -55,17 +55,6 @@ QFrame* Line(QWidget* parent, const QRect& units) {
     auto* line = Place(new QFrame(parent), 0, units.adjusted(0, 0, 0, 1));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     return line;
-}
-
-// The user's way of writing dates, made once.
-locale_t DateLocale() {
-    static locale_t locale = [] {
-        locale_t made = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        return made != static_cast<locale_t>(nullptr)
-                   ? made
-                   : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    }();
-    return locale;
 }
 
 // Record dates are local wall-clock microseconds: the picker shows them as they are, in UTC.
@@ -119,7 +108,8 @@ std::string CTrackRecordsModel::CellText(const CTrackRecordEntry& entry, int col
                 const QRVTIME seconds = entry.date / kMicroseconds;
                 if (seconds < 0 || seconds > 0xFFFFFFFFLL)
                     return {};
-                return recordtime::Format(static_cast<DWORD>(seconds), "%x", DateLocale());
+                const std::optional<std::tm> parts = recordtime::BreakDown(static_cast<DWORD>(seconds));
+                return parts ? languagelocale::FormatShortDate(*parts) : std::string();
             }
             case ColumnComment:
                 return entry.comment;
@@ -223,7 +213,8 @@ CTrackRecordsDialog::CTrackRecordsDialog(QWidget* parent, CTrackRecords::Clock c
         Place(new QLabel(QStringLiteral("lgLabel_Date_Set:"), this), 0, Units(131, 212, 51, 8));
         m_date = Place(new QDateTimeEdit(this), kIdDate, Units(185, 209, 165, 15));
         m_date->setTimeSpec(Qt::UTC);
-        m_date->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        // The date form of the console's date fields, in its language.
+        m_date->setDisplayFormat(CQRVDatePicker::DisplayFormat(QLocale()));
         m_date->setCalendarPopup(true);
         Place(new QLabel(QStringLiteral("lgLabel_Comment:"), this), 0, Units(131, 229, 51, 8));
         m_comment = Place(new QLineEdit(this), kIdComment, Units(185, 226, 165, 14));
@@ -281,6 +272,7 @@ BOOL CTrackRecordsDialog::OnInitDialog() {
             m_tasks->AddItem(entry.group, ToQString(CProgramContext::Translate(entry.text)), entry.command,
                              entry.picture, 0, 1);
         connect(m_tasks, &CQRVTasksControl::Command, this, [this](DWORD command) { OnCommand(command); });
+        WidenForTasks();
 
         m_records.Initialize(m_client);
         m_records.SetTrack(m_trackID);
@@ -292,6 +284,33 @@ BOOL CTrackRecordsDialog::OnInitDialog() {
         return 1;
     }
     QRV_CATCH("CTrackRecordsDialog::OnInitDialog()")
+}
+
+void CTrackRecordsDialog::WidenForTasks() {
+    QRV_TRY {
+        // The task panel as wide as its texts in the console's language (the German group names
+        // are longer than the layout's column): what stands right of it moves over, what spans
+        // it grows, and so does the dialog.
+        const int gain = m_tasks->GetWholeWidth() - m_tasks->width();
+        if (gain <= 0)
+            return;
+        const int edge = m_tasks->geometry().right();
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child == m_tasks || child->isWindow())
+                continue;
+            QRect box = child->geometry();
+            if (box.left() > edge)
+                box.translate(gain, 0);
+            else if (box.right() > edge)
+                box.setRight(box.right() + gain);
+            else
+                continue;
+            child->setGeometry(box);
+        }
+        m_tasks->resize(m_tasks->width() + gain, m_tasks->height());
+        setFixedSize(width() + gain, height());
+    }
+    QRV_CATCH("CTrackRecordsDialog::WidenForTasks()")
 }
 
 std::vector<std::string> CTrackRecordsDialog::ClassChoices(CRMComm& client) {

@@ -141,6 +141,11 @@ bool CTrackSettings::ReadLength(const std::string& text, double& length) {
     return TypedToDouble(text, length);
 }
 
+bool CTrackSettings::IsLengthMissing(const std::string& text) {
+    double length = 0;
+    return !ReadLength(text, length) || !(length > 0);
+}
+
 bool CTrackSettings::HasKeptDecimals(double length) {
     // What lies within rounding error of a whole count is that count (a typed 1.23457 is
     // 123456.99999999999 as a double).

@@ -71,6 +71,9 @@ public:
 
     // A typed length: blank is 0; false (length untouched) when the text is not one number.
     static bool ReadLength(const std::string& text, double& length);
+    // Whether a typed length leaves the speed without a length: blank, zero or below, or not a
+    // number. The dialog's note asks for one in red only then.
+    static bool IsLengthMissing(const std::string& text);
     // The length is a whole number of hundred-thousandths, as the form shows it and a new track's
     // document carries it: a length typed with more decimals is refused, never cut.
     static bool HasKeptDecimals(double length);

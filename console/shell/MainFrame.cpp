@@ -397,10 +397,15 @@ void CMainFrame::ShowContextHelp(const QWidget* window) {
         const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
         const bool opened = m_helpOpener ? m_helpOpener(url) : QDesktopServices::openUrl(url);
         if (!opened) {
-            // Without a web browser nothing would show: the operator learns where the page is.
-            ReportProblem("Tarvex: cannot open the help page " + page.string());
+            // Without a web browser nothing would show: the operator learns what failed and where
+            // the page is; only a page that is not there is the file's fault.
+            std::error_code error;
+            const bool present = std::filesystem::is_regular_file(page, error);
+            ReportProblem(present ? "Tarvex: no web browser started for the help page " + page.string()
+                                  : "Tarvex: cannot open the help page " + page.string());
             const std::string title = CProgramContext::Translate("lgMenu_Help");
-            const std::string text = CProgramContext::Translate("lgMsgGeneral_Unable_Open", page.string());
+            const std::string text = CProgramContext::Translate(
+                present ? "lgMsgGeneral_No_Browser_For_Help" : "lgMsgGeneral_Unable_Open", page.string());
             if (m_teller) {
                 m_teller(title, text);
             } else {

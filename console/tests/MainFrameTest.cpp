@@ -307,14 +307,23 @@ TEST_F(MainFrameTest, F1OpensTheHelpOfTheFocusedWindow) {
     EXPECT_EQ(m_pages[1].toLocalFile().toStdString(), (m_folder.Path() / "Help" / "index.html").string());
 }
 
-TEST_F(MainFrameTest, AHelpPageThatCannotBeOpenedIsToldWithWhereItIs) {
+// A page that is not there is named as the file that cannot be opened; a page that is there, when
+// no browser starts, says that the browser failed, and where the page is.
+TEST_F(MainFrameTest, AHelpPageThatCannotBeOpenedIsToldWithWhatFailedAndWhereItIs) {
     std::vector<std::string> told;
     m_frame->SetTeller(
         [&](const std::string& title, const std::string& text) { told.push_back(title + "|" + text); });
     m_frame->SetHelpOpener([](const QUrl&) { return false; });
+    const std::filesystem::path page = m_folder.Path() / "Help" / "index.html";
+    std::filesystem::remove(page);
     m_frame->ShowContextHelp(nullptr);
-    const std::string page = (m_folder.Path() / "Help" / "index.html").string();
-    EXPECT_EQ(told, std::vector<std::string>{"Help|Unable to open " + page});
+    std::filesystem::create_directories(page.parent_path());
+    std::ofstream(page) << "<html></html>";
+    m_frame->ShowContextHelp(nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Help|Unable to open " + page.string(),
+                        "Help|No web browser could be started to show the help page. The page is here:\n" +
+                            page.string()}));
 }
 
 }  // namespace main_frame_test

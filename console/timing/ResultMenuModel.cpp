@@ -74,7 +74,7 @@ std::vector<CResultMenuEntry> CResultMenuModel::Menu(const SState& state) {
             menu.push_back(CResultMenuEntry{});
             CResultMenuEntry modify;
             if (state.selected == 1) {
-                const std::string name = MenuName(first->GetCombinedName());
+                const std::string name = MenuName(first->GetCombinedName(), "lgHeader_Competitor");
                 modify =
                     Entry(CProgramContext::Translate("lgMenu_Modify", name), kEdit, ListPicture::kMenuModify);
                 menu.push_back(modify);

@@ -405,6 +405,25 @@ TEST_F(ListCtrlTest, SortMarkMovesAndColumnsKeepTheirMinimum) {
     EXPECT_EQ(header->minimumSectionSize(), 10);
 }
 
+// A column as wide as its caption makes room for the sort mark when it is sorted ("Kurz-Nr." was
+// cut to "Kur…"); a wider one keeps its width.
+TEST_F(ListCtrlTest, ASortedColumnMakesRoomForItsMarkBesideItsCaption) {
+    CQRVListCtrl list;
+    auto model = MakeModel(2, 1);
+    model->setHeaderData(1, Qt::Horizontal, QStringLiteral("Kurz-Nr."));
+    list.setModel(model.get());
+    list.resize(400, 100);
+    CQRVHeaderCtrl* header = list.GetHeaderCtrl();
+    header->resizeSection(0, 200);
+    header->resizeSection(1, header->sectionSizeHint(1));
+    const int unsorted = header->sectionSize(1);
+    list.SetSortColumn(1, 1);
+    EXPECT_GE(header->sectionSize(1), unsorted + header->GetMargin());
+    EXPECT_EQ(header->sectionSize(1), header->sectionSizeHint(1));
+    list.SetSortColumn(0, 1);
+    EXPECT_EQ(header->sectionSize(0), 200);
+}
+
 TEST_F(ListCtrlTest, TheSortMarkLeavesARightAlignedCaptionFree) {
     CQRVListCtrl list;
     auto model = MakeModel(2, 1);

@@ -6,7 +6,9 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
@@ -90,6 +92,36 @@ TEST_F(TasksTest, GroupsAreTitlePlusOneRowPerItem) {
     ASSERT_TRUE(m_panel->SetItem(0, 1, QStringLiteral("Remove event"), 3, 1));
     EXPECT_EQ(m_panel->GetGroup(0)->items[1]->text, QStringLiteral("Remove event"));
     EXPECT_EQ(m_panel->GetGroup(0)->items[1]->picture, 3);
+}
+
+// At the width the panel asks for, every item shows whole in each style, a long German task
+// too; without the room it keeps for a scroll bar (none shows here), one pixel less cuts one.
+TEST_F(TasksTest, TheWholeWidthShowsEveryItemWhole) {
+    m_panel->AddItem(1, QStringLiteral("Neue Zusammenfassung (erweitert)"), kPrint + 2, 2, 1, 1);
+    m_panel->AddItem(1, QStringLiteral("Zusammenfassung berechnen"), kPrint + 3, -1, 0, 1);
+    Show();
+    const int bar = m_panel->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_panel.get());
+    for (const int style : {1, 2, 3}) {
+        SCOPED_TRACE(style);
+        m_panel->SetBackgroundStyle(style);
+        const int whole = m_panel->GetWholeWidth();
+        for (const int width : {whole, whole - bar - 1}) {
+            m_panel->resize(width, 400);
+            QCoreApplication::processEvents();
+            m_panel->HitTest(QPoint());  // lays out
+            ASSERT_FALSE(m_panel->verticalScrollBar()->isVisible());
+            bool allWhole = true;
+            for (int group = 0; group < m_panel->GetGroupCount(); ++group)
+                for (const auto& item : m_panel->GetGroup(group)->items) {
+                    const QFont font = style != 2            ? QApplication::font()
+                                       : item->emphasis != 0 ? m_look.GetBoldFont().GetFont()
+                                                             : m_look.GetNormalFont().GetFont();
+                    allWhole =
+                        allWhole && item->hit.width() == QFontMetrics(font).horizontalAdvance(item->text);
+                }
+            EXPECT_EQ(allWhole, width == whole) << "at " << width;
+        }
+    }
 }
 
 TEST_F(TasksTest, HitsNeedAnEnabledItemOrACaptionOutsideStyleTwo) {

@@ -178,6 +178,32 @@ TEST(FormatTest, PointsToString) {
     }
 }
 
+// A field shows the value it was given whole, however many digits: typed again, it is the same
+// (what a stored form keeps as no points aside).
+TEST(FormatTest, PointsToWholeStringKeepsEveryDigit) {
+    struct Row {
+        double points;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {1234567, "1234567"}, {1234567.5, "1234567.5"},
+        {12.3456, "12.3456"}, {12.34567, "12.34567"},
+        {-0.25, "-0.25"},     {-3, "-3"},
+        {0.0, "0"},           {-0.0, "0"},
+        {1e7, "10000000"},    {0.1, "0.1"},
+        {12.3 - 10.1, "2.2"}, {std::nan(""), "0"},
+        {0.0002, "0.0002"},   {-0.00005, "0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        const std::string text = PointsToWholeString(row.points);
+        EXPECT_EQ(text, row.expected);
+        if (std::isfinite(row.points) && row.points != 12.3 - 10.1 && row.points != -0.00005) {
+            EXPECT_EQ(StringToDouble(text), row.points + 0.0);
+        }
+    }
+}
+
 // What an operator types: the point and his own separator both start the decimals, and a text
 // that is not wholly one number is refused rather than read in part.
 TEST(FormatNumberTest, TypedNumbersTakeThePointAndTheUserSeparator) {

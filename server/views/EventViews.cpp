@@ -105,14 +105,17 @@ CEventScheduleViewRow::CEventScheduleViewRow(const CBaseRun* run) : CBaseViewRow
 
 std::string CEventScheduleViewRow::GetDateAsString() const {
     QRV_TRY {
-        return m_run != nullptr ? viewtimes::FormatLocalTime(m_run->GetDate(), "%x") : std::string();
+        // In the date form of the program's language, as the print header writes the run's start:
+        // the desktop's locale may speak another language.
+        return m_run != nullptr ? viewtimes::FormatRunDate(m_run->GetDate()) : std::string();
     }
     QRV_CATCH("CEventScheduleViewRow::GetDateAsString()")
 }
 
 std::string CEventScheduleViewRow::GetTimeString(DWORD startTime) {
     QRV_TRY {
-        return viewtimes::FormatLocalTime(startTime, viewtimes::TimeOfDayFormat());
+        // The consoles' one 24-hour clock, as the print header writes a run's start.
+        return viewtimes::FormatLocalTime(startTime, "%H:%M");
     }
     QRV_CATCH("CEventScheduleViewRow::GetTimeString()")
 }

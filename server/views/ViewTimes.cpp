@@ -40,13 +40,18 @@ std::string FormatLocalTime(DWORD seconds, const char* format) {
     return text;
 }
 
+std::string FormatRunDate(DWORD seconds) {
+    const std::optional<std::tm> parts = recordtime::BreakDown(seconds);
+    return parts ? languagelocale::FormatShortDate(*parts) : std::string();
+}
+
 std::string FormatRunStart(DWORD seconds) {
     const std::optional<std::tm> parts = recordtime::BreakDown(seconds);
     if (!parts)
         return {};
     char clock[8] = {};
     std::strftime(clock, sizeof clock, "%H:%M", &*parts);
-    return languagelocale::FormatShortDate(*parts) + " " + clock;
+    return FormatRunDate(seconds) + " " + clock;
 }
 
 bool IsTwelveHourFormat(const std::string& timeFormat) {
@@ -67,10 +72,6 @@ bool UsesTwelveHourClock() {
         return false;
     const char* format = nl_langinfo_l(T_FMT, locale.get());
     return format != nullptr && IsTwelveHourFormat(format);
-}
-
-const char* TimeOfDayFormat() {
-    return UsesTwelveHourClock() ? "%I:%M %p" : "%H:%M";
 }
 
 }  // namespace viewtimes

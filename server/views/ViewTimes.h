@@ -21,6 +21,9 @@ namespace viewtimes {
 // most 127 characters; empty when the conversion fails.
 std::string FormatLocalTime(DWORD seconds, const char* format);
 
+// A run's day as prints show it: the short date of the program's language with the whole year
+// ("30.12.2026"); empty when the conversion fails.
+std::string FormatRunDate(DWORD seconds);
 // A run's start as prints show it: the short date of the program's language with the whole year
 // and the time of day on the 24-hour clock ("30.12.2026 20:51"); empty when the conversion fails.
 std::string FormatRunStart(DWORD seconds);
@@ -29,8 +32,5 @@ std::string FormatRunStart(DWORD seconds);
 bool UsesTwelveHourClock();
 // Whether a strftime time format uses the 12-hour clock (%I, %l or %r).
 bool IsTwelveHourFormat(const std::string& timeFormat);
-
-// The time of day only: "%I:%M %p" with the 12-hour clock, else "%H:%M".
-const char* TimeOfDayFormat();
 
 }  // namespace viewtimes

@@ -16,10 +16,12 @@
 #include <QtWidgets/QSpinBox>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "client/tests/LapWatcher.h"
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/admin/AdminDialogs.h"
 #include "console/admin/AdminLaunch.h"
@@ -40,10 +42,12 @@
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
+#include "controls/QRVTasksControl.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/Merge.h"
 #include "kernel/Format.h"
+#include "platform/Path.h"
 #include "platform/tests/CommaLocale.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
@@ -263,6 +267,32 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
     EXPECT_TRUE(deleted) << "the deleted correction stayed listed";
     PumpUntil([&] { return ViewTotal(list->GetView(), winner) == before; }, "the server kept the 5 s");
     EXPECT_EQ(Results().CompetitorFind(m_runId, winner)->GetComment(), "Jump start");
+}
+
+// The timing server in the shipped German, as the operator chose it, and the console with it.
+class AdminGermanRaceTest : public AdminRaceTest {
+protected:
+    std::string DecoderUDPLines() const override {
+        return AdminRaceTest::DecoderUDPLines() + "[System]\r\nLanguage=7\r\n";
+    }
+    void SetUp() override {
+        std::filesystem::create_directories(Home() / "Languages");
+        std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                                   Home() / "Languages" / "Deutsch.lang",
+                                   std::filesystem::copy_options::overwrite_existing);
+        AdminRaceTest::SetUp();
+    }
+};
+
+// In German the task panel beside the tree is as wide as its longest task, so no task ends in
+// "…" ("Neue Zusammenfassung (erweitert)", "Zusammenfassung berechnen").
+TEST_F(AdminGermanRaceTest, TheTaskPanelShowsEveryTaskWhole) {
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    ASSERT_EQ(CProgramContext::Translate("lgButton_New_Merge_Advanced"), "Neue Zusammenfassung (erweitert)")
+        << "the console follows its server";
+    const CQRVTasksControl* tasks = m_page->GetResultDialog()->GetTasks();
+    EXPECT_GE(tasks->width(), tasks->GetWholeWidth());
+    consoletest::SaveShot(*m_page, "administrator-page-de.png");
 }
 
 TEST_F(AdminRaceTest, TheCorrectionDialogWalksItsQueueAndStoresOnlyWhatItShows) {

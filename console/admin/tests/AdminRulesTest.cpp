@@ -243,6 +243,11 @@ TEST(PenaltyModelTest, CorrectionTextsAndOverviewForms) {
     }
     EXPECT_EQ(PointsText(20.25), "20.25");
     EXPECT_EQ(PointsText(-0.5), "-0.5");
+    // Whole, beyond the six digits of "%g" (which wrote "1.23457e+06" and "12.3457").
+    EXPECT_EQ(PointsText(1234567.5), "1234567.5");
+    EXPECT_EQ(PointsText(12.34567), "12.34567");
+    EXPECT_EQ(PointsCorrectionText(-1234567.5), "(-1234567.5)");
+    EXPECT_EQ(PointsForm(12.34567), "+12.34567");
     EXPECT_EQ(ReadInteger("x"), 0);
     EXPECT_EQ(ReadNumber("1.5"), 1.5);
 

@@ -170,10 +170,13 @@ TEST(ResultListRulesTest, RunMenuTicksTheStateOfOneCompetitorOnly) {
     // Nothing selected: the list commands only.
     EXPECT_EQ(Describe(ResultListRules::RunMenu(0, nullptr)),
               "Print Results[34017] | Export Results[34018] | - | Change Column Settings[34016]");
-    // One row whose competitor left the run: no name, nothing ticked.
+    // One row whose competitor left the run: no name, so the entries name the competitor, not a
+    // gap; nothing ticked.
     const std::string gone = Describe(ResultListRules::RunMenu(1, nullptr));
     EXPECT_EQ(gone.find('*'), std::string::npos);
-    EXPECT_EQ(gone.rfind("&Modify \t(Enter)[34003]", 0), 0u) << gone;
+    EXPECT_EQ(gone.rfind("&Modify Competitor\t(Enter)[34003](d) | &Delete Competitor\t(Delete)[34004]", 0),
+              0u)
+        << gone;
 
     EXPECT_EQ(ResultListRules::StateOfCommand(34008), kCompetitorDnfYes);
     EXPECT_EQ(ResultListRules::StateOfCommand(34012), kCompetitorDqNo);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "client/RMLapViewRow.h"
+#include "common/ProgramContext.h"
+#include "console/lists/EventTreeMenu.h"
 #include "console/passings/AcceptPassingDialog.h"
 #include "console/passings/AssignPassingDialog.h"
 #include "console/passings/AssignRules.h"
@@ -171,6 +173,21 @@ TEST_F(PassingCommandsTest, TheMenuFollowsTheSelection) {
         state.filtered = c.filtered;
         EXPECT_EQ(Render(CPassingMenuModel::Menu(state)), c.menu + print) << "row " << c.row;
     }
+}
+
+// A menu entry such as "Modify %s" names what it acts on: a blank name becomes the word for it,
+// never a gap (" ändern" in German), and an "&" of a name stays a letter.
+TEST(MenuNameTest, ABlankNameBecomesTheWordForWhatIsNamed) {
+    const std::string passing = CProgramContext::Translate("lgHeader_Passing");
+    const struct {
+        const char* name;
+        std::string shown;
+    } rows[] = {{"", passing}, {"  ", passing}, {"Smith", "Smith"}, {"B&B Racing", "B&&B Racing"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MenuName(row.name, "lgHeader_Passing"), row.shown);
+    }
+    EXPECT_FALSE(passing.empty());
 }
 
 TEST_F(PassingCommandsTest, TheSwitchMenuListsTheOtherVisibleCompetitorsOncePerNumber) {

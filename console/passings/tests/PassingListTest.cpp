@@ -573,7 +573,10 @@ TEST_F(PassingListTest, APassingOnTheNextDayShowsItsDateAndTimeWhole) {
 
 // A field of thousands: a four-digit number shows whole, not cut to "26...", and the columns up
 // to the time of day still fit the timing page's left column as it first opens (its width less
-// the list's frame and scroll bar).
+// the list's frame and scroll bar), with every caption whole, in English and in the shipped
+// German, whose captions of the laps and the lap time are longer: for a list laid out in English
+// that takes the German at connection, as a console does from its server, and for one laid out
+// in German.
 TEST_F(PassingListTest, AFourDigitNumberShowsWholeAndTheOpeningColumnsStillFitTheirPane) {
     constexpr DWORD kFar = 78;
     FromServer(
@@ -581,30 +584,61 @@ TEST_F(PassingListTest, AFourDigitNumberShowsWholeAndTheOpeningColumnsStillFitTh
         Concat({Le32(kRunID),
                 clienttest::CompetitorList(
                     {{.id = kFar, .registration = "T-2634", .lastName = "Thousand", .number = "2634"}})}));
-    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
-              {.id = 2,
-               .time = kTen + 60 * kSecond,
-               .competitor = kFar,
-               .lap = 1,
-               .leadLap = 1,
-               .lapTime = 60 * kSecond}});
-    Settle();
-    ASSERT_EQ(list.GetItemCount(), 2);
-    const QString number = list.model()->index(1, CPassingCells::kNumber).data().toString();
-    EXPECT_EQ(number, QStringLiteral("2634"));
-    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
-    EXPECT_GE(list.GetHeaderCtrl()->sectionSize(CPassingCells::kNumber),
-              list.fontMetrics().horizontalAdvance(number) + margins);
-    int opening = 0;
-    for (const int column : CPassingCells::DefaultOrder()) {
-        opening += list.GetHeaderCtrl()->sectionSize(column);
-        if (column == CPassingCells::kTimeOfDay)
-            break;
-    }
-    const int room = CTimingFrameWnd::kResultDefault - 2 * list.frameWidth() -
-                     list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
-    EXPECT_LE(opening, room) << "the time of day cut off at the pane's edge";
-    consoletest::SaveShot(list, "passing-list-four-digit-number.png");
+    const auto openingFits = [&](CPassingListCtrl& shown) {
+        const int margins =
+            2 * (shown.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &shown) + 1);
+        const QString number = shown.model()->index(1, CPassingCells::kNumber).data().toString();
+        EXPECT_EQ(number, QStringLiteral("2634"));
+        EXPECT_GE(shown.GetHeaderCtrl()->sectionSize(CPassingCells::kNumber),
+                  shown.fontMetrics().horizontalAdvance(number) + margins);
+        int opening = 0;
+        for (const int column : CPassingCells::DefaultOrder()) {
+            const QString caption = shown.model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(shown.GetHeaderCtrl()->sectionSize(column),
+                      shown.fontMetrics().horizontalAdvance(caption) +
+                          2 * shown.style()->pixelMetric(QStyle::PM_HeaderMargin))
+                << caption.toStdString() << " is cut";
+            opening += shown.GetHeaderCtrl()->sectionSize(column);
+            if (column == CPassingCells::kTimeOfDay)
+                break;
+        }
+        const int room = CTimingFrameWnd::kResultDefault - 2 * shown.frameWidth() -
+                         shown.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &shown);
+        EXPECT_LE(opening, room) << "the time of day cut off at the pane's edge";
+    };
+    InEachLanguage([&](bool german) {
+        LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+                  {.id = 2,
+                   .time = kTen + 60 * kSecond,
+                   .competitor = kFar,
+                   .lap = 1,
+                   .leadLap = 1,
+                   .lapTime = 60 * kSecond}});
+        Settle();
+        ASSERT_EQ(list.GetItemCount(), 2);
+        {
+            SCOPED_TRACE("laid out in English, German at connection");
+            openingFits(list);
+        }
+        list.resize(CTimingFrameWnd::kResultDefault, 260);
+        consoletest::SaveShot(
+            list, german ? "passing-list-four-digit-number-de.png" : "passing-list-four-digit-number.png");
+        list.resize(900, 260);
+        if (!german)
+            return;
+        // A list made in German lays its columns out in it from the start (no layout saved yet).
+        CPassingListCtrl fresh;
+        fresh.Initialize(&m_look, &client, nullptr);
+        fresh.resize(CTimingFrameWnd::kResultDefault, 260);
+        fresh.show();
+        fresh.Connect(Run());
+        QDeadlineTimer deadline(10000);
+        while ((fresh.IsFollowPending() || fresh.GetItemCount() < 2) && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        ASSERT_EQ(fresh.GetItemCount(), 2);
+        SCOPED_TRACE("laid out in German");
+        openingFits(fresh);
+    });
 }
 
 // The passing list on paper: the stopped run's row and the footer beside the page number speak the

@@ -3,6 +3,7 @@
 // the server applies to its results, a single-car qualifying run, the default run edited from the
 // general settings' Edit button, and classes created and renamed in the competitor database, a
 // group and a run.
+#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -160,8 +161,12 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("New Run"));
         EXPECT_EQ(dialog.GetNameEdit()->selectedText(), QStringLiteral("New Run")) << "typing replaces it";
         EXPECT_TRUE(dialog.GetNextButton()->isVisible());
-        // A new run takes the date of the group's event.
+        // A new run takes the date of the group's event, shown in the date form of the console's
+        // date fields: digits, no weekday or month name in the desktop's words.
         EXPECT_EQ(dialog.GetStartDate()->date(), QDate(2025, 6, 15));
+        EXPECT_EQ(dialog.GetStartDate()->displayFormat(), CQRVDatePicker::DisplayFormat(QLocale()));
+        EXPECT_EQ(dialog.GetStartDate()->text(),
+                  QLocale().toString(QDate(2025, 6, 15), CQRVDatePicker::DisplayFormat(QLocale())));
 
         PickType(dialog, CRunSettingsModel::RowRace);
         EXPECT_EQ(dialog.GetRuleCombo()->count(), 5);

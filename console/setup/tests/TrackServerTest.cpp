@@ -225,6 +225,29 @@ TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem)
     EXPECT_EQ(defaults->GetAdditionalField(0), "Km");
 }
 
+// The note under the length warns in red only while the speed has no length to go by.
+TEST_F(TrackServerTest, TheLengthNoteIsRedOnlyWhileTheLengthIsMissing) {
+    CTrack* track = MakeTrack("Noted", "0", "Km");
+    ASSERT_NE(track, nullptr);
+    CTrackDialog dialog;
+    dialog.Initialize(&FirstClient(), &m_look, nullptr);
+    dialog.SetTrackID(static_cast<int>(track->GetID()));
+    dialog.show();
+    const COLORREF red = RGB(255, 0, 0);
+    const struct {
+        const char* length;
+        bool red;
+    } rows[] = {{nullptr, true}, {"1.25", false}, {"", true}, {"0", true}, {"x", true}, {"0.001", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.length != nullptr ? row.length : "as opened");
+        if (row.length != nullptr)
+            dialog.GetLengthEdit()->setText(QString::fromLatin1(row.length));
+        EXPECT_EQ(dialog.GetNote()->GetFGColor() == red, row.red);
+    }
+    consoletest::SaveShot(dialog, "track_length_set.png");
+    dialog.reject();
+}
+
 TEST_F(TrackServerTest, AnExistingTrackTakesWhatItsSettersAllow) {
     CTrack* track = MakeTrack("Clamp", "1", "Furlongs");
     ASSERT_NE(track, nullptr);

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -319,12 +321,22 @@ TEST_F(EventPrintViewsTest, ScheduleOfTheTopLevelEventByDay) {
         for (const CViewRowRecord& row : copy.rows)
             groups.push_back(row.groupId);
         EXPECT_EQ(groups, (std::vector<DWORD>{3, 3, 3, 5}));
-        EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{3, "06/14/26"}, {5, "06/15/26"}}));
+        EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{3, "06/14/2026"}, {5, "06/15/2026"}}));
     }
     // A group is no top-level event; an unknown id gives no columns.
     EXPECT_TRUE(Open<CEventScheduleView>("lgView_EventSchedule", kHeats).rows.empty());
     EXPECT_TRUE(Open<CEventScheduleView>("lgView_EventSchedule", 0x80000099).columns.empty());
     EXPECT_EQ(CEventScheduleViewRow::DistanceText(kNoRaceLaps), "-");
+    // A server in the shipped German on this English desktop writes its days in the German form.
+    std::filesystem::create_directories(m_folder.Path() / "Languages");
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               m_folder.Path() / "Languages" / "Deutsch.lang");
+    m_package.LoadLanguages();
+    ASSERT_EQ(m_package.SwitchLanguage(7), 1);
+    const ViewCopy german = Open<CEventScheduleView>("lgView_EventSchedule", kCup);
+    EXPECT_EQ(german.groups, (std::map<DWORD, std::string>{{3, "14.06.2026"}, {5, "15.06.2026"}}));
+    ASSERT_FALSE(german.rows.empty());
+    EXPECT_EQ(CellTexts(german).front().substr(0, 6), "09:00|");
 }
 
 TEST_F(EventPrintViewsTest, ClassCountsOverTheEventAndItsGroups) {
