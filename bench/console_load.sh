@@ -24,5 +24,4 @@ while [ "$run" -le "$runs" ]; do
     fi
     run=$((run + 1))
 done
-# Every run is made; the script fails when any of them missed a goal.
 [ "$failed" -eq 0 ] || { echo "$failed of $runs runs missed a goal"; exit 1; }
