@@ -15,6 +15,7 @@
 #include "client/RMCell.h"
 #include "client/RMLapViewRow.h"
 #include "client/RMViewRow.h"
+#include "console/resultcontrols/ChartText.h"
 #include "console/resultcontrols/CompetitorChartModel.h"
 #include "console/resultcontrols/LapchartModel.h"
 #include "console/resultcontrols/ResultPictures.h"
@@ -65,6 +66,7 @@ struct CompetitorField {
         paint.markers = &markers;
         paint.passingKinds = &kinds;
         paint.boldFont = &bold;
+        paint.texts = &texts;
         bold.setBold(true);
     }
     void Paint(QPainter& dc) {
@@ -80,6 +82,7 @@ struct CompetitorField {
     CQRVImageList markers;
     CQRVImageList kinds;
     QFont bold;
+    CChartTexts texts;
     SCompetitorChartPaint paint;
 };
 
@@ -118,6 +121,23 @@ void BM_CompetitorChartRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompetitorChartRefresh)->Unit(benchmark::kMillisecond);
+
+// The window's paint alone (820 × 600), as the refresh repaints it with the boxes' looks
+// unchanged, in a field of 60 (all shown) and of 3,000 (the 211 boxes the window shows).
+void BM_CompetitorChartPaint(benchmark::State& state) {
+    BenchApplication();
+    CompetitorField field(static_cast<int>(state.range(0)));
+    field.model.SortCompetitors(nullptr);
+    field.model.UpdatePositionsFromLap();
+    field.model.SetScrollPosition(0);
+    QImage surface(820, 600, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&surface);
+        field.Paint(painter);
+    }
+    state.counters["boxes"] = field.model.GetEndVisible() - field.model.GetFirstVisible();
+}
+BENCHMARK(BM_CompetitorChartPaint)->Arg(60)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // ---- the lap chart -----------------------------------------------------------------------------
 

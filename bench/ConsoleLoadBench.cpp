@@ -18,7 +18,8 @@
 //   lag         with every answer the rows of the passing list ("rows PassingView"): the oldest
 //               crossing sent and not shown yet at the moment of asking, by how long it had been
 //               sent (a crossing is shown when the list holds its row); the median, the 99th
-//               percentile and the longest, from the first lap on
+//               percentile and the longest, from the first lap on; read on after the feed (the
+//               last crossings must reach the screen as the others do), apart from those
 //   threads     the processor share of the server's busiest thread (its result manager) and of the
 //               console's (its user-interface thread) over the feed
 //   leaving     after the feed, as the operator leaves the long run: another event chosen in the
@@ -31,7 +32,8 @@
 // TARVEX_LOAD_GOAL_MB (250) at the end of the feed and under TARVEX_LOAD_LEFT_GOAL_MB (150) once
 // another event is chosen; answers while fed with a 99th percentile under 16 ms and none (nor a
 // page click's) over 50 ms; every crossing on the screen within 1 s of its sending; the server's
-// busiest thread under half a processor. A run that misses one fails.
+// busiest thread under half a processor. A run that misses one fails, and its line "goals" names
+// each goal missed.
 //
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
 // crossings a second, which sets the field's size), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200),
@@ -437,6 +439,25 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     std::vector<double> lags;
     size_t longestLagAt = 0;
     std::vector<double> pageClicks;
+    // The lag at this moment into `into`; false when the console gave no answer.
+    auto readLag = [&](std::vector<double>& into) {
+        if (!rowsTold)
+            return true;
+        const size_t sentBefore = sent.load();
+        const Clock::time_point asked = Clock::now();
+        const long rows = shownRows();
+        if (rows < 0)
+            return false;
+        const size_t shown = static_cast<size_t>(std::max(0L, rows - rowsBefore));
+        const double lag =
+            shown < sentBefore
+                ? std::max(0.0, std::chrono::duration<double, std::milli>(asked - sentAt[shown]).count())
+                : 0.0;
+        if (&into == &lags && (lags.empty() || lag > *std::max_element(lags.begin(), lags.end())))
+            longestLagAt = sentBefore;
+        into.push_back(lag);
+        return true;
+    };
     std::vector<std::pair<size_t, std::pair<long, long>>> memory;
     // The docked chart's boxes on track at each step, read from the pictures, which go to
     // TARVEX_SHOTS or else to a folder of their own.
@@ -451,20 +472,8 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         const double answer = timed("wait PassingView", "shown: PassingView");
         lost = answer < 0;
         answers.push_back(answer);
-        if (!lost && rowsTold) {
-            const size_t sentBefore = sent.load();
-            const Clock::time_point asked = Clock::now();
-            const long rows = shownRows();
-            lost = rows < 0;
-            const size_t shown = static_cast<size_t>(std::max(0L, rows - rowsBefore));
-            const double lag =
-                shown < sentBefore
-                    ? std::max(0.0, std::chrono::duration<double, std::milli>(asked - sentAt[shown]).count())
-                    : 0.0;
-            if (lags.empty() || lag > *std::max_element(lags.begin(), lags.end()))
-                longestLagAt = sentBefore;
-            lags.push_back(lag);
-        }
+        if (!lost)
+            lost = !readLag(lags);
         if (sent.load() >= nextStep) {
             memory.push_back({nextStep, {ResidentKb(console.GetPid()), ResidentKb(m_server->GetPid())}});
             // Away from the timing page and back, as an operator looks at another page.
@@ -501,9 +510,12 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     const long serverKb = ResidentKb(m_server->GetPid());
     const Clock::time_point stopped = Clock::now();
     std::vector<double> after;
+    // The last crossings must reach the screen as the others did: the lag is read on, apart.
+    std::vector<double> lagsAfter;
     while (!lost && Clock::now() - stopped < settle) {
         m_console.Callback().PumpUntil([] { return true; });
         after.push_back(timed("wait PassingView", "shown: PassingView"));
+        lost = after.back() < 0 || !readLag(lagsAfter);
         std::this_thread::sleep_for(probeEvery);
     }
     const long settledKb = ResidentKb(console.GetPid());
@@ -575,8 +587,11 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     std::printf("answers after a page click (%zu): median %.1f ms, longest %.1f ms, over 50 ms %ld\n",
                 pageClicks.size(), Percentile(pageClicks, 0.5), maxOf(pageClicks),
                 static_cast<long>(over(pageClicks, 50)));
-    std::printf("answers after the feed (%zu): median %.1f ms, longest %.1f ms\n", after.size(),
-                Percentile(after, 0.5), maxOf(after));
+    std::printf(
+        "answers after the feed (%zu): median %.1f ms, longest %.1f ms; crossings not on the screen yet: "
+        "longest %.1f ms, over 1 s %ld\n",
+        after.size(), Percentile(after, 0.5), maxOf(after), maxOf(lagsAfter),
+        static_cast<long>(over(lagsAfter, 1000)));
     std::printf("another event chosen at %zu crossings (load %s): answered after %.1f ms; console %.1f MB\n",
                 sent.load(), loadSwitch.c_str(), switchMs, Mb(switchedKb));
     std::printf(
@@ -596,20 +611,39 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
             EXPECT_EQ(ChartVerdict(seen.first, seen.second), "")
                 << "the chart does not follow the race at " << count << " crossings";
     }
-    // The goals, whatever the platform (offscreen or xcb): a run that misses one fails.
+    // The goals, whatever the platform (offscreen or xcb): a run that misses one fails, and says
+    // which in one line.
     const double memoryGoal = static_cast<double>(Setting("TARVEX_LOAD_GOAL_MB", 250));
     const double leftGoal = static_cast<double>(Setting("TARVEX_LOAD_LEFT_GOAL_MB", 150));
-    EXPECT_LT(Mb(endKb), memoryGoal) << "the console's memory at the end of the feed";
-    EXPECT_LT(Mb(switchedKb), leftGoal) << "the console's memory after another event was chosen";
-    EXPECT_LT(Percentile(answers, 0.99), 16.0) << "the 99th percentile of the answers while fed";
-    EXPECT_EQ(over(answers, 50), 0) << "answers while fed over 50 ms";
-    EXPECT_EQ(over(pageClicks, 50), 0) << "answers after a page click over 50 ms";
-    EXPECT_TRUE(rowsTold) << "the console tells no rows of its passing list";
-    EXPECT_EQ(over(lags, 1000), 0) << "crossings not on the screen 1 s after they were sent";
-    EXPECT_LT(serverShare, 0.5) << "the server's busiest thread while fed";
-    EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
-    EXPECT_EQ(console.Count("missing: ") - console.Count(noRows), 0u) << said();
-    EXPECT_EQ(closeStatus, 0) << "the console did not end within " << kWait.count() << " s";
+    std::vector<std::string> missed;
+    auto goal = [&](bool met, const std::string& what) {
+        if (!met)
+            missed.push_back(what);
+        return met;
+    };
+    EXPECT_TRUE(goal(Mb(endKb) < memoryGoal, "the console's memory at the end of the feed under " +
+                                                 std::to_string(static_cast<long>(memoryGoal)) + " MB"));
+    EXPECT_TRUE(goal(Mb(switchedKb) < leftGoal, "the console's memory after another event was chosen under " +
+                                                    std::to_string(static_cast<long>(leftGoal)) + " MB"));
+    EXPECT_TRUE(goal(Percentile(answers, 0.99) < 16.0, "the answers' 99th percentile while fed under 16 ms"));
+    EXPECT_TRUE(goal(over(answers, 50) == 0, "no answer while fed over 50 ms"));
+    EXPECT_TRUE(goal(over(pageClicks, 50) == 0, "no answer after a page click over 50 ms"));
+    EXPECT_TRUE(goal(rowsTold, "the console tells the rows of its passing list"));
+    EXPECT_TRUE(goal(over(lags, 1000) == 0 && over(lagsAfter, 1000) == 0,
+                     "every crossing on the screen within 1 s of its sending"));
+    EXPECT_TRUE(goal(serverShare < 0.5, "the server's busiest thread while fed under half a processor"));
+    EXPECT_TRUE(goal(!lost, "every command answered within " + std::to_string(kWait.count()) + " s"))
+        << said();
+    EXPECT_TRUE(
+        goal(console.Count("missing: ") == console.Count(noRows), "every control the script names found"))
+        << said();
+    EXPECT_TRUE(goal(closeStatus == 0, "the console ended within " + std::to_string(kWait.count()) + " s"));
+    std::string verdict;
+    for (const std::string& what : missed)
+        verdict += (verdict.empty() ? "" : "; ") + what;
+    std::printf("goals (%s): %s\n",
+                std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "",
+                missed.empty() ? "every one met" : ("MISSED: " + verdict).c_str());
 }
 
 }  // namespace

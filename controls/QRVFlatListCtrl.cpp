@@ -81,6 +81,27 @@ void CQRVFlatCellDrawer::paint(QPainter* painter, const QStyleOptionViewItem& op
     Paint(painter, option, Read(option, index), index.row());
 }
 
+int CQRVFlatCellDrawer::TextWidth(const QFontMetrics& metrics, const QFont& font, const QString& text) const {
+    auto kept = m_widths.begin();
+    while (kept != m_widths.end() && kept->first != font)
+        ++kept;
+    if (kept == m_widths.end()) {
+        if (m_widths.size() >= kMostFonts)
+            m_widths.clear();
+        m_widths.emplace_back(font, QHash<QString, int>());
+        kept = m_widths.end() - 1;
+    }
+    QHash<QString, int>& widths = kept->second;
+    auto found = widths.constFind(text);
+    if (found != widths.constEnd())
+        return *found;
+    if (widths.size() >= kMostWidths)
+        widths.clear();
+    const int width = metrics.horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
+}
+
 void CQRVFlatCellDrawer::Paint(QPainter* painter, const QStyleOptionViewItem& option, const SCell& cell,
                                int row) const {
     ++m_drawn;
@@ -122,7 +143,7 @@ void CQRVFlatCellDrawer::Paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     const QFontMetrics metrics = ownFont ? painter->fontMetrics() : option.fontMetrics;
     const int room = box.right() - margin - left + 1;
-    int width = metrics.horizontalAdvance(text);
+    int width = TextWidth(metrics, ownFont ? painter->font() : option.font, text);
     if (width > room) {
         ++m_cut;
         text = metrics.elidedText(text, option.textElideMode, std::max(0, room));

@@ -26,6 +26,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtGui/QFont>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractItemView>
@@ -33,6 +34,8 @@
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/ListExport.h"
 #include "controls/QRVColor.h"
@@ -72,10 +75,22 @@ public:
     long long GetDrawnCells() const { return m_drawn; }
     long long GetCutTexts() const { return m_cut; }
 
+    // The texts whose widths are kept (the elision test of every cell a paint draws), in each of
+    // the fonts kept.
+    static constexpr int kMostWidths = 20000;
+    static constexpr size_t kMostFonts = 4;
+
 private:
+    // The text's width in `font` (whose metrics `metrics` are), measured once: a list that moves
+    // on by a row a passing draws the same texts again at every paint, and measuring each again
+    // cost as much as drawing it. A font's widths are let go when there are kMostWidths of them,
+    // all of them when a font comes past kMostFonts.
+    int TextWidth(const QFontMetrics& metrics, const QFont& font, const QString& text) const;
+
     CQRVFlatListCtrl* m_list;
     mutable long long m_drawn = 0;
     mutable long long m_cut = 0;
+    mutable std::vector<std::pair<QFont, QHash<QString, int>>> m_widths;
 };
 
 // CQRVFlatScrollBar: the list's scroll bars, which keep their picture while they look the same:

@@ -344,6 +344,7 @@ void CRMCompetitorChart::PaintChart(QPainter& dc, const QRect& clip) {
             paint.markers = &m_markers;
             paint.passingKinds = &m_passingKinds;
             paint.boldFont = &font();
+            paint.texts = &m_numberTexts;
             const QRVTIME now = m_model.Now();
             const SChartRect clipEdges = SChartRect::FromQRect(clip);
             for (int i = m_model.GetFirstVisible(); i < m_model.GetEndVisible() && i < m_model.GetCount();

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "client/RMView.h"
+#include "console/resultcontrols/ChartText.h"
 #include "console/resultcontrols/ChartWnd.h"
 #include "console/resultcontrols/CompetitorChartModel.h"
 #include "controls/QRVImageList.h"
@@ -128,6 +129,8 @@ private:
     QTimer m_progressTimer;
     QTimer m_refreshTimer;
     QScrollBar* m_scrollBar = nullptr;
+    // The boxes' numbers, laid out once for every paint that follows.
+    CChartTexts m_numberTexts;
     bool m_syncing = false;
     bool m_closing = false;
 };

@@ -7,6 +7,7 @@
 
 #include "client/RMCell.h"
 #include "client/RMViewRow.h"
+#include "console/resultcontrols/ChartText.h"
 #include "controls/QRVEdges.h"
 #include "controls/QRVImageList.h"
 #include "controls/TextCodec.h"
@@ -204,13 +205,20 @@ void CRMCompetitorInfo::Draw(QPainter& dc, QRVTIME now, const SCompetitorChartPa
         dc.save();
         if (paint.boldFont != nullptr)
             dc.setFont(*paint.boldFont);
-        const QString number = ToQString(look.number);
         const int x = m_shown.left + look.textX;
+        const QRect shadow(x, m_shown.top + 3, m_shown.Width(), m_shown.Height());
+        const QRect front(x + 1, m_shown.top + 4, m_shown.Width(), m_shown.Height());
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
         dc.setPen(ToQColor(kGrey));
-        dc.drawText(QRect(x, m_shown.top + 3, m_shown.Width(), m_shown.Height()), flags, number);
+        if (paint.texts != nullptr)
+            paint.texts->DrawTop(dc, shadow, false, look.number);
+        else
+            dc.drawText(shadow, flags, ToQString(look.number));
         dc.setPen(ToQColor(look.textColour));
-        dc.drawText(QRect(x + 1, m_shown.top + 4, m_shown.Width(), m_shown.Height()), flags, number);
+        if (paint.texts != nullptr)
+            paint.texts->DrawTop(dc, front, false, look.number);
+        else
+            dc.drawText(front, flags, ToQString(look.number));
         dc.restore();
         if (look.markerPicture >= 0 && paint.markers != nullptr)
             paint.markers->Draw(dc, look.markerPicture, QPoint(m_shown.right - 20, m_shown.top + 4));

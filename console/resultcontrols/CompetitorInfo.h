@@ -22,6 +22,7 @@
 #include "platform/Types.h"
 
 class CBaseCompetitor;
+class CChartTexts;
 class CQRVImageList;
 class CRMViewRow;
 class QFont;
@@ -38,11 +39,13 @@ struct SCompetitorChartColumns {
 };
 
 // What a box paints with: the chart's two picture lists and the look's bold font (any may be
-// null: nothing is drawn from it).
+// null: nothing is drawn from it), and the chart's numbers laid out (null: each is laid out as
+// it is drawn).
 struct SCompetitorChartPaint {
     const CQRVImageList* markers = nullptr;
     const CQRVImageList* passingKinds = nullptr;
     const QFont* boldFont = nullptr;
+    CChartTexts* texts = nullptr;
 };
 
 class CRMCompetitorInfo {

@@ -197,8 +197,8 @@ void CRMLapPassing::DrawPassing(QPainter& dc) const {
                                                                   "?-")
                                                             : m_row->GetNumber();
             dc.setPen(ToQColor(m_textColour));
-            dc.drawText(QRect(r.left, r.top, r.Width(), m_screen.Height()),
-                        Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, ToQString(number));
+            const QRect area(r.left, r.top, r.Width(), m_screen.Height());
+            m_chart->GetNumberTexts().DrawTop(dc, area, true, number);
         }
         dc.restore();
         if (Has(kDeleted))

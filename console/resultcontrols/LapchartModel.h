@@ -27,6 +27,7 @@
 #include <QtGui/QImage>
 
 #include "console/resultcontrols/ChartGeometry.h"
+#include "console/resultcontrols/ChartText.h"
 #include "console/resultcontrols/LapchartLap.h"
 #include "console/resultcontrols/LapchartStyle.h"
 #include "platform/Types.h"
@@ -124,6 +125,8 @@ public:
     // The colour tiles (null image: boxes are filled with their tile colour).
     void SetTileSurface(QImage tiles) { m_tiles = std::move(tiles); }
     const QImage& GetTileSurface() const { return m_tiles; }
+    // The boxes' numbers, laid out once for every paint that follows.
+    CChartTexts& GetNumberTexts() { return m_numberTexts; }
     // A box is freed: forget it wherever it is named.
     void ForgetBox(const CRMLapPassing* box);
 
@@ -146,6 +149,7 @@ private:
     // The columns changed since the last UpdateLaps (indices, in the order touched).
     std::vector<int> m_touched;
     QImage m_tiles;
+    CChartTexts m_numberTexts;
     int m_clientWidth = 0;
     int m_clientHeight = 0;
     int m_horizontal = 0;

@@ -4,6 +4,7 @@
 // what it exports and prints.
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
@@ -211,6 +212,54 @@ TEST_F(QRVFlatListCtrlTest, ExportAndPrintCarryWhatTheListShows) {
     list.PrintTo(printer, "Rows", look, true);
     std::ifstream printed(pdf, std::ios::binary | std::ios::ate);
     EXPECT_GT(static_cast<long long>(printed.tellg()), 500);
+}
+
+// A drawer keeps the widths of the texts it drew: the same text again, in another font or cut to
+// its room, is placed as a drawer that measures it afresh places it.
+TEST(QRVFlatCellDrawerTest, AKeptWidthPlacesTheTextAsAFreshMeasureDoes) {
+    controlstest::TestApplication();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 90, 20);
+    option.state = QStyle::State_Enabled;
+    option.textElideMode = Qt::ElideRight;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    QFont large = option.font;
+    large.setPointSize(option.font.pointSize() + 5);
+    auto draw = [&](const CQRVFlatCellDrawer& drawer, const CQRVFlatCellDrawer::SCell& cell) {
+        QImage image(100, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(option.font);
+        drawer.Paint(&painter, option, cell, 0);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::Alignment alignment;
+        bool largeFont;
+    };
+    const Case cases[] = {
+        {"right", "12:34.567", Qt::AlignRight | Qt::AlignVCenter, false},
+        {"the same in a larger font", "12:34.567", Qt::AlignRight | Qt::AlignVCenter, true},
+        {"the first font again", "12:34.567", Qt::AlignRight | Qt::AlignVCenter, false},
+        {"centred", "12:34.567", Qt::AlignHCenter | Qt::AlignVCenter, false},
+        {"cut to its room", "a text much wider than its cell", Qt::AlignLeft | Qt::AlignVCenter, false},
+        {"cut again", "a text much wider than its cell", Qt::AlignLeft | Qt::AlignVCenter, false},
+    };
+    CQRVFlatCellDrawer kept(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQRVFlatCellDrawer::SCell cell;
+        cell.text = c.text;
+        cell.alignment = c.alignment;
+        if (c.largeFont)
+            cell.font = large;
+        option.fontMetrics = QFontMetrics(option.font);
+        const QImage shown = draw(kept, cell);
+        CQRVFlatCellDrawer fresh(nullptr);
+        EXPECT_EQ(shown, draw(fresh, cell));
+    }
 }
 
 }  // namespace qrvflatlist_ctrl_test

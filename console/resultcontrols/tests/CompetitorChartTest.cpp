@@ -12,11 +12,13 @@
 #include <QtWidgets/QApplication>
 
 #include "client/RMCell.h"
+#include "console/resultcontrols/ChartText.h"
 #include "console/resultcontrols/LapProgressBar.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/resultcontrols/tests/ChartTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
+#include "controls/TextCodec.h"
 #include "controls/tests/QtTestSupport.h"
 #include "datamodel/ViewWire.h"
 
@@ -176,6 +178,56 @@ TEST(CompetitorInfoTest, NumberColourAndPicturesFollowTheRow) {
         EXPECT_EQ(look.markerPicture, c.markerPicture);
         EXPECT_EQ(look.textX, c.textX);
     }
+}
+
+// Whether any pixel of the rectangle differs from white.
+bool Drawn(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
+// The numbers laid out once draw as drawText draws them, in each font they are asked in, and a
+// number wider than its place is clipped to it as drawText clips it.
+TEST(ChartTextsTest, ALaidOutNumberDrawsAsDrawTextDoes) {
+    controlstest::TestApplication();
+    QFont bold;
+    bold.setBold(true);
+    QFont large = bold;
+    large.setPointSize(bold.pointSize() + 6);
+    const QRect area(5, 5, 60, 27);
+    auto draw = [&](CChartTexts* texts, const QFont& font, bool centred, const std::string& text) {
+        QImage image(100, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(QColor(0, 0, 0));
+        if (texts != nullptr)
+            texts->DrawTop(painter, area, centred, text);
+        else
+            painter.drawText(area,
+                             (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
+                             ToQString(text));
+        return image;
+    };
+    CChartTexts texts;
+    for (const bool centred : {false, true})
+        for (const QFont* font : {&bold, &large, &bold})
+            for (const std::string text : {"7", "128", "- ?? -", "7", "1234567890123"}) {
+                SCOPED_TRACE(text + (centred ? " centred" : " left") + (font == &large ? " large" : ""));
+                const QImage plain = draw(nullptr, *font, centred, text);
+                EXPECT_EQ(draw(&texts, *font, centred, text), plain);
+                EXPECT_FALSE(Drawn(plain, QRect(area.right() + 1, 0, 100 - area.right() - 1, 40)));
+            }
+    EXPECT_EQ(texts.GetCount(), 8u) << "each number once in each font";
+    // A field's worth of numbers more is let go rather than held without bound.
+    QImage image(100, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (size_t i = 0; i <= CChartTexts::kMostTexts; ++i)
+        texts.DrawTop(painter, area, false, std::to_string(i));
+    EXPECT_LE(texts.GetCount(), CChartTexts::kMostTexts + 8);
 }
 
 // ---- the model on a live client ------------------------------------------------------------------
@@ -503,15 +555,6 @@ TEST_F(CompetitorChartTest, AClickOnABoxReachesTheCallbackAndDraggingDoesNot) {
     chart.InitializeCompetitorChart(nullptr);
     QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(clicks.clicked.size(), 1u);
-}
-
-// Whether any pixel of the rectangle differs from white.
-bool Drawn(const QImage& image, const QRect& area) {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != qRgb(255, 255, 255))
-                return true;
-    return false;
 }
 
 TEST_F(CompetitorChartTest, AnEmptyRunShowsItsCaptionAndBoxesPaintTheirState) {
