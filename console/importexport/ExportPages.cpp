@@ -1,4 +1,5 @@
 // The export wizards' pages, the result export job and the frames with their registration.
+#include <QtCore/QCoreApplication>
 #include <QtCore/QItemSelectionModel>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -497,6 +498,7 @@ void CExportGeneralPage::OnBrowseButton() {
         int chosenFilter = ExportColumns::FilterOfName(shown);
         if (!ChooseTarget("lgTitle_Export", filter, WithoutExtension(shown), kSaveFlags, path, &chosenFilter))
             return;
+        m_confirmed = path;
         // The type is the filter's the operator left selected, not the previous export's.
         path = ExportColumns::ChosenPath(path, chosenFilter, m_type);
         m_path->setText(ToQString(path));
@@ -510,6 +512,17 @@ int CExportGeneralPage::OnNext() {
         std::string path;
         if (!ReadTarget(m_path, path))
             return 0;
+        // The proposed name is the same for every export of a run: an earlier export is replaced
+        // only on the operator's word, asked as the save dialog asks it.
+        std::error_code error;
+        if (path != m_confirmed && std::filesystem::exists(path, error) && m_services.prompter != nullptr) {
+            const QString question =
+                QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                    .arg(ToQString(std::filesystem::path(path).filename().string()));
+            if (!m_services.prompter->AskYesNo(CProgramContext::Translate("lgTitle_Export"),
+                                               FromQString(question), true))
+                return 0;
+        }
         m_job->SetFileName(path);
         m_job->SetUseCurrentColumns(m_current->isChecked());
         m_job->SetClassColumns(m_class->isChecked());

@@ -232,6 +232,8 @@ private:
     QCheckBox* m_points = nullptr;
     std::string m_folder;
     std::string m_type = ".txt";
+    // The file the save dialog last confirmed: it asked already when that file existed.
+    std::string m_confirmed;
 };
 
 class CExportFinishPage : public CExportWizardPage {

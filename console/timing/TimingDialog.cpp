@@ -7,6 +7,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 
@@ -475,6 +476,10 @@ void CTimingDialog::UpdateRuns() {
                 QFont bold = m_runList->font();
                 bold.setBold(true);
                 m_runList->setItemData(m_runList->count() - 1, QVariant::fromValue(bold), Qt::FontRole);
+                // A header only groups the runs: a click on it leaves the list open on the runs.
+                if (auto* model = qobject_cast<QStandardItemModel*>(m_runList->model()))
+                    if (QStandardItem* row = model->item(m_runList->count() - 1))
+                        row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
             }
         }
         m_runList->setCurrentIndex(list.selected);
@@ -550,8 +555,14 @@ void CTimingDialog::OnSelendokRunCombo(int index) {
         if (index < 0 || m_host == nullptr || m_client == nullptr)
             return;
         const DWORD runId = m_runList->itemData(index).toUInt();
-        if (runId == QRV_NO_ID)
+        if (runId == QRV_NO_ID) {
+            // The keys reach a header as well: the box goes back to the run the page shows.
+            m_runList->setCurrentIndex(
+                m_connectedRunId == QRV_NO_ID
+                    ? -1
+                    : m_runList->findData(QVariant::fromValue<uint>(m_connectedRunId)));
             return;
+        }
         CRun* run = m_client->RunFind(runId);
         if (run == nullptr)
             return;

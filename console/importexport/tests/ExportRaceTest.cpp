@@ -502,6 +502,51 @@ TEST_F(ExportRaceTest, ResultsAreWrittenWithTheStandardColumnsAndTheListGetsItsO
     EXPECT_FALSE(std::filesystem::exists(m_files.Path() / "gone.csv"));
 }
 
+// The proposed name is the same on every export of a run: an earlier file is replaced only on the
+// operator's word, asked once, as the save dialog asks it when the operator browses to it.
+TEST_F(ExportRaceTest, AnEarlierExportIsReplacedOnlyWhenTheOperatorSaysSo) {
+    CRMListCtrl list;
+    list.AddColumnIndex("lgHeader_Name", true);
+    ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Results"));
+    m_profile->WriteProfileString("Export", "LastType", ".csv");
+    const std::filesystem::path earlier = m_files.Path() / "Simulated Meeting - Final.csv";
+    std::ofstream(earlier) << "earlier export";
+    {
+        CExportDialog wizard(&Results(), &m_look, m_services);
+        wizard.GetJob().SetList(&list);
+        wizard.GetJob().SetID(m_runId);
+        ASSERT_NO_FATAL_FAILURE(Open(wizard));
+        m_prompter.yes = {false};
+        Next(wizard);
+        ASSERT_EQ(m_prompter.asked.size(), 1u);
+        EXPECT_EQ(m_prompter.asked[0],
+                  "Export|Simulated Meeting - Final.csv already exists.\nDo you want to replace it?");
+        EXPECT_TRUE(m_prompter.warnings[0]);
+        EXPECT_EQ(FileText(earlier), "earlier export");
+        EXPECT_NE(dynamic_cast<CExportGeneralPage*>(wizard.GetCurrentPage()), nullptr) << "the page stays";
+        m_prompter.yes = {true};
+        Next(wizard);
+        EXPECT_EQ(m_prompter.asked.size(), 2u);
+        EXPECT_NE(dynamic_cast<CExportFinishPage*>(wizard.GetCurrentPage()), nullptr);
+        EXPECT_NE(FileText(earlier).find("Name"), std::string::npos) << FileText(earlier);
+    }
+    // Browsed to, the file was asked about in the save dialog already.
+    std::ofstream(earlier) << "earlier export";
+    CExportDialog wizard(&Results(), &m_look, m_services);
+    wizard.GetJob().SetList(&list);
+    wizard.GetJob().SetID(m_runId);
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* general = dynamic_cast<CExportGeneralPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(general, nullptr);
+    m_chooser.paths = {earlier};
+    m_chooser.filters = {1};
+    general->OnBrowseButton();
+    Next(wizard);
+    EXPECT_EQ(m_prompter.asked.size(), 2u);
+    EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
+    EXPECT_NE(FileText(earlier).find("Name"), std::string::npos) << FileText(earlier);
+}
+
 // The round's results and competitors, one line each.
 constexpr const char* kRoundLines =
     "import sys, xml.etree.ElementTree as E\n"

@@ -14,6 +14,8 @@
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStyle>
@@ -180,6 +182,27 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     }
     EXPECT_EQ(m_page->GetCurrentRunID(), m_runId);
     EXPECT_EQ(m_selection.selectedRun, m_runId);
+    // The date header only groups the runs: neither a click on it in the open list nor a key of
+    // the closed box chooses it, and the box keeps showing the run the page shows.
+    {
+        const QString shown = runs->currentText();
+        runs->showPopup();
+        QAbstractItemView* open = runs->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(open->window()));
+        // Past the moment after opening in which the list takes no click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        consoletest::SaveShot(*open->window(), "timing-run-selector-open.png");
+        const QRect header = open->visualRect(open->model()->index(0, 0));
+        QTest::mouseMove(open->viewport(), header.center());
+        QTest::mouseClick(open->viewport(), Qt::LeftButton, {}, header.center());
+        QApplication::processEvents();
+        runs->hidePopup();
+        EXPECT_EQ(runs->currentIndex(), finalItem);
+        QTest::keyClick(runs, Qt::Key_Up);
+        EXPECT_EQ(runs->currentIndex(), finalItem);
+        EXPECT_EQ(runs->currentText(), shown);
+        EXPECT_EQ(m_page->GetCurrentRunID(), m_runId);
+    }
     PumpUntil([&] { return m_page->GetRunControl()->GetControl().AreRowsComplete(); },
               "the lap rows did not load");
     EXPECT_TRUE(Enabled(CFlagButtonState::kGreen));
