@@ -243,6 +243,18 @@ bool CExportWizardPage::ReadTarget(const QLineEdit* edit, std::string& path) {
     return false;
 }
 
+bool CExportWizardPage::MayReplace(const char* titleKey, const std::string& path) {
+    // The proposed name is the same for every export of a run: an earlier export is replaced
+    // only on the operator's word, asked as the save dialog asks it.
+    std::error_code error;
+    if (path == m_confirmed || !std::filesystem::exists(path, error) || m_services.prompter == nullptr)
+        return true;
+    const QString question =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(ToQString(std::filesystem::path(path).filename().string()));
+    return m_services.prompter->AskYesNo(CProgramContext::Translate(titleKey), FromQString(question), true);
+}
+
 int CExportWizardPage::FinishOpening(const QCheckBox* box, const std::string& path) {
     if (box->isChecked() && m_services.openFile)
         m_services.openFile(path);
@@ -498,7 +510,7 @@ void CExportGeneralPage::OnBrowseButton() {
         int chosenFilter = ExportColumns::FilterOfName(shown);
         if (!ChooseTarget("lgTitle_Export", filter, WithoutExtension(shown), kSaveFlags, path, &chosenFilter))
             return;
-        m_confirmed = path;
+        SetConfirmed(path);
         // The type is the filter's the operator left selected, not the previous export's.
         path = ExportColumns::ChosenPath(path, chosenFilter, m_type);
         m_path->setText(ToQString(path));
@@ -512,17 +524,8 @@ int CExportGeneralPage::OnNext() {
         std::string path;
         if (!ReadTarget(m_path, path))
             return 0;
-        // The proposed name is the same for every export of a run: an earlier export is replaced
-        // only on the operator's word, asked as the save dialog asks it.
-        std::error_code error;
-        if (path != m_confirmed && std::filesystem::exists(path, error) && m_services.prompter != nullptr) {
-            const QString question =
-                QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-                    .arg(ToQString(std::filesystem::path(path).filename().string()));
-            if (!m_services.prompter->AskYesNo(CProgramContext::Translate("lgTitle_Export"),
-                                               FromQString(question), true))
-                return 0;
-        }
+        if (!MayReplace("lgTitle_Export", path))
+            return 0;
         m_job->SetFileName(path);
         m_job->SetUseCurrentColumns(m_current->isChecked());
         m_job->SetClassColumns(m_class->isChecked());
@@ -620,6 +623,7 @@ void CExportPointsGeneralPage::OnBrowseButton() {
         if (!ChooseTarget("lgTitle_ExportPoints", filter, WithoutExtension(FromQString(m_path->text())),
                           kSaveFlags, path))
             return;
+        SetConfirmed(path);
         if (path.find(".xml") == std::string::npos)
             path += ".xml";
         m_path->setText(ToQString(path));
@@ -632,6 +636,8 @@ int CExportPointsGeneralPage::OnNext() {
     QRV_TRY {
         std::string path;
         if (!ReadTarget(m_path, path))
+            return 0;
+        if (!MayReplace("lgTitle_ExportPoints", path))
             return 0;
         m_job->SetFileName(path);
         if (CProfile* profile = Profile())

@@ -119,6 +119,11 @@ protected:
                       DWORD flags, std::string& chosen, int* filterIndex = nullptr);
     // The path in `edit`; false, and the operator told to choose a file, when it is empty.
     bool ReadTarget(const QLineEdit* edit, std::string& path);
+    // Whether the export may write `path`: an existing file is replaced only on the operator's
+    // word (asked under `titleKey` as the save dialog asks it), unless the save dialog confirmed
+    // that very file last (SetConfirmed).
+    bool MayReplace(const char* titleKey, const std::string& path);
+    void SetConfirmed(const std::string& path) { m_confirmed = path; }
     // The Finish of a finish page: the written file opened when the box is ticked.
     int FinishOpening(const QCheckBox* box, const std::string& path);
     // The edit that shows the target path, the Browse button beside it, under `labelKey`.
@@ -131,6 +136,8 @@ private:
     const char* m_titleKey;
     const char* m_extraKey;
     bool m_prepared = false;
+    // The file the save dialog last confirmed: it asked already when that file existed.
+    std::string m_confirmed;
 };
 
 // ---- the competitor export ------------------------------------------------------------------
@@ -232,8 +239,6 @@ private:
     QCheckBox* m_points = nullptr;
     std::string m_folder;
     std::string m_type = ".txt";
-    // The file the save dialog last confirmed: it asked already when that file existed.
-    std::string m_confirmed;
 };
 
 class CExportFinishPage : public CExportWizardPage {

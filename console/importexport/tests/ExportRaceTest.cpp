@@ -545,6 +545,24 @@ TEST_F(ExportRaceTest, AnEarlierExportIsReplacedOnlyWhenTheOperatorSaysSo) {
     EXPECT_EQ(m_prompter.asked.size(), 2u);
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     EXPECT_NE(FileText(earlier).find("Name"), std::string::npos) << FileText(earlier);
+
+    // The points export proposes one name a run too.
+    const std::filesystem::path round = m_files.Path() / "Simulated Meeting - Final.xml";
+    std::ofstream(round) << "earlier round";
+    CExportPointsDialog points(&Results(), &m_look, m_services, m_runId, false);
+    ASSERT_NO_FATAL_FAILURE(Open(points));
+    m_prompter.yes = {false};
+    Next(points);
+    ASSERT_EQ(m_prompter.asked.size(), 3u);
+    EXPECT_EQ(m_prompter.asked[2],
+              CProgramContext::Translate("lgTitle_ExportPoints") +
+                  "|Simulated Meeting - Final.xml already exists.\nDo you want to replace it?");
+    EXPECT_EQ(FileText(round), "earlier round");
+    ASSERT_NE(dynamic_cast<CExportPointsGeneralPage*>(points.GetCurrentPage()), nullptr) << "the page stays";
+    m_prompter.yes = {true};
+    Next(points);
+    Wait([&] { return points.GetJob().IsDone(); }, "the round was not built");
+    EXPECT_NE(FileText(round).find("<round"), std::string::npos) << FileText(round);
 }
 
 // The round's results and competitors, one line each.
