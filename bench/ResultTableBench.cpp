@@ -68,6 +68,29 @@ SLaps ShortLaps(int field) {
     return {6 * kSecond / field, 5 * kSecond, 2 * kSecond / field, 300};
 }
 
+// The rows a view's messages to its subscribers carry: each message's client view, its groups
+// (id and name), then its row count.
+template <typename Messages>
+int64_t RowsSent(const Messages& sent) {
+    int64_t rows = 0;
+    for (const auto& message : sent) {
+        CMessage copy(message->GetCode(), 0, 0, 0);
+        copy = *message;
+        DWORD clientView = 0;
+        DWORD groups = 0;
+        copy >> clientView >> groups;
+        for (DWORD i = 0; i < groups; ++i) {
+            DWORD id = 0;
+            std::string name;
+            copy >> id >> name;
+        }
+        DWORD count = 0;
+        copy >> count;
+        rows += count;
+    }
+    return rows;
+}
+
 RunSetup FieldOf(int field) {
     RunSetup setup;
     for (int car = 1; car <= field; ++car)
@@ -157,21 +180,7 @@ void BM_ResultViewLivePassing(benchmark::State& state) {
             harness->Table().OnTimer();
             lastTick = passing.GetTimeOfDay();
         }
-        for (const auto& message : module->operations.sent) {
-            CMessage copy(message->GetCode(), 0, 0, 0);
-            copy = *message;
-            DWORD clientView = 0;
-            DWORD groups = 0;
-            copy >> clientView >> groups;
-            for (DWORD i = 0; i < groups; ++i) {
-                DWORD id = 0;
-                std::string name;
-                copy >> id >> name;
-            }
-            DWORD rows = 0;
-            copy >> rows;
-            rowsSent += rows;
-        }
+        rowsSent += RowsSent(module->operations.sent);
         module->operations.sent.clear();
         ++taken;
     }
@@ -270,22 +279,7 @@ void BM_ClientViewLivePassing(benchmark::State& state) {
                 harness.Table().OnTimer();
                 lastTick = passing.GetTimeOfDay();
             }
-            int64_t sentRows = 0;
-            for (const auto& message : module.operations.sent) {
-                CMessage copy(message->GetCode(), 0, 0, 0);
-                copy = *message;
-                DWORD clientView = 0;
-                DWORD groups = 0;
-                copy >> clientView >> groups;
-                for (DWORD i = 0; i < groups; ++i) {
-                    DWORD id = 0;
-                    std::string name;
-                    copy >> id >> name;
-                }
-                DWORD count = 0;
-                copy >> count;
-                sentRows += count;
-            }
+            const int64_t sentRows = RowsSent(module.operations.sent);
             const double spent = deliver();
             rows += sentRows;
             const int car = passing.GetCompetitorID();

@@ -82,16 +82,7 @@ void CQRVFlatCellDrawer::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 int CQRVFlatCellDrawer::TextWidth(const QFontMetrics& metrics, const QFont& font, const QString& text) const {
-    auto kept = m_widths.begin();
-    while (kept != m_widths.end() && kept->first != font)
-        ++kept;
-    if (kept == m_widths.end()) {
-        if (m_widths.size() >= kMostFonts)
-            m_widths.clear();
-        m_widths.emplace_back(font, QHash<QString, int>());
-        kept = m_widths.end() - 1;
-    }
-    QHash<QString, int>& widths = kept->second;
+    QHash<QString, int>& widths = m_widths.For(font);
     auto found = widths.constFind(text);
     if (found != widths.constEnd())
         return *found;

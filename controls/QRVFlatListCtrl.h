@@ -34,10 +34,9 @@
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "controls/ListExport.h"
+#include "controls/PerFont.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVDragDrop.h"
 #include "controls/QRVRowDrag.h"
@@ -90,7 +89,7 @@ private:
     CQRVFlatListCtrl* m_list;
     mutable long long m_drawn = 0;
     mutable long long m_cut = 0;
-    mutable std::vector<std::pair<QFont, QHash<QString, int>>> m_widths;
+    mutable CPerFont<QHash<QString, int>> m_widths{kMostFonts};
 };
 
 // CQRVFlatScrollBar: the list's scroll bars, which keep their picture while they look the same:

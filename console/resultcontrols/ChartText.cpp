@@ -5,16 +5,7 @@
 #include "controls/TextCodec.h"
 
 const QStaticText& CChartTexts::Laid(const std::string& text, const QFont& font) {
-    auto fonts = m_fonts.begin();
-    while (fonts != m_fonts.end() && fonts->first != font)
-        ++fonts;
-    if (fonts == m_fonts.end()) {
-        if (m_fonts.size() >= kMostFonts)
-            m_fonts.clear();
-        m_fonts.emplace_back(font, std::unordered_map<std::string, QStaticText>());
-        fonts = m_fonts.end() - 1;
-    }
-    auto& texts = fonts->second;
+    auto& texts = m_fonts.For(font);
     auto found = texts.find(text);
     if (found != texts.end())
         return found->second;
@@ -42,7 +33,6 @@ void CChartTexts::DrawTop(QPainter& dc, const QRect& area, bool centred, const s
 
 size_t CChartTexts::GetCount() const {
     size_t count = 0;
-    for (const auto& [font, texts] : m_fonts)
-        count += texts.size();
+    m_fonts.ForEach([&](const auto& texts) { count += texts.size(); });
     return count;
 }

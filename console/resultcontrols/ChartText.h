@@ -13,8 +13,8 @@
 
 #include <string>
 #include <unordered_map>
-#include <utility>
-#include <vector>
+
+#include "controls/PerFont.h"
 
 class QPainter;
 class QRect;
@@ -34,5 +34,5 @@ public:
 private:
     const QStaticText& Laid(const std::string& text, const QFont& font);
 
-    std::vector<std::pair<QFont, std::unordered_map<std::string, QStaticText>>> m_fonts;
+    CPerFont<std::unordered_map<std::string, QStaticText>> m_fonts{kMostFonts};
 };
