@@ -299,6 +299,27 @@ int CQRVTasksControl::GetWholeWidth() const {
            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
+void CQRVTasksControl::WidenDialogToTexts(QWidget& dialog) {
+    const int gain = GetWholeWidth() - width();
+    if (gain <= 0)
+        return;
+    const int edge = geometry().right();
+    for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == this || child->isWindow())
+            continue;
+        QRect box = child->geometry();
+        if (box.left() > edge)
+            box.translate(gain, 0);
+        else if (box.right() > edge)
+            box.setRight(box.right() + gain);
+        else
+            continue;
+        child->setGeometry(box);
+    }
+    resize(width() + gain, height());
+    dialog.setFixedSize(dialog.width() + gain, dialog.height());
+}
+
 void CQRVTasksControl::Layout() {
     const int right = viewport()->width() - kMargin;
     const int caption = GetCaptionHeight();

@@ -130,6 +130,10 @@ public:
     // (room kept for a scroll bar): a window that lays the panel out gives it at least this,
     // so a language with longer words is not cut to "…".
     int GetWholeWidth() const;
+    // In a dialog of fixed layout: widens the panel to GetWholeWidth (the texts of the language
+    // may be longer than the layout's column); what stands right of it moves over, what spans it
+    // grows, and so does the dialog.
+    void WidenDialogToTexts(QWidget& dialog);
     // The last group's bottom + 10 (content coordinates): the height that needs no scroll bar.
     int GetContentHeight() const;
     // The scroll position (0 without a scroll bar).

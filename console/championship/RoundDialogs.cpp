@@ -659,6 +659,7 @@ BOOL CRoundDialog::OnInitDialog() {
         m_tasks->AddItem(m_taskGroup, Tr("lgLabel_Add_a_Competitor"), kCommandAdd, -1, 0, 1);
         m_tasks->AddItem(m_taskGroup, Tr("lgLabel_Edit_a_Competitor"), kCommandEdit, -1, 0, 1);
         m_tasks->AddItem(m_taskGroup, Tr("lgLabel_Delete_a_Competitor"), kCommandDelete, -1, 0, 1);
+        m_tasks->WidenDialogToTexts(*this);
         if (m_round != nullptr) {
             m_name->setText(ToQString(m_round->name));
             m_date->setText(ToQString(m_round->date));

@@ -272,7 +272,7 @@ BOOL CTrackRecordsDialog::OnInitDialog() {
             m_tasks->AddItem(entry.group, ToQString(CProgramContext::Translate(entry.text)), entry.command,
                              entry.picture, 0, 1);
         connect(m_tasks, &CQRVTasksControl::Command, this, [this](DWORD command) { OnCommand(command); });
-        WidenForTasks();
+        m_tasks->WidenDialogToTexts(*this);
 
         m_records.Initialize(m_client);
         m_records.SetTrack(m_trackID);
@@ -284,33 +284,6 @@ BOOL CTrackRecordsDialog::OnInitDialog() {
         return 1;
     }
     QRV_CATCH("CTrackRecordsDialog::OnInitDialog()")
-}
-
-void CTrackRecordsDialog::WidenForTasks() {
-    QRV_TRY {
-        // The task panel as wide as its texts in the console's language (the German group names
-        // are longer than the layout's column): what stands right of it moves over, what spans
-        // it grows, and so does the dialog.
-        const int gain = m_tasks->GetWholeWidth() - m_tasks->width();
-        if (gain <= 0)
-            return;
-        const int edge = m_tasks->geometry().right();
-        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child == m_tasks || child->isWindow())
-                continue;
-            QRect box = child->geometry();
-            if (box.left() > edge)
-                box.translate(gain, 0);
-            else if (box.right() > edge)
-                box.setRight(box.right() + gain);
-            else
-                continue;
-            child->setGeometry(box);
-        }
-        m_tasks->resize(m_tasks->width() + gain, m_tasks->height());
-        setFixedSize(width() + gain, height());
-    }
-    QRV_CATCH("CTrackRecordsDialog::WidenForTasks()")
 }
 
 std::vector<std::string> CTrackRecordsDialog::ClassChoices(CRMComm& client) {

@@ -117,8 +117,6 @@ public:
     // sorted as the combo box shows them.
     static std::vector<std::string> ClassChoices(CRMComm& client);
     void FillClassCombo();
-    // Widens the task panel to its texts and the dialog with it.
-    void WidenForTasks();
     // The first selected row's entry becomes the current one and is shown.
     void OnSelectRecord();
     // The detail fields into the current entry.

@@ -28,6 +28,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
+#include "platform/Path.h"
 #include "platform/tests/CommaLocale.h"
 
 namespace rounddialogs_test {
@@ -444,6 +445,31 @@ TEST_F(RoundWindowsTest, TheRoundDialogAddsEditsAndDeletesThroughTheEditor) {
 // Under a German user's settings: stepping through the editor with Next keeps a competitor's
 // 12.5 points as they are (the box shows them with a point and reads them back so), and a typed
 // comma counts as the decimal separator, the operator's own.
+// In German the competitor tasks ("Teilnehmer hinzufügen", "Teilnehmer bearbeiten") are longer
+// than the layout's column: the panel and the dialog grow so that no task ends in "…".
+TEST_F(RoundWindowsTest, TheRoundDialogsTasksShowWholeInGerman) {
+    const std::filesystem::path languages = m_folder.Path() / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(platform::GetExecutableFolder() / "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang");
+    const DWORD english = m_package.GetCurrentLanguageId();
+    m_package.LoadLanguages();
+    ASSERT_EQ(m_package.SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    auto round = ThreeResults();
+    CChampionship championship(1, -1);
+    CRoundDialog dialog;
+    dialog.Initialize(&m_look, nullptr);
+    dialog.Initialize(round.get(), &championship);
+    dialog.show();
+    const auto* tasks = dialog.findChild<CQRVTasksControl*>();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_GE(tasks->width(), tasks->GetWholeWidth());
+    EXPECT_LE(dialog.findChild<CQRVListCtrl*>()->geometry().right(), dialog.width())
+        << "the list stays inside";
+    consoletest::SaveShot(dialog, "round-dialog-de.png");
+    m_package.SwitchLanguage(english);
+}
+
 TEST_F(RoundWindowsTest, NextKeepsFractionalPointsUnderACommaLocale) {
     CommaLocale comma;
     ASSERT_COMMA_LOCALE(comma);
