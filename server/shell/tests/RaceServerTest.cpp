@@ -1389,6 +1389,10 @@ TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
                 if (after.rows.empty())
                     SendAll({RowMessage(next, GreenFlag(nextGreen))});
                 PumpUntil([&] { return !Running(current) && Running(next); }, "the next run was not timed");
+            } else if (after.rows.empty()) {
+                // A start killed between its run and its green flag comes back timed without the
+                // flag (seen rarely under load): the console gives the green again.
+                SendAll({RowMessage(next, GreenFlag(nextGreen))});
             }
             ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(next, in) == 1; }));
             ASSERT_NO_FATAL_FAILURE(Race(next, nextGreen));
